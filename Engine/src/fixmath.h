@@ -1,0 +1,39 @@
+// Integer helpers for the engine's and the game's fixed-point arithmetic.
+// Every product that can leave 32 bits is taken in 64 bits, and results wrap
+// or shift exactly as the 32-bit arithmetic of the original formulas did, so
+// every machine in a network game computes the same bits. Signed overflow is
+// never relied on.
+#pragma once
+#include <cstdint>
+
+// a * b >> 16, wrapped to 32 bits (two's complement)
+constexpr int32_t mulscale16(int32_t a, int32_t b) { return (int32_t)(uint32_t)(((int64_t)a * b) >> 16); }
+// a * b >> n for 0 <= n < 64, wrapped to 32 bits
+constexpr int32_t mulscale(int32_t a, int32_t b, int n) { return (int32_t)(uint32_t)(((int64_t)a * b) >> n); }
+// (a * b + c * d) >> n
+constexpr int32_t dmulscale(int32_t a, int32_t b, int32_t c, int32_t d, int n) {
+    return (int32_t)(uint32_t)(((int64_t)a * b + (int64_t)c * d) >> n);
+}
+// (a << n) / b with a 64-bit dividend; b == 0 gives the saturated sign of a
+constexpr int32_t divscale(int32_t a, int32_t b, int n) {
+    if (b == 0) return a < 0 ? INT32_MIN : INT32_MAX;
+    int64_t q = ((int64_t)a * ((int64_t)1 << n)) / b;
+    return (int32_t)(uint32_t)q;
+}
+// a * b / c in 64 bits; c == 0 gives the saturated sign of the product
+constexpr int32_t scale(int32_t a, int32_t b, int32_t c) {
+    int64_t p = (int64_t)a * b;
+    if (c == 0) return p < 0 ? INT32_MIN : INT32_MAX;
+    return (int32_t)(uint32_t)(p / c);
+}
+// 32-bit wrapping add, sub and multiply without signed overflow
+constexpr int32_t wadd(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+constexpr int32_t wsub(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
+constexpr int32_t wmul(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
+// arithmetic right shift of a signed value (defined in C++20)
+constexpr int32_t sar(int32_t a, int n) { return a >> n; }
+// left shift of a signed value without overflow UB
+constexpr int32_t shl(int32_t a, int n) { return (int32_t)((uint32_t)a << n); }
+constexpr int32_t klabs(int32_t a) { return a < 0 ? (int32_t)(0u - (uint32_t)a) : a; }
+constexpr int32_t ksgn(int32_t a) { return (a > 0) - (a < 0); }
+constexpr int32_t clamp32(int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int32_t)v; }

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the normal and the sanitizer configurations, runs every test in both,
+# then builds the fuzz targets with clang and runs each one briefly.
+set -eu
+cd "$(dirname "$0")"
+./scripts/install_deps.sh
+jobs=$(nproc)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVASK_SANITIZE=ON -DVASK_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASK_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$jobs"
+seconds=${FUZZ_SECONDS:-15}
+rm -rf build-fuzz/corpus
+./build/vaskgen seeds build-fuzz/corpus
+for f in build-fuzz/*_fuzz; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  mkdir -p "build-fuzz/corpus/$name"
+  echo "fuzzing $name for ${seconds}s"
+  "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "build-fuzz/corpus/$name" >"build-fuzz/$name.log" 2>&1 \
+    || { tail -50 "build-fuzz/$name.log"; echo "FUZZ FAILURE: $name"; exit 1; }
+done
+echo "check.sh: all passed"
