@@ -32,6 +32,10 @@ void file_close(int slot);
 int open_game_file(const char* name, int groupsonly);
 extern char gamedir[256];          // the -game_dir folder, "" when none
 extern int32_t debugfileaccess;    // console variable: log each open_game_file
+// Test aids: OS seeks made by the file layer so far, and fault injection
+// (the nth OS read from now fails as an I/O error; 0 turns it off).
+extern int64_t filelayerseeks;
+void file_inject_read_failure(int nth);
 
 // ---- checksums ----
 uint32_t crc32_update(const void* data, size_t length, uint32_t previous);
