@@ -110,13 +110,14 @@ TEST(Cache, PlacementEvictionAndRemainders) {
         {"released object costs nothing and keeps its owner pointer",
          {{32, RELEASED}, {32, 200}}, 32, {{32, 100}, {32, 200}}, 0, {}},
     };
+    void* mine = nullptr;   // outlives the loop: the cache keeps pointing at it
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         layout(tc.before);
         std::vector<void*> prior;
         for (size_t i = 0; i < tc.before.size(); i++) prior.push_back(owners[i].ptr);
-        void* mine = nullptr;
-        uint8_t mylock = 100;
+        static uint8_t mylock;
+        mylock = 100;
         allocache(&mine, tc.request, &mylock);
         EXPECT_EQ(dump(), tc.after);
         EXPECT_EQ(mine, cachebase + tc.newoffset);
