@@ -120,9 +120,9 @@ void find_and_identify_base_group() {
     int c = read_key_in("yYnN");
     if (c < 0) {
         console_log("\n");
-        fatal_error_exit(0, "");   // no answer is a refusal
+        fatal_error_exit(0, "%s", "");   // no answer is a refusal
     }
     c = c | 0x20;
     console_log("%c\n", c);
-    if (c == 'n') fatal_error_exit(0, "");
+    if (c == 'n') fatal_error_exit(0, "%s", "");
 }

@@ -24,7 +24,7 @@ void (*exithook)() = nullptr;
 int16_t levelentered = -1;
 uint32_t programcrc = 0;
 char supportaddress[128] = "the project's issue tracker";
-volatile uint8_t localmodebits = 0;
+uint8_t localmodebits = 0;
 int quitexitcode = 0;
 
 namespace {

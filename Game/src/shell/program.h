@@ -16,7 +16,7 @@ extern void (*exithook)();
 extern int16_t levelentered;
 extern uint32_t programcrc;
 extern char supportaddress[128];
-extern volatile uint8_t localmodebits;   // the local player's mode bits until player records exist
+extern uint8_t localmodebits;   // the local player's mode bits until player records exist
 
 extern int quitexitcode;   // 1 once an error decided the quit
 // quit_program for an end caused by an error: the same orderly path, exit status 1.
