@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <span>
 
+#include "render/render.h"   // drawtarget, bytesperline, rowoffsets, set_render_frame
+
 struct SDL_Surface;
 union SDL_Event;
 struct _SDL_Joystick;
@@ -20,10 +22,6 @@ inline constexpr int32_t MAXHUDPRESETS = 32;
 inline constexpr int32_t MINSCREENWIDTH = 320, MAXSCREENWIDTH = 4096;
 inline constexpr int32_t MINSCREENHEIGHT = 200, MAXSCREENHEIGHT = 2160;
 inline constexpr int32_t KEYSYMCOUNT = 323;   // SDLK_LAST of SDL 1.2
-// Row table: one entry per screen row plus one. A view redirected into a tile
-// is as many rows high as the tile is wide, so the table covers the widest
-// screen too.
-inline constexpr int32_t MAXROWOFFSETS = MAXSCREENWIDTH + 1;
 inline constexpr uint32_t SDLMODE_HWPALETTE = 0x20000000u;
 inline constexpr uint32_t SDLMODE_FULLSCREEN = 0x80000000u;
 inline constexpr int32_t VIDEOMODE_3D = 200;   // `videomodemarker` once a mode is fully set
@@ -61,23 +59,18 @@ extern int32_t hudpresetcount;
 extern int32_t keysymscancodes[KEYSYMCOUNT];
 
 // ---- the engine's frame (reset by every mode set) -----------------------------------
-// The renderer draws into `drawtarget` through `rowoffsets`; `frameplace` is
-// the screen surface's pixels, `bytesperline` its pitch (may exceed the width).
+// `frameplace` is the screen surface's pixels. Every new surface is bound to
+// the renderer with set_render_frame, which points `drawtarget`, `bytesperline`
+// (the pitch, which may exceed the width) and `rowoffsets` at it.
 extern uint8_t* frameplace;
-extern uint8_t* drawtarget;
-extern int32_t bytesperline;
 extern int32_t screenwidth, screenheight;
-extern int32_t rowoffsets[MAXROWOFFSETS];
 extern int32_t videomodemarker;   // surface height after a new surface, VIDEOMODE_3D once set up
 extern int32_t videomodekind;     // 1 linear frame of the surface's size; 2 and 6 force 320 x 200
 
 // ---- calls into other modules ---------------------------------------------------
-// A mode change re-points the renderer, the palette and the HUD. Those modules
-// install their entry points here; a null member is skipped.
+// A mode change re-applies the palette and re-lays the HUD; the game installs
+// these entry points (the engine cannot call the game). A null member is skipped.
 struct display_hooks {
-    // renderer: forget the cached window inputs, re-size the per-line tables
-    // for `screenheight`, and set the view window
-    void (*renderer_new_frame)(int32_t width, int32_t height);
     void (*apply_base_brightness)();             // apply_brightness(brightnesslevel, basepalette)
     int32_t* layerpreset[5];                     // statusbar, crosshair, fragbar, messages, menu preset
     void (*hud_update_layouts)();

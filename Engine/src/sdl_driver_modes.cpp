@@ -14,6 +14,7 @@
 #include <strings.h>
 #include <utility>
 
+#include "cache1d.h"
 #include "engine_hooks.h"
 #include "platform/platform.h"
 #include "timer.h"
@@ -34,16 +35,14 @@ int32_t hudpresetcount = 0;
 int32_t keysymscancodes[KEYSYMCOUNT];
 
 uint8_t* frameplace = nullptr;
-uint8_t* drawtarget = nullptr;
-int32_t bytesperline = 0;
 int32_t screenwidth = 0, screenheight = 0;
-int32_t rowoffsets[MAXROWOFFSETS];
 int32_t videomodemarker = 0;
 int32_t videomodekind = 1;
 
 namespace {
 static_assert(SDLMODE_HWPALETTE == SDL_HWPALETTE && SDLMODE_FULLSCREEN == SDL_FULLSCREEN);
 static_assert(KEYSYMCOUNT == SDLK_LAST);
+static_assert(MAXSCREENWIDTH <= MAXXDIM && MAXSCREENHEIGHT <= MAXYDIM, "the renderer's tables hold every mode");
 
 constexpr const char* windowcaptiontext = "Vask Torvo 3D";
 constexpr const char* windowiconcaptiontext = "Vask3D";
@@ -528,6 +527,7 @@ void driver_startup(int argc, char** argv) {
         }
     }
     setenv("SDL_VIDEO_CENTERED", "1", 1);
+    cache_fatal_close_video = close_video;
     const char* renderername = "RENDERER_SOFTWARE";
 
     if (driverlogfile) {
@@ -630,17 +630,17 @@ void init_new_res_vars() {
     screenheight = s->h;
     console_log("init_new_res_vars %d %d\n", int(screenwidth), int(screenheight));
     frameplace = static_cast<uint8_t*>(s->pixels);
-    drawtarget = frameplace;
-    bytesperline = s->pitch;
     videomodemarker = s->h;
     assert(videomodekind == 1 || videomodekind == 2 || videomodekind == 6);
     if (videomodekind == 2 || videomodekind == 6) {
         screenwidth = 320;
         screenheight = 200;
     }
-    for (int32_t i = 0; i <= screenheight && i < MAXROWOFFSETS; i++) rowoffsets[i] = i * bytesperline;
     SDL_FillRect(s, nullptr, 0);
-    if (hooks.renderer_new_frame) hooks.renderer_new_frame(screenwidth, screenheight);
+    // row table, cached view inputs, the whole screen as view window
+    if (set_render_frame(frameplace, screenwidth, screenheight, s->pitch) != 0)
+        fatal_error_exit(1, "STRUXSDL: The renderer cannot draw into a %dx%d frame (pitch %d).\n", int(screenwidth),
+                         int(screenheight), int(s->pitch));
     if (hooks.apply_base_brightness) hooks.apply_base_brightness();
 }
 
@@ -692,7 +692,7 @@ int32_t change_video_mode(int32_t w, int32_t h) {
     console_log("STRUXSDL: Failed to set %dx%d (%s): %s\n", int(w), int(h), mode_kind_name(fullscreen), SDL_GetError());
     // SDL may already have torn down the old surface: nothing may draw into it now.
     screensurface = nullptr;
-    frameplace = drawtarget = nullptr;
+    frameplace = nullptr;
     if (hadsurface) {
         s = set_video_mode(oldw, oldh, oldflags);
         if (s) {
@@ -732,7 +732,7 @@ void flip_fullscreen_mode() {
 void close_video() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     screensurface = nullptr;
-    frameplace = drawtarget = nullptr;
+    frameplace = nullptr;
     windowiconset = 0;
     inputgrabbed = 0;
     mouseready = 0;

@@ -199,8 +199,7 @@ TEST(HudPresets, FourThreeSizesThatFitPlusTheLargestBox) {
 // ---- the driver under SDL's dummy video driver -----------------------------------
 
 namespace {
-int newframecalls = 0, brightnesscalls = 0, layoutcalls = 0, viewcalls = 0;
-int32_t lastframew = 0, lastframeh = 0;
+int brightnesscalls = 0, layoutcalls = 0, viewcalls = 0;
 int32_t presets[5];
 std::vector<modesize> refusedsizes;
 bool refuseall = false;
@@ -228,11 +227,6 @@ protected:
         char* argv[] = {prog, net, nullptr};
         driver_startup(2, argv);
         display_hooks h{};
-        h.renderer_new_frame = [](int32_t w, int32_t hh) {
-            newframecalls++;
-            lastframew = w;
-            lastframeh = hh;
-        };
         h.apply_base_brightness = [] { brightnesscalls++; };
         h.hud_update_layouts = [] { layoutcalls++; };
         h.apply_view_window_size = [] { viewcalls++; };
@@ -274,7 +268,7 @@ TEST_F(DummyDisplay, StartUpKeepsTheUsersVideoDriverAndLogs) {
 }
 
 TEST_F(DummyDisplay, ModeSetPointsTheEngineAtTheSurface) {
-    newframecalls = brightnesscalls = layoutcalls = 0;
+    brightnesscalls = layoutcalls = 0;
     ASSERT_EQ(change_video_mode(1366, 768), 0);
     ASSERT_NE(screensurface, nullptr);
     EXPECT_EQ(screenwidth, 1366);
@@ -287,9 +281,11 @@ TEST_F(DummyDisplay, ModeSetPointsTheEngineAtTheSurface) {
     EXPECT_EQ(rowoffsets[767], 767 * bytesperline);
     EXPECT_EQ(rowoffsets[768], 768 * bytesperline);
     EXPECT_EQ(videomodemarker, VIDEOMODE_3D);
-    EXPECT_EQ(newframecalls, 1);
-    EXPECT_EQ(lastframew, 1366);
-    EXPECT_EQ(lastframeh, 768);
+    // the renderer is bound to the new frame with the whole screen as its view
+    EXPECT_EQ(framewidth, 1366);
+    EXPECT_EQ(frameheight, 768);
+    EXPECT_EQ(viewright, 1365);
+    EXPECT_EQ(viewbottom, 767);
     EXPECT_EQ(brightnesscalls, 1);
     EXPECT_EQ(layoutcalls, 1);
     EXPECT_EQ(hudpresetcount, 7);
@@ -358,13 +354,13 @@ TEST_F(DummyDisplay, RefusedModeRestoresThePreviousOne) {
     ASSERT_EQ(change_video_mode(640, 480), 0);
     display_set_setmode_hook(refusing_setmode);
     refusedsizes = {{1366, 768}};
-    newframecalls = 0;
     EXPECT_EQ(change_video_mode(1366, 768), -1);
     EXPECT_EQ(screenwidth, 640);
     ASSERT_NE(screensurface, nullptr);
     EXPECT_EQ(screensurface->w, 640);
     EXPECT_EQ(frameplace, screensurface->pixels);
-    EXPECT_EQ(newframecalls, 1);
+    EXPECT_EQ(drawtarget, frameplace);
+    EXPECT_EQ(frameheight, 480);
     EXPECT_EQ(videomodemarker, VIDEOMODE_3D);
     EXPECT_TRUE(contains(console_text(), "STRUXSDL: Failed to set 1366x768 (fullscreen): refused by the test\n"));
 }
@@ -374,15 +370,15 @@ TEST_F(DummyDisplay, FallsBackToAWindowAndSetsTheFrameUp) {
     display_set_setmode_hook(refusing_setmode);
     // neither the new nor the old mode, nor the first two windowed fallbacks
     refusedsizes = {{1366, 768}, {640, 480}, {1280, 720}, {1024, 768}};
-    newframecalls = 0;
     EXPECT_EQ(change_video_mode(1366, 768), 0);
     EXPECT_EQ(fullscreen, 0);
     EXPECT_EQ(screenwidth, 800);
     EXPECT_EQ(screenheight, 600);
     ASSERT_NE(screensurface, nullptr);
     EXPECT_EQ(frameplace, screensurface->pixels);
+    EXPECT_EQ(drawtarget, frameplace);
     EXPECT_EQ(rowoffsets[600], 600 * bytesperline);
-    EXPECT_EQ(newframecalls, 1);
+    EXPECT_EQ(framewidth, 800);
     EXPECT_TRUE(contains(console_text(), "STRUXSDL: Fell back to windowed 800x600\n"));
 }
 
