@@ -235,7 +235,9 @@ TEST_F(OverheadMap, FloorTextureFollowsTheWorld) {
             pixel_to_world(c, r, 512, 512, 2400, wx, wy);
             const bool inside = wx > 20 && wx < 1004 && wy > 20 && wy < 1004;
             const bool outside = wx < -20 || wx > 1044 || wy < -20 || wy > 1044;
-            if (outside) ASSERT_EQ(frame.get(c, r), BG) << c << "," << r;
+            if (outside) {
+                ASSERT_EQ(frame.get(c, r), BG) << c << "," << r;
+            }
             if (!inside) continue;
             const uint8_t t = frame.get(c, r);
             const int col = (int)std::floor(wx / 16), row = (int)std::floor(-wy / 16);
@@ -252,7 +254,9 @@ TEST_F(OverheadMap, DrawsOnlyInsideTheViewWindow) {
     draw_overhead_floor_map(0, 0, 2400, 300);
     int x1, y1, x2, y2;
     ASSERT_TRUE(frame.bbox(BG, x1, y1, x2, y2));
-    EXPECT_EQ(x1, 40); EXPECT_EQ(y1, 30); EXPECT_EQ(x2, 279); EXPECT_EQ(y2, 169);
+    // the fill ends its spans at the crossing column and its rows at the lowest
+    // row, so the window's last column and row stay as they were
+    EXPECT_EQ(x1, 40); EXPECT_EQ(y1, 30); EXPECT_EQ(x2, 278); EXPECT_EQ(y2, 168);
 }
 
 TEST_F(OverheadMap, ParallaxFloorsAndZeroLengthAlignedWallsDrawNoFloorButKeepSprites) {
@@ -264,7 +268,7 @@ TEST_F(OverheadMap, ParallaxFloorsAndZeroLengthAlignedWallsDrawNoFloorButKeepSpr
     draw_overhead_floor_map(512, 1500, 1200, 0);
     EXPECT_TRUE(seen_bit(sectordrawnbits, a));
     EXPECT_TRUE(seen_bit(sectordrawnbits, b));
-    const int sprite = frame.count(120);
+    const int sprite = frame.count(126);   // colour 120 through shade 0 + 0 + 6
     EXPECT_GT(sprite, 0);
     EXPECT_EQ(frame.count(BG) + sprite, 320 * 200);
 }
@@ -280,7 +284,7 @@ TEST_F(OverheadMap, HigherFloorSpritesCoverLowerOnesAndFlaggedOnesAreSkipped) {
     draw_overhead_floor_map(512, 512, 2400, 0);
     // pixel under both sprites' overlap: the higher one's colour
     int wx, wy;
-    const int nb = frame.count(130), na = frame.count(120);
+    const int nb = frame.count(136), na = frame.count(126);   // shade 6 added
     EXPECT_GT(nb, 0);
     EXPECT_GT(na, 0);
     EXPECT_LT(na, nb);   // A is partly covered
@@ -290,8 +294,9 @@ TEST_F(OverheadMap, HigherFloorSpritesCoverLowerOnesAndFlaggedOnesAreSkipped) {
             double x, y;
             pixel_to_world(c, r, 512, 512, 2400, x, y);
             wx = (int)x; wy = (int)y;
-            if ((std::abs(wx - 200) < 150 && std::abs(wy - 200) < 150) || (std::abs(wx - 800) < 150 && std::abs(wy - 800) < 150))
+            if ((std::abs(wx - 200) < 150 && std::abs(wy - 200) < 150) || (std::abs(wx - 800) < 150 && std::abs(wy - 800) < 150)) {
                 ASSERT_EQ(frame.get(c, r), BG) << c << "," << r;
+            }
         }
 }
 
@@ -316,13 +321,13 @@ TEST_F(OverheadMap, CombWithManyCrossingsPerRowFills) {
     }
     pts.push_back({{30 * 64, 1100}});
     pts.push_back({{0, 1100}});
-    // clockwise with the interior on the front side: walk it the other way round
-    std::reverse(pts.begin(), pts.end());
     add_sector(pts);
     tiles.uniform(FLOORTILE, 64, 64, 10);
     draw_overhead_floor_map(960, 550, 1600, 512);
-    const int n = frame.count(10);
-    EXPECT_GT(n, 1000);
+    // the teeth and the base: 30 x 32 x 1000 + 1920 x 100 world units, at
+    // (1600 / 16384)^2 x 1.2 pixels per unit (the vertical aspect)
+    const double area = (30.0 * 32 * 1000 + 1920.0 * 100) * (1600.0 / 16384) * (1600.0 / 16384) * 78643 / 65536;
+    EXPECT_NEAR(frame.count(10), area, area * 0.08);
     EXPECT_TRUE(frame.guards_intact());
 }
 

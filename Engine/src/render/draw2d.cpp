@@ -2,6 +2,8 @@
 // text, and the textured overhead map (seen floors and their floor sprites from
 // above). Called by the game's overhead map and debug screens. Cost: per map
 // polygon one clip and a row scan with two additions per pixel.
+#include <SDL/SDL.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -65,7 +67,11 @@ void draw_line_2d(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour
 
 // ---- tiny text ----
 
-static void tinytext_default_update(int32_t x, int32_t y, int32_t w, int32_t h) { update_screen_rect(x, y, w, h); }
+// Shows the rectangle on the screen surface at once (nothing to show while a
+// tile is the target or for an empty rectangle, which SDL would take as the whole screen).
+static void tinytext_default_update(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (screensurface && displaykind != 2 && w > 0 && h > 0) SDL_UpdateRect(screensurface, x, y, (Uint32)w, (Uint32)h);
+}
 void (*tinytext_update_rect)(int32_t x, int32_t y, int32_t w, int32_t h) = tinytext_default_update;
 
 void draw_tiny_text_direct(int32_t x, int32_t y, std::string_view text) {
