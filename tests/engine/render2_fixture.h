@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -121,6 +122,15 @@ struct memframe {
                     x2 = std::max(x2, x); y2 = std::max(y2, y);
                 }
         return x1 != INT32_MAX;
+    }
+    // Writes the frame as a binary PGM (palette indices as grey levels): a
+    // picture of a failing frame for the developer.
+    void dump(const char* path) const {
+        FILE* f = std::fopen(path, "wb");
+        if (!f) return;
+        std::fprintf(f, "P5\n%d %d\n255\n", w, h);
+        for (int y = 0; y < h; y++) std::fwrite(&buf[(size_t)(y + B) * pitch + B], 1, (size_t)w, f);
+        std::fclose(f);
     }
     int count(uint8_t c) const {
         int n = 0;
