@@ -313,6 +313,98 @@ TEST_F(WindowScene, TranslucentWindowBlendsAndHiddenWindowNeverShows) {
     EXPECT_EQ(h[120], 0);
 }
 
+TEST_F(SpriteScenes, SpriteBeyondADoorIsCutAtTheDoorEdgesAndLintel) {
+    // a room whose far wall has a door into a corridor with a lower ceiling
+    const int r = b.add_sector(std::vector<mappoint>{{0, 0}, {4096, 0}, {4096, 3500}, {4096, 4700}, {4096, 8192}, {0, 8192}},
+                               8192, -8192);
+    const int c = b.add_sector(mapbuilder::rect(4096, 3500, 8192, 4700), 8192, -2048);
+    for (int s : {r, c}) { b.sector(s).floortile = TFLOOR; b.sector(s).ceiltile = TCEIL; }
+    b.link_portals();
+    finish_map();
+    for (int w = b.sector(r).firstwall; w < b.sector(r).firstwall + b.sector(r).walls; w++)
+        if (b.wall(w).locx == 4096) b.wall(w).tile = TPILLAR;
+    const int door = b.find_wall(r, 4096, 3500);
+    ASSERT_GE(door, 0);
+    b.wall(door).tile = TPILLAR;   // the lintel above the door
+    // a picture wider and taller than the door as seen from the camera
+    tiles.uniform(TSPRITE + 3, 64, 16, 103);
+    const int sp = face(c, 5000, 4096, 8192, 3);
+    b.sprite(sp).xscale = 255;
+    b.sprite(sp).yscale = 255;
+    render(512, 4096, 0, 0, r);
+    auto h = histogram();
+    ASSERT_GT(h[103], 0);
+    int rows = 0;
+    for (int y = 0; y < frame.h; y++) {
+        auto s = columns_of(103, y);
+        if (s.empty()) continue;
+        // left and right of the sprite in that row lies the room's wall (or the lintel), never open room
+        EXPECT_EQ(frame.get(s.front() - 1, y), PILLARC) << y;
+        EXPECT_EQ(frame.get(s.back() + 1, y), PILLARC) << y;
+        rows++;
+    }
+    EXPECT_GT(rows, 5);
+    // above the sprite's top row, in its columns, the lintel
+    int x1, y1, x2, y2;
+    memframe a = frame;
+    for (int y = 0; y < frame.h; y++)
+        for (int x = 0; x < frame.w; x++) a.at(x, y) = frame.get(x, y) == 103 ? 103 : BG;
+    ASSERT_TRUE(a.bbox(BG, x1, y1, x2, y2));
+    EXPECT_EQ(frame.get((x1 + x2) / 2, y1 - 1), PILLARC);
+}
+
+TEST_F(SpriteScenes, RandomSpritesNeverWriteOutsideTheFrame) {
+    // every kind and flag at random places, scales and angles, with odd tile sizes:
+    // the sanitizer build checks every access, the guards every write
+    tiles.set(40, 1, 1, [](int, int) { return (uint8_t)150; });
+    tiles.set(41, 1, 37, [](int, int v) { return (uint8_t)(v == 3 ? 255 : 151); });
+    tiles.set(42, 37, 1, [](int, int) { return (uint8_t)152; });
+    tiles.set(43, 300, 5, [](int u, int) { return (uint8_t)(u & 255); });
+    tiles.set(44, 3, 700, [](int, int v) { return (uint8_t)(v & 255); });
+    tileanim[44] = (int32_t)((uint32_t)(uint8_t)-100 << 8) | ((uint32_t)(uint8_t)90 << 16);
+    const int r = b.add_sector(std::vector<mappoint>{{-20000, -20000}, {20000, -20000}, {20000, -2000}, {20000, 2000},
+                                                     {20000, 20000}, {-20000, 20000}},
+                               8192, -8192);
+    b.add_loop(r, mapbuilder::rect(-1000, -1000, 1000, 1000));
+    const int d = room(20000, -2000, 30000, 2000, 4096, -4096);
+    b.sector(r).floortile = TFLOOR;
+    b.sector(r).ceiltile = TCEIL;
+    b.link_portals();
+    finish_map();
+    const int window = b.find_wall(r, 20000, -2000);
+    ASSERT_GE(window, 0);
+    b.wall(window).cstat |= WALL_MASKED;
+    b.wall(window).overtile = TWINDOW;
+    uint32_t seed = 12345;
+    auto rnd = [&](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+    const int16_t tilechoice[] = {40, 41, 42, 43, 44, TCOORD, TWINDOW, TSPRITE};
+    for (int i = 0; i < 400; i++) {
+        const int sec = rnd(5) == 0 ? d : r;
+        const int32_t x = sec == d ? 20000 + (int32_t)rnd(10000) : -19000 + (int32_t)rnd(38000);
+        const int32_t y = sec == d ? -1900 + (int32_t)rnd(3800) : -19000 + (int32_t)rnd(38000);
+        if (sec == r && std::abs(x) < 1100 && std::abs(y) < 1100) continue;
+        const int s = b.add_sprite(sec, x, y, (int32_t)rnd(24000) - 12000, tilechoice[rnd(8)]);
+        spriterec& sp = b.sprite(s);
+        sp.cstat = (uint16_t)(rnd(0x400) & ~SPRITE_INVISIBLE);
+        sp.xscale = (uint8_t)rnd(256);
+        sp.yscale = (uint8_t)rnd(256);
+        sp.xshift = (int8_t)rnd(256);
+        sp.yshift = (int8_t)rnd(256);
+        sp.angle = (int16_t)rnd(2048);
+        sp.shadelevel = (int8_t)rnd(256);
+        sp.palette = (uint8_t)rnd(4);
+    }
+    for (int view = 0; view < 24; view++) {
+        const int32_t cx = -18000 + (int32_t)rnd(36000), cy = -18000 + (int32_t)rnd(36000);
+        if (std::abs(cx) < 1200 && std::abs(cy) < 1200) continue;
+        if (view % 8 == 0) frame.bind(view % 16 == 0 ? 640 : 333, view % 16 == 0 ? 400 : 211, BG);
+        ASSERT_EQ(b.load_into_world(), 0) << maploaderror;
+        render_view(cx, cy, (int32_t)rnd(14000) - 7000, (int16_t)rnd(2048), 100 + (int32_t)rnd(200) - 100, r);
+        render_sprites_and_masks();
+        ASSERT_TRUE(frame.guards_intact()) << "view " << view;
+    }
+}
+
 TEST_F(SpriteScenes, OneSidedWallSpriteFromBehindIsNotDrawnAndTwoSidedIsMirrored) {
     const int r = room(0, 0, 8192, 8192);
     finish_map();
