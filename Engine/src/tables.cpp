@@ -200,6 +200,8 @@ void apply_brightness(int32_t level, const uint8_t* palette) {
     upload_palette(brightnesspalette);
 }
 
+void apply_base_brightness() { apply_brightness(brightnesslevel, basepalette); }
+
 int32_t enter_video_mode(int32_t width, int32_t height) { return change_video_mode(width, height); }
 
 void engine_shutdown() {

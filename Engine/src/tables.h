@@ -58,6 +58,8 @@ int32_t approx_reciprocal(int32_t x);
 // Level 0..15 (taken as an unsigned byte, limited to 15) applied to a 6-bit
 // palette of 768 bytes; builds brightnesspalette and uploads it.
 void apply_brightness(int32_t level, const uint8_t* palette);
+// apply_brightness(brightnesslevel, basepalette): the display driver's hook after a mode change.
+void apply_base_brightness();
 // Sets the video mode through the display driver; its result.
 int32_t enter_video_mode(int32_t width, int32_t height);
 // Frees the palette tables and the cache, closes the art file, ends video.

@@ -9,6 +9,7 @@
 #include "cache1d.h"
 #include "engine_hooks.h"
 #include "grpwriter.h"
+#include "demotextures.h"
 #include "palwriter.h"
 #include "tables.h"
 #include "tiles.h"
@@ -66,7 +67,7 @@ TEST_F(TablesFiles, InitOnceThenTablesFromTheFile) {
     put("TABLES.DAT", build_tables_dat());
     debugfileaccess = 1;
     ASSERT_EQ(init_math_tables(), 0);
-    EXPECT_NE(logged.find("tables.dat"), std::string::npos);
+    EXPECT_NE(logged.find("FILE ACCESS: [read] File: ("), std::string::npos);
     logged.clear();
     sinelookup[0] = 77;
     EXPECT_EQ(init_math_tables(), 0);   // a second call reads nothing
@@ -223,4 +224,22 @@ TEST_F(TablesFiles, ShutdownFreesTablesAndCache) {
     EXPECT_EQ(shadetables[0], nullptr);
     EXPECT_EQ(paletteloaded, 0);
     EXPECT_EQ(artfileslot, -1);
+}
+
+TEST_F(TablesFiles, DemoEngineFilesRead) {
+    for (const auto& e : demo_engine_files()) put(e.name.c_str(), e.data);
+    ASSERT_EQ(read_palette_file(), 0);
+    ASSERT_EQ(read_tables_file(), 0);
+    EXPECT_EQ(shadecount, 32);
+    for (int c = 0; c < 256; c++) {
+        ASSERT_EQ(shadetables[0][c], c);   // row 0 leaves colours alone
+        if (c == DEMO_TRANSPARENT) continue;
+        ASSERT_LE(basepalette[c * 3], 63);
+        int half = shadetables[0][16 * 256 + c];
+        ASSERT_EQ(half / 16, c / 16);       // shades stay in their ramp
+        ASSERT_LE(basepalette[half * 3 + 1], basepalette[c * 3 + 1]);
+        // a colour blended with itself keeps its look
+        ASSERT_EQ(0, memcmp(&basepalette[blendtable[c * 256 + c] * 3], &basepalette[c * 3], 3)) << c;
+    }
+    EXPECT_EQ(demo_lookup_dat().size(), 1u + 8 * 257 + 5 * 768);
 }

@@ -8,7 +8,9 @@
 
 #include "artwriter.h"
 #include "cache1d.h"
+#include "demotextures.h"
 #include "engine_hooks.h"
+#include "palwriter.h"
 #include "tiles.h"
 
 namespace fs = std::filesystem;
@@ -128,7 +130,9 @@ TEST_F(Art, PixelsReadColumnByColumnWithoutSeekingBetweenNeighbours) {
     allocache(&big, cachesize, &biglock);
     EXPECT_EQ(tilepixels[10], nullptr);
     biglock = 0;
+    seeks = filelayerseeks;
     cache_tile(10);
+    EXPECT_GT(filelayerseeks, seeks);   // back to the start of the file
     expect_coordinates(10);
     // empty and out-of-range tiles are ignored
     cache_tile(13 - 0);
@@ -149,8 +153,12 @@ TEST_F(Art, SideOfOneIsPaddedToItsPowerOfTwoBlock) {
     expect_coordinates(0);
     expect_coordinates(1);
     for (int32_t i = 0; i < cacnum; i++) {
-        if (cacheobjects[i].owner == (void**)&tilepixels[0]) EXPECT_GE(cacheobjects[i].length, 2 * 64);
-        if (cacheobjects[i].owner == (void**)&tilepixels[1]) EXPECT_GE(cacheobjects[i].length, 32 * 2);
+        if (cacheobjects[i].owner == (void**)&tilepixels[0]) {
+            EXPECT_GE(cacheobjects[i].length, 2 * 64);
+        }
+        if (cacheobjects[i].owner == (void**)&tilepixels[1]) {
+            EXPECT_GE(cacheobjects[i].length, 32 * 2);
+        }
     }
     EXPECT_EQ(tilepixels[0][64], 0);   // padding is blank
 }
@@ -266,4 +274,21 @@ TEST(TileAnimation, OffsetsByKindClockAndSpeed) {
 TEST(TileSizes, LogOfSides) {
     const int32_t s[][2] = {{0, 1}, {1, 1}, {3, 1}, {4, 2}, {7, 2}, {8, 3}, {64, 6}, {100, 6}, {128, 7}, {32767, 14}};
     for (auto& v : s) EXPECT_EQ(tile_size_log2(v[0]), v[1]) << v[0];
+}
+
+TEST_F(Art, DemoTexturesLoadTileAndAvoidTheTransparentColour) {
+    art_set set;
+    tools_write_demo_textures(set);
+    ASSERT_GE(set.tiles.size(), 10u);
+    for (auto& f : build_art_files(set)) put(f.name, f.data);
+    ASSERT_EQ(load_art_files(), 0);
+    for (const auto& [t, tile] : set.tiles) {
+        SCOPED_TRACE(t);
+        const int w = tilewidth[t], h = tileheight[t];
+        EXPECT_EQ(w & (w - 1), 0);   // flats and skies tile by powers of two
+        EXPECT_EQ(h & (h - 1), 0);
+        cache_tile(t);
+        ASSERT_NE(tilepixels[t], nullptr);
+        for (int i = 0; i < w * h; i++) ASSERT_NE(tilepixels[t][i], DEMO_TRANSPARENT) << i;
+    }
 }
