@@ -13,6 +13,7 @@
 namespace {
 void quiet(const char*) {}
 }  // namespace
+uint32_t palette_fuzz_sink;   // keeps the table reads
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -30,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fwrite(data + 1, 1, size - 1, f);
     fclose(f);
     if (read_palette_file() == 0) {
-        volatile uint8_t sum = 0;
+        uint32_t sum = blendtable[65535];
         for (int32_t i = 0; i < 256 * shadecount; i++) sum += shadetables[0][i];
-        sum += blendtable[65535];
+        palette_fuzz_sink = sum;
         apply_brightness((int8_t)data[0], basepalette);
     }
     return 0;

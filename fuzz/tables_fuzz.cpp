@@ -12,6 +12,7 @@
 namespace {
 void quiet(const char*) {}
 }  // namespace
+uint32_t tables_fuzz_sink;   // keeps the table reads
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string dir = [] {
@@ -32,9 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t pal[768];
         for (int i = 0; i < 768; i++) pal[i] = data[i % size];
         apply_brightness(size > 0 ? data[0] : 0, pal);
-        volatile int32_t s = 0;
+        uint32_t s = 0;
         for (int a = 0; a < 1280; a++) s += arctanlookup[a] >> 6;
         for (uint32_t v = 1; v; v <<= 1) s += table_sqrt(v) + approx_reciprocal((int32_t)v);
+        tables_fuzz_sink = s;
     }
     return 0;
 }
