@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "demodata.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
 
@@ -19,6 +20,12 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1], dir = argv[2];
     mkdir(dir.c_str(), 0755);
     if (cmd == "demo") {
+        std::string err;
+        if (!write_demo_data(dir, &err)) {
+            fprintf(stderr, "vaskgen: %s\n", err.c_str());
+            return 1;
+        }
+        printf("wrote %s/%s\n", dir.c_str(), DEMOGRPNAME);
         return 0;
     }
     if (cmd == "seeds") {
