@@ -250,17 +250,25 @@ void add_hud_mode(int32_t w, int32_t h, int16_t kind, const char* name, int32_t 
     snprintf(p.name, sizeof p.name, "%s", name);
 }
 
-int32_t nearest_hud_preset(int32_t w, int32_t h) {
+// Index of the entry nearest to w x h by |dw| + |dh| (the first of equals) among
+// those `take` accepts; -1 when none.
+template <class rec, class pred>
+int32_t nearest_size(const rec* list, int32_t count, int32_t w, int32_t h, pred take) {
     int32_t best = -1;
     int64_t bestd = 0;
-    for (int32_t i = 0; i < hudpresetcount; i++) {
-        int64_t d = std::abs(int64_t(hudpresets[i].width) - w) + std::abs(int64_t(hudpresets[i].height) - h);
+    for (int32_t i = 0; i < count; i++) {
+        if (!take(list[i])) continue;
+        int64_t d = std::abs(int64_t(list[i].width) - w) + std::abs(int64_t(list[i].height) - h);
         if (best < 0 || d < bestd) {
             best = i;
             bestd = d;
         }
     }
     return best;
+}
+
+int32_t nearest_hud_preset(int32_t w, int32_t h) {
+    return nearest_size(hudpresets, hudpresetcount, w, h, [](const hudpresetrec&) { return true; });
 }
 
 void find_desktop_size() {
@@ -450,17 +458,7 @@ int32_t menu_substitute_mode(int32_t w, int32_t h, int32_t isfullscreen) {
     if (isfullscreen)
         for (int32_t i = 0; i < menumodecount; i++)
             if (menumodes[i].width == desktopwidth && menumodes[i].height == desktopheight) return i;
-    int32_t best = -1;
-    int64_t bestd = 0;
-    for (int32_t i = 0; i < menumodecount; i++) {
-        if (!menumodes[i].usable) continue;
-        int64_t d = std::abs(int64_t(menumodes[i].width) - w) + std::abs(int64_t(menumodes[i].height) - h);
-        if (best < 0 || d < bestd) {
-            best = i;
-            bestd = d;
-        }
-    }
-    return best;
+    return nearest_size(menumodes, menumodecount, w, h, [](const menumoderec& m) { return m.usable != 0; });
 }
 
 void build_keysym_scancodes() {

@@ -432,3 +432,19 @@ TEST(DisplayStartUp, UnwritableLogIsOneWarning) {
     SDL_Quit();
     engine_reset_hooks();
 }
+
+TEST(DisplayStartUp, WithoutAChosenDriverOrDisplayRunsHeadless) {
+    EXPECT_EXIT(
+        {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("DISPLAY");
+            unsetenv("STRUX_SDLDEBUG");
+            engine_hooks h{};
+            h.log = [](const char* t) { fputs(t, stderr); };
+            engine_set_hooks(h);
+            driver_startup(0, nullptr);
+            const char* chosen = getenv("SDL_VIDEODRIVER");
+            exit(chosen && strcmp(chosen, "dummy") == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "No X display found, using \"dummy\" ...\nUsing the \"dummy\" video driver\n");
+}

@@ -26,7 +26,8 @@
 using namespace drivertest;
 
 namespace {
-constexpr int WIDTH = 640, HEIGHT = 480;
+// a width whose lines the surface pads (pitch 1368), as a real mode may
+constexpr int WIDTH = 1366, HEIGHT = 768;
 // 6-bit palette entries {blue, green, red} of the four quadrants, and the
 // 8-bit colours they must show as
 struct quadrant {
@@ -106,6 +107,7 @@ bool wait_for_server(const std::string& number, int ms) {
     driver_startup(0, nullptr);
     init_keyboard_tables();
     if (change_video_mode(WIDTH, HEIGHT) != 0 || screenwidth != WIDTH || screenheight != HEIGHT) _exit(3);
+    if (bytesperline == WIDTH) _exit(5);   // the case under test is a padded line
     uint8_t pal[256 * 4] = {};
     for (int i = 0; i < 4; i++) {
         pal[(i + 1) * 4 + 0] = quadrants[i].b6;
@@ -113,9 +115,11 @@ bool wait_for_server(const std::string& number, int ms) {
         pal[(i + 1) * 4 + 2] = quadrants[i].r6;
     }
     upload_palette(pal);
-    for (int y = 0; y < screenheight; y++)
+    for (int y = 0; y < screenheight; y++) {
         for (int x = 0; x < screenwidth; x++)
             frameplace[rowoffsets[y] + x] = uint8_t(1 + (x >= WIDTH / 2) + 2 * (y >= HEIGHT / 2));
+        for (int x = screenwidth; x < bytesperline; x++) frameplace[rowoffsets[y] + x] = 5;   // never shown
+    }
     present_frame();
     if (write(readyfd, "ready\n", 6) != 6) _exit(4);
     for (;;) {   // keep the window drawn until the test ends this process
@@ -189,7 +193,7 @@ TEST(RealWindow, ShowsTheFrameColoursUnderXvfb) {
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
-        execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
               (char*)nullptr);
         _exit(127);
     }
