@@ -208,16 +208,7 @@ void draw_pending_masked_wall() {
         const int32_t lo = std::max(cw.x1, x1), hi = std::min(cw.x2, x2);
         if (lo > hi) continue;
         if (compare_wall_depth(rec.projwall, pwi) != 0) continue;
-        if (rec.kind == CLIP_HIDDEN) {
-            if (cw.x1 <= x1 && cw.x2 >= x2) return;
-            for (int32_t x = lo; x <= hi; x++) maskbottomrow[x] = 0;
-        } else if (rec.kind == CLIP_TOPROWS) {
-            for (int32_t x = lo; x <= hi; x++)
-                masktoprow[x] = std::max(masktoprow[x], spritecliprows[rec.offset + x - cw.x1]);
-        } else {
-            for (int32_t x = lo; x <= hi; x++)
-                maskbottomrow[x] = std::min(maskbottomrow[x], spritecliprows[rec.offset + x - cw.x1]);
-        }
+        if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return;
     }
 
     // 5. draw

@@ -99,6 +99,13 @@ void draw_sprite_column(uint8_t* dest, int32_t pitch, int32_t rows, int32_t u, i
     }
 }
 
+using columnloop = void (*)(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const uint8_t*, int32_t,
+                           int32_t, const uint8_t*, const uint8_t*);
+// indexed by pixelmode
+constexpr columnloop columnloops[] = {draw_sprite_column<pixelmode::opaque>, draw_sprite_column<pixelmode::masked>,
+                                      draw_sprite_column<pixelmode::blend>, draw_sprite_column<pixelmode::blendreverse>};
+static_assert(std::size(columnloops) == (int)pixelmode::blendreverse + 1);
+
 }  // namespace
 
 int clip_quad_to_rect(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) {
@@ -291,21 +298,7 @@ void draw_screen_sprite(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16
             const int32_t u = (int32_t)((uint32_t)ustart + k * (uint32_t)ducol + (uint32_t)top * (uint32_t)durow);
             const int32_t v = (int32_t)((uint32_t)vstart + k * (uint32_t)dvcol + (uint32_t)top * (uint32_t)dvrow);
             uint8_t* dest = drawtarget + rowoffsets[top] + c;
-            const int32_t rows = bottom - top;
-            switch (mode) {
-            case pixelmode::opaque:
-                draw_sprite_column<pixelmode::opaque>(dest, pitch, rows, u, v, durow, dvrow, texels, w, h, shaderow, blendtable);
-                break;
-            case pixelmode::masked:
-                draw_sprite_column<pixelmode::masked>(dest, pitch, rows, u, v, durow, dvrow, texels, w, h, shaderow, blendtable);
-                break;
-            case pixelmode::blend:
-                draw_sprite_column<pixelmode::blend>(dest, pitch, rows, u, v, durow, dvrow, texels, w, h, shaderow, blendtable);
-                break;
-            case pixelmode::blendreverse:
-                draw_sprite_column<pixelmode::blendreverse>(dest, pitch, rows, u, v, durow, dvrow, texels, w, h, shaderow, blendtable);
-                break;
-            }
+            columnloops[(int)mode](dest, pitch, bottom - top, u, v, durow, dvrow, texels, w, h, shaderow, blendtable);
         }
         // long pictures must not starve the network
         if (((c - minx) & 3) == 3) net_sample_and_send_input();

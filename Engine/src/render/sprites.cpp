@@ -35,23 +35,6 @@ int64_t side_of(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int6
     return (py - ay) * (bx - ax) - (px - ax) * (by - ay);
 }
 
-// Applies one sprite-clip record over view columns lo..hi. Returns false when a
-// hiding record covers every column x1..x2 of the sprite.
-bool apply_clip(const spritecliprec& rec, int32_t lo, int32_t hi, int32_t x1, int32_t x2) {
-    const projwallrec& cw = projwalls[rec.projwall];
-    if (rec.kind == CLIP_HIDDEN) {
-        if (lo <= x1 && hi >= x2) return false;
-        for (int32_t x = lo; x <= hi; x++) maskbottomrow[x] = 0;
-    } else if (rec.kind == CLIP_TOPROWS) {
-        for (int32_t x = lo; x <= hi; x++)
-            masktoprow[x] = std::max(masktoprow[x], spritecliprows[rec.offset + x - cw.x1]);
-    } else {
-        for (int32_t x = lo; x <= hi; x++)
-            maskbottomrow[x] = std::min(maskbottomrow[x], spritecliprows[rec.offset + x - cw.x1]);
-    }
-    return true;
-}
-
 // Clipping of a face or floor sprite by the walls in front of it. Returns
 // false when nothing of the sprite is left.
 bool clip_by_walls(const spritedraw& d, int32_t x1, int32_t x2, bool onlineopens) {
@@ -70,7 +53,7 @@ bool clip_by_walls(const spritedraw& d, int32_t x1, int32_t x2, bool onlineopens
         const bool apply = side < 0 || (cw.z1 < d.depth && cw.z2 < d.depth) ||
                            (onlineopens && side == 0 && w.othersector == s.sector);
         if (!apply) continue;
-        if (!apply_clip(rec, lo, hi, x1, x2)) return false;
+        if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return false;
         // a farther record of the same kind that covers every column makes the
         // nearer ones (whose rows can only be less tight) pointless
         if (lo <= x1 && hi >= x2) {
@@ -332,7 +315,7 @@ bool draw_wall_sprite(const spritedraw& d) {
                 }
             }
         }
-        if (!apply_clip(rec, lo, hi, x1, x2)) return false;
+        if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return false;
     }
     bool open = false;
     for (int32_t x = x1; x <= x2 && !open; x++) open = masktoprow[x] < maskbottomrow[x];
@@ -510,6 +493,21 @@ bool draw_floor_sprite(const spritedraw& d) {
 }
 
 }  // namespace
+
+bool apply_sprite_clip(const spritecliprec& rec, int32_t lo, int32_t hi, int32_t x1, int32_t x2) {
+    const projwallrec& cw = projwalls[rec.projwall];
+    if (rec.kind == CLIP_HIDDEN) {
+        if (lo <= x1 && hi >= x2) return false;
+        for (int32_t x = lo; x <= hi; x++) maskbottomrow[x] = 0;
+    } else if (rec.kind == CLIP_TOPROWS) {
+        for (int32_t x = lo; x <= hi; x++)
+            masktoprow[x] = std::max(masktoprow[x], spritecliprows[rec.offset + x - cw.x1]);
+    } else {
+        for (int32_t x = lo; x <= hi; x++)
+            maskbottomrow[x] = std::min(maskbottomrow[x], spritecliprows[rec.offset + x - cw.x1]);
+    }
+    return true;
+}
 
 void draw_floor_sprite_row(int32_t x, int32_t row) {
     const int32_t p = rowstartcolumn[row];

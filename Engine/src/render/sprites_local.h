@@ -18,6 +18,10 @@ extern int32_t maskspritedepth[MAXDRAWNSPRITES];
 extern int32_t maskspritescreenx[MAXDRAWNSPRITES];
 extern int32_t maskspritecount;
 
+// Applies one sprite-clip record to masktoprow / maskbottomrow over view
+// columns lo..hi of an element spanning x1..x2. Returns false when a hiding
+// record covers all of x1..x2 (nothing of the element can show).
+bool apply_sprite_clip(const spritecliprec& rec, int32_t lo, int32_t hi, int32_t x1, int32_t x2);
 // Draws the sprite at sorted position i (sprites.cpp).
 void render_view_sprite(int32_t i);
 // Draws maskedwalls[maskedwallcount]; the caller has already lowered the count.
