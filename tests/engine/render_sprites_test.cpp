@@ -489,6 +489,54 @@ TEST_F(SpriteScenes, FloorSpritesShowBelowTheCameraAndNotAtItsHeight) {
     EXPECT_GT(histogram()[109], 0);
 }
 
+TEST_F(SpriteScenes, FloorSpriteTextureIsAffineAlongEachRowAndBlends) {
+    // surfaces in colours 250..253, the sprite's texels 16 u + v below 240
+    tiles.uniform(TWALL, 64, 64, 250);
+    tiles.uniform(TFLOOR, 64, 64, 251);
+    tiles.uniform(TCEIL, 64, 64, 252);
+    tiles.set(30, 15, 16, [](int u, int v) { return (uint8_t)(16 * u + v); });
+    const int r = room(0, 0, 8192, 8192);
+    finish_map();
+    const int s = b.add_sprite(r, 1500, 4096, 7000, 30);
+    b.sprite(s).cstat = SPRITE_FLOOR;
+    b.sprite(s).xscale = b.sprite(s).yscale = 160;
+    b.sprite(s).angle = 300;
+    render(512, 4096, 0, 0, r);
+    int rows = 0;
+    for (int y = 0; y < frame.h; y++) {
+        std::vector<int> us, vs;
+        for (int x = 0; x < frame.w; x++) {
+            const uint8_t c = frame.get(x, y);
+            if (c < 240) { us.push_back(c >> 4); vs.push_back(c & 15); }
+        }
+        if (us.size() < 8) continue;
+        rows++;
+        EXPECT_TRUE(std::is_sorted(us.begin(), us.end()) || std::is_sorted(us.rbegin(), us.rend())) << "row " << y;
+        EXPECT_TRUE(std::is_sorted(vs.begin(), vs.end()) || std::is_sorted(vs.rbegin(), vs.rend())) << "row " << y;
+    }
+    EXPECT_GT(rows, 10);
+    // every texel of the picture shows somewhere: nothing is sheared off
+    std::vector<bool> seen(256);
+    for (int y = 0; y < frame.h; y++)
+        for (int x = 0; x < frame.w; x++) seen[frame.get(x, y)] = true;
+    int texels = 0;
+    for (int t = 0; t < 240; t++) texels += seen[t];
+    EXPECT_GT(texels, 200);
+    // translucent: blended over the floor in the order of the flags
+    tiles.uniform(31, 16, 16, 182);
+    b.sprite(s).tile = 31;
+    b.sprite(s).cstat = SPRITE_FLOOR | SPRITE_TRANSLUCENT;
+    render(512, 4096, 0, 0, r);
+    auto h = histogram();
+    EXPECT_EQ(h[182], 0);
+    EXPECT_GT(h[blend_of(251, 182)], 0);
+    b.sprite(s).cstat = SPRITE_FLOOR | SPRITE_TRANSLUCENT | SPRITE_TRANSREVERSE;
+    render(512, 4096, 0, 0, r);
+    h = histogram();
+    EXPECT_EQ(h[blend_of(251, 182)], 0);
+    EXPECT_GT(h[blend_of(182, 251)], 0);
+}
+
 TEST_F(SpriteScenes, SeenSpritesAreMarkedOnlyWithAutomapMarking) {
     const int r = room(0, 0, 8192, 8192);
     finish_map();
