@@ -19,6 +19,7 @@
 #include "render/render_local.h"
 #include "tables.h"
 #include "tiles.h"
+#include "timer.h"
 #include "world.h"
 
 namespace renderfix {
@@ -89,8 +90,8 @@ inline void set_tile(int t, int w, int h, const std::function<uint8_t(int, int)>
     tilelock[t] = 255;  // never handed to the cache
     tilesizelog2[t] = (uint8_t)(tile_size_log2(w) | (tile_size_log2(h) << 4));
 }
-inline void set_uniform_tile(int t, int w, int h, uint8_t colour) {
-    set_tile(t, w, h, [colour](int, int) { return colour; });
+inline void set_uniform_tile(int t, int w, int h, uint8_t colour, int32_t anim = 0) {
+    set_tile(t, w, h, [colour](int, int) { return colour; }, anim);
 }
 inline void clear_tiles() {
     for (auto& [t, v] : tile_store()) {
