@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "engineseeds.h"
+
 static int usage() {
     fprintf(stderr, "usage: vaskgen demo <folder> | vaskgen seeds <folder>\n");
     return 2;
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd == "seeds") {
+        if (!write_tile_table_stream_seeds(dir)) return 1;
         return 0;
     }
     return usage();
