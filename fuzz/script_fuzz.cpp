@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view main = in.substr(0, cut);
     files.clear();
     while (cut != std::string_view::npos) {
-        std::string_view rest = in.substr(cut + 1);
-        cut = rest.find('\0');
-        std::string_view part = rest.substr(0, cut);
+        in = in.substr(cut + 1);
+        cut = in.find('\0');
+        std::string_view part = in.substr(0, cut);
         size_t nl = part.find('\n');
         if (nl == std::string_view::npos) continue;
         files.push_back({std::string(part.substr(0, nl)), part.substr(nl + 1)});
