@@ -19,8 +19,9 @@ namespace {
 
 class ScriptCompiler : public ScriptTest {};
 
-// Opcodes covered by the tests below, so a keyword without a test is noticed.
-std::set<int> covered;
+// Opcodes whose words RecordsLabelsAndTheirAddresses, UserActorAndHeaderForms
+// and IncludeIsAKeywordWithoutCode check (the tables below cover the rest).
+const int recordandheaderops[] = {1, 4, 7, 17, 18, 19, 24, 32, 55, 98};
 
 // ---- every keyword ----
 
@@ -87,38 +88,38 @@ TEST_F(ScriptCompiler, EveryPlainCommandAndIfCompilesToItsWords) {
             EXPECT_EQ(scriptrelocflags[expect.size() - 2], 1) << "jump word is an address";
         }
         EXPECT_EQ(find_script_keyword(c.kw), c.op);
-        covered.insert(c.op);
     }
 }
 
+struct wcase {
+    const char* text;
+    words expect;
+    int op;
+};
+const wcase widercases[] = {
+    // palfrom takes 1 to 4 numbers; the missing ones are 0
+    {"actor 7 palfrom 9 enda", {0, 0, 0, 0, 14, 9, 0, 0, 0, 4}, 14},
+    {"actor 7 palfrom 9 8 7 6 enda", {0, 0, 0, 0, 14, 9, 8, 7, 6, 4}, 14},
+    // ifp ORs every number up to the next keyword into one word
+    {"actor 7 ifp 1 2 16 killit enda", {0, 0, 0, 0, 51, 19, 9, 22, 4}, 51},
+    {"actor 7 ifp 4 { killit } enda", {0, 0, 0, 0, 51, 4, 11, 29, 22, 30, 4}, 51},
+    // else: opcode and a jump just past the else-statement
+    {"actor 7 ifrnd 16 killit else fall enda", {0, 0, 0, 0, 3, 16, 9, 22, 10, 12, 16, 4}, 10},
+    // blocks stay in the code
+    {"actor 7 { nullop } enda", {0, 0, 0, 0, 29, 106, 30, 4}, 29},
+    {"actor 7 { } enda", {0, 0, 0, 0, 29, 30, 4}, 30},
+    // comments leave nothing, also between an if and its statement
+    {"actor 7 ifdead // why\n /* and\n this */ killit enda", {0, 0, 0, 0, 26, 8, 22, 4}, 20},
+    {"actor 7 /* x */ enda", {0, 0, 0, 0, 4}, 39},
+    // a comment after else is not the else-statement either
+    {"actor 7 ifdead killit else // then\n fall enda", {0, 0, 0, 0, 26, 8, 22, 10, 11, 16, 4}, 10},
+};
+
 TEST_F(ScriptCompiler, WiderAndFlagCommands) {
-    struct wcase {
-        const char* text;
-        words expect;
-        int op;
-    } cases[] = {
-        // palfrom takes 1 to 4 numbers; the missing ones are 0
-        {"actor 7 palfrom 9 enda", {0, 0, 0, 0, 14, 9, 0, 0, 0, 4}, 14},
-        {"actor 7 palfrom 9 8 7 6 enda", {0, 0, 0, 0, 14, 9, 8, 7, 6, 4}, 14},
-        // ifp ORs every number up to the next keyword into one word
-        {"actor 7 ifp 1 2 16 killit enda", {0, 0, 0, 0, 51, 19, 9, 22, 4}, 51},
-        {"actor 7 ifp 4 { killit } enda", {0, 0, 0, 0, 51, 4, 11, 29, 22, 30, 4}, 51},
-        // else: opcode and a jump just past the else-statement
-        {"actor 7 ifrnd 16 killit else fall enda", {0, 0, 0, 0, 3, 16, 9, 22, 10, 12, 16, 4}, 10},
-        // blocks stay in the code
-        {"actor 7 { nullop } enda", {0, 0, 0, 0, 29, 106, 30, 4}, 29},
-        {"actor 7 { } enda", {0, 0, 0, 0, 29, 30, 4}, 30},
-        // comments leave nothing, also between an if and its statement
-        {"actor 7 ifdead // why\n /* and\n this */ killit enda", {0, 0, 0, 0, 26, 8, 22, 4}, 20},
-        {"actor 7 /* x */ enda", {0, 0, 0, 0, 4}, 39},
-        // a comment after else is not the else-statement either
-        {"actor 7 ifdead killit else // then\n fall enda", {0, 0, 0, 0, 26, 8, 22, 10, 11, 16, 4}, 10},
-    };
-    for (const wcase& c : cases) {
+    for (const wcase& c : widercases) {
         SCOPED_TRACE(c.text);
         ASSERT_EQ(compile(c.text), SCRIPT_OK) << logged;
         EXPECT_EQ(code(), c.expect);
-        covered.insert(c.op);
     }
 }
 
@@ -172,7 +173,6 @@ TEST_F(ScriptCompiler, RecordsLabelsAndTheirAddresses) {
     // the jump, and word 0
     std::set<int> addresses = {0, 15, 16, 25, 26, 29, 31, 34, 37, 39, 41, 42};
     for (int w = 0; w <= 44; w++) EXPECT_EQ(scriptrelocflags[w], addresses.count(w) ? 1 : 0) << "word " << w;
-    covered.insert({7, 24, 32, 17, 18, 1, 4, 19});
 }
 
 TEST_F(ScriptCompiler, UserActorAndHeaderForms) {
@@ -195,31 +195,31 @@ TEST_F(ScriptCompiler, UserActorAndHeaderForms) {
         EXPECT_EQ(tileactorentry[c.tile], 1);
         EXPECT_EQ(tileactortype[c.tile], c.type);
     }
-    covered.insert(98);
 }
 
+struct ccase {
+    const char* text;
+    int op;
+};
+const ccase compiletimecases[] = {
+    {"definelevelname 0 0 A.MAP 01:00 00:30 NAME\n", 0},
+    {"define X 5\n", 19},
+    {"// note\n", 20},
+    {"/* note */\n", 39},
+    {"music 1 A.MID B.MID\n", 54},
+    {"definesound 5 A.VOC 0 0 0 0 0\n", 57},
+    {"gamestartup 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26\n", 60},
+    {"betaname anything at all\n", 76},
+    {"definequote 3 HELLO\n", 79},
+    {"definevolumename 0 NAME\n", 107},
+    {"defineskillname 0 NAME\n", 108},
+};
+
 TEST_F(ScriptCompiler, CompileTimeKeywordsLeaveNoCode) {
-    struct ccase {
-        const char* text;
-        int op;
-    } cases[] = {
-        {"definelevelname 0 0 A.MAP 01:00 00:30 NAME\n", 0},
-        {"define X 5\n", 19},
-        {"// note\n", 20},
-        {"/* note */\n", 39},
-        {"music 1 A.MID B.MID\n", 54},
-        {"definesound 5 A.VOC 0 0 0 0 0\n", 57},
-        {"gamestartup 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26\n", 60},
-        {"betaname anything at all\n", 76},
-        {"definequote 3 HELLO\n", 79},
-        {"definevolumename 0 NAME\n", 107},
-        {"defineskillname 0 NAME\n", 108},
-    };
-    for (const ccase& c : cases) {
+    for (const ccase& c : compiletimecases) {
         SCOPED_TRACE(c.text);
         ASSERT_EQ(compile(std::string(c.text) + "actor 9 enda\n"), SCRIPT_OK) << logged;
         EXPECT_EQ(code(), (words{0, 0, 0, 0, 4}));
-        covered.insert(c.op);
     }
 }
 
@@ -234,11 +234,13 @@ TEST_F(ScriptCompiler, IncludeIsAKeywordWithoutCode) {
     ASSERT_EQ(compile("include OTHER.CON\nactor FROMINC enda\n"), SCRIPT_OK) << logged;
     EXPECT_EQ(code(), (words{0, 0, 0, 0, 4}));
     EXPECT_EQ(tileactorentry[3], 1);
-    covered.insert(55);
 }
 
-TEST_F(ScriptCompiler, ZzEveryKeywordIsCovered) {
-    // runs last in this file (gtest keeps the order of definition)
+TEST_F(ScriptCompiler, EveryKeywordHasACase) {
+    std::set<int> covered(std::begin(recordandheaderops), std::end(recordandheaderops));
+    for (const plaincase& c : plaincases) covered.insert(c.op);
+    for (const wcase& c : widercases) covered.insert(c.op);
+    for (const ccase& c : compiletimecases) covered.insert(c.op);
     for (int op = 0; op < NUMSCRIPTKEYWORDS; op++) EXPECT_TRUE(covered.count(op)) << scriptkeywords[op].name;
 }
 
