@@ -181,15 +181,22 @@ TEST_F(RenderFlats, ShadeRisesWithDepth) {
     render_view(0, 0, -8192, 300, 100, 0);
     for (int x = 0; x < 640; x += 9)
         for (int y = 478; y > 260; y--) EXPECT_LE(fr.at(x, y + 1), fr.at(x, y)) << x << "," << y;
-    // walls: the far wall seen obliquely, depth rising to the right
-    fr.bind(640, 480);
-    render_view(-30000, 0, -8192, 1792 - 100, 100, 0);
-    int prev = -1;
+    // walls: the wall x = 16000 seen obliquely, depth rising to the right
+    render_view(0, -12000, -8192, 200, 100, 0);
+    raycamera cam{0, -12000, -8192, 200, horizonrow};
+    int prev = -1, seen = 0;
     for (int x = 0; x < 640; x++) {
+        surfacehit h = cast_ray(cam, 0, x, 240);
+        if (h.kind != SURF_WALL || h.index != 2) continue;
         int c = fr.at(x, 240);
-        if (prev >= 0) EXPECT_GE(c, prev - 0) << x;
+        if (prev >= 0) {
+            EXPECT_GE(c, prev) << x;
+        }
         prev = c;
+        seen++;
     }
+    EXPECT_GT(seen, 100);
+    EXPECT_GT(prev, fr.at(0, 479));
     for (int x = 0; x < 640; x++)
         for (int y = 0; y < 480; y++) ASSERT_LT(fr.at(x, y), SHADES);
     sectortab[0].visfactor = 240;  // (240 + 16) & 255 = 0: no distance shading
