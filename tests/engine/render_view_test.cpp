@@ -529,3 +529,93 @@ TEST_F(RenderView, FrameChecksums) {
 }
 
 }  // namespace
+
+namespace {
+
+// Generated worlds with every plane and wall flag, odd tile sizes, tile
+// numbers and palettes outside the tables, slopes and skies, seen from many
+// places, at several sizes and horizons: nothing is read or written outside
+// its table (the sanitizer build checks) and every view of the closed world
+// covers the whole window.
+TEST_F(RenderView, GeneratedWorldsRenderSafelyAndWhole) {
+    set_tile(1, 64, 65, [](int x, int y) { return (uint8_t)(x * 3 + y); });
+    set_tile(2, 100, 1, [](int x, int) { return (uint8_t)(x + 1); });
+    set_tile(3, 1, 1, [](int, int) { return (uint8_t)9; });
+    set_tile(4, 512, 64, [](int x, int y) { return (uint8_t)(x ^ y); });
+    set_tile(5, 3, 200, [](int x, int y) { return (uint8_t)(x + y); });
+    set_tile(6, 16, 16, [](int x, int y) { return (uint8_t)(x == y ? 255 : 40 + x); }, (2 << 6) | 3);
+    for (int t = 7; t <= 9; t++) set_uniform_tile(t, 8, 8, (uint8_t)(70 + t));
+    set_uniform_tile(0, 4, 4, 66);  // what tile numbers outside the tables draw
+    const int16_t tiles[] = {1, 2, 3, 4, 5, 6, 0, 9300, -7, 8};
+    uint32_t rng = 12345;
+    auto next = [&]() { return rng = rng * 1103515245u + 12345u, (int32_t)(rng >> 8); };
+    for (int seed = 0; seed < 6; seed++) {
+        reset_world();
+        mapbuilder b;
+        const int nx = 5, ny = 4, room = 1536;
+        for (int j = 0; j < ny; j++)
+            for (int i = 0; i < nx; i++) {
+                int s = b.add_sector(mapbuilder::rect(i * room, j * room, (i + 1) * room, (j + 1) * room),
+                                     next() % 4096, -16384 + next() % 6000);
+                if (next() % 3 == 0) b.add_loop(s, mapbuilder::rect(i * room + 500, j * room + 600, i * room + 700, j * room + 650));
+                if (next() % 3 == 0) b.set_floor_slope(s, (int16_t)(next() % 3000 - 1500));
+                if (next() % 4 == 0) b.set_ceiling_slope(s, (int16_t)(next() % 3000 - 1500));
+                sectorrec& sec = b.sector(s);
+                sec.floortile = tiles[next() % 10];
+                sec.ceiltile = tiles[next() % 10];
+                // every plane flag but the see-through ones (0x80, 0x100)
+                sec.floorflags |= (uint16_t)(next() & 0x7C);
+                sec.ceilflags |= (uint16_t)(next() & 0x7D);
+                sec.floorpalette = (uint8_t)(next() % 3 == 0 ? 200 : 0);
+                sec.visfactor = (uint8_t)(next() % 2 ? next() : 0);
+                sec.floorshadelevel = (int8_t)(next() % 80 - 20);
+                sec.floorxpan = (uint8_t)next(), sec.ceilypan = (uint8_t)next();
+            }
+        b.link_portals();
+        for (int w = 0; w < b.wall_count(); w++) {
+            wallrec& wl = b.wall(w);
+            wl.tile = tiles[next() % 10];
+            wl.overtile = tiles[next() % 10];
+            wl.cstat = (uint16_t)(next() & 0x39E);  // every drawing flag but one-way
+            wl.xscale = (uint8_t)next(), wl.yscale = (uint8_t)next();
+            wl.xpan = (uint8_t)next(), wl.ypan = (uint8_t)next();
+            wl.shadelevel = (int8_t)(next() % 60 - 10);
+            wl.palette = (uint8_t)(next() % 4 == 0 ? 77 : 0);
+        }
+        ASSERT_EQ(b.load_into_world(), 0);
+        skykind = (uint8_t)(seed % 3);
+        skybits = (int16_t)(seed * 3 - 2);  // includes values outside 0..8
+        skyscale = seed % 2 ? 65536 : 90000;
+        distanceshade = 512 << (seed % 4);
+        for (auto [w, h] : {std::pair{320, 200}, std::pair{97, 311}, std::pair{1600, 1200}}) {
+            fr.bind(w, h, w + seed);
+            for (int v = 0; v < 12; v++) {
+                int32_t x = next() % (nx * room), y = next() % (ny * room);
+                if (v == 0) x = room, y = room;  // on a vertex shared by four rooms
+                int16_t s = 0;
+                find_point_sector(x, y, &s);
+                if (s < 0) continue;
+                int32_t fz, cz;
+                plane_heights_at(s, x, y, &cz, &fz);
+                int32_t z = cz + 1 + (int32_t)((uint32_t)next() % (uint32_t)std::max(1, fz - cz - 2));
+                int32_t horizon = v % 4 == 0 ? -300 + next() % 900 : 100;
+                int16_t angle = (int16_t)next();
+                fr.fill(250);
+                render_view(x, y, z, angle, horizon, s);
+                std::vector<uint8_t> first = fr.visible();
+                fr.fill(251);
+                render_view(x, y, z, angle, horizon, s);
+                // (the textures hold every colour: compare the two renders).
+                // On the vertex the camera may stand above a neighbour's
+                // ceiling, inside that sector's edge-on upper walls: the
+                // view is undefined there, but must still draw safely.
+                if (v != 0) {
+                    EXPECT_EQ(first, fr.visible()) << "seed " << seed << " view " << v << " size " << w;
+                }
+
+            }
+        }
+    }
+}
+
+}  // namespace
