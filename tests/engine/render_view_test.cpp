@@ -49,6 +49,12 @@ void build_three_rooms(mapbuilder& b, int32_t ox = 0, int32_t oy = 0, bool turne
     EXPECT_EQ(b.link_portals(), 2);
 }
 
+struct viewpoint {
+    int32_t x, y, z;
+    int16_t angle;
+    int32_t horizon;
+};
+
 uint8_t expected_colour(const surfacehit& h) {
     switch (h.kind) {
     case SURF_CEILING: return (uint8_t)(40 + h.index);
@@ -216,11 +222,7 @@ TEST_F(RenderView, ClosedWorldLeavesNoHoles) {
     build_three_rooms(b);
     ASSERT_EQ(b.load_into_world(), 0);
     colour_world_by_index();
-    struct view {
-        int32_t x, y, z;
-        int16_t angle;
-        int32_t horizon;
-    } views[] = {
+    const viewpoint views[] = {
         {300, 1024, -8192, 0, 100},     {1024, 1024, -1000, 100, 100},  {1800, 600, -15000, 1900, 100},
         {2500, 1024, -6000, 1024, 100}, {4000, 1500, -8192, 1300, 60},  {1024, 200, -8192, 512, 180},
         {1024, 1024, -8192, 333, -50},  {3100, 1000, -4000, 0, 250},    {1700, 400, -8192, 256, 100},
@@ -247,11 +249,7 @@ TEST_F(RenderView, SurfacesMatchARayCaster) {
     build_three_rooms(b);
     ASSERT_EQ(b.load_into_world(), 0);
     colour_world_by_index();
-    struct view {
-        int32_t x, y, z;
-        int16_t angle;
-        int32_t horizon;
-    } views[] = {
+    const viewpoint views[] = {
         {300, 1024, -8192, 0, 100}, {1024, 1500, -3000, 150, 100}, {1800, 900, -14000, 1900, 120},
         {4500, 1800, -8192, 1100, 90}, {2500, 1024, -6000, 0, 100}, {1000, 600, -8192, 300, 30},
     };
