@@ -1,0 +1,50 @@
+// Shared set-up of the collision tests and benchmark: math and tile tables
+// filled in memory, and small generated maps placed at a chosen offset so the
+// same case runs with coordinates whose products leave 32 bits.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "collision/clipmove.h"
+#include "collision/hitscan.h"
+#include "geometry.h"
+#include "mapbuild.h"
+#include "tables.h"
+#include "tiles.h"
+#include "world.h"
+
+namespace collision_test {
+
+// Large enough that every cross product of two coordinates leaves 32 bits.
+inline constexpr int32_t BIGOFFSET = 150000000;
+
+// Tiles the tests use: 1 is 64 x 64 without offsets, 2 is 32 x 128 with
+// picture offsets (x +4, y -8) in its animation word.
+inline constexpr int16_t TILE_PLAIN = 1, TILE_OFFSET = 2;
+
+inline void setup_tables() {
+    init_math_tables_in_memory();
+    for (int t = 0; t < MAXTILES; t++) tilewidth[t] = tileheight[t] = 0, tileanim[t] = 0;
+    tilewidth[TILE_PLAIN] = 64;
+    tileheight[TILE_PLAIN] = 64;
+    tilewidth[TILE_OFFSET] = 32;
+    tileheight[TILE_OFFSET] = 128;
+    tileanim[TILE_OFFSET] = (int32_t)((uint32_t)(uint8_t)4 << 8 | (uint32_t)(uint8_t)-8 << 16);
+}
+
+// Points shifted by the offset.
+inline std::vector<mappoint> shifted(std::vector<mappoint> pts, int32_t o) {
+    for (auto& p : pts) p.x += o, p.y += o;
+    return pts;
+}
+inline std::vector<mappoint> rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t o) {
+    return shifted(mapbuilder::rect(x0, y0, x1, y1), o);
+}
+
+inline int load(const mapbuilder& b) {
+    int rc = b.load_into_world();
+    return rc;
+}
+
+}  // namespace collision_test
