@@ -4,6 +4,7 @@
 // box test; the acute corner; and a property test over random moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -106,8 +107,8 @@ const move_case move_cases[] = {
     {"pillar", [](mapbuilder& b, int32_t o, int* idx) {
          int room = b.add_sector(rect(0, 0, 4096, 4096, o), 0, -32768);
          b.add_loop(room, rect(2400, 1800, 2800, 2300, o));
-         *idx = b.find_wall(room, 2400 + o, 2300 + o);
-         if (*idx < 0) *idx = b.find_wall(room, 2400 + o, 1800 + o);
+         // the inner loop is stored turned: its west face runs (2400,1800)-(2400,2300)
+         *idx = wall_at(b, room, 2400, 1800, o);
          return room;
      },
      1000, 2048, -4096, 2000, 0, 2271, 2048, expect_kind::wall, -2},
@@ -253,14 +254,16 @@ TEST(SegmentTouchesBox, Table) {
     const row rows[] = {
         {800, 1000, 850, 1000, 0},      // entirely left of the square
         {1200, 500, 1200, 1500, 0},     // right of it
-        {500, 1050, 1500, 1050, 2},     // through it, centre behind (below the line going +x)
-        {1500, 1050, 500, 1050, 1},     // the same line reversed: centre in front
-        {500, 950, 1500, 950, 1},       // the centre above the line going +x
+        {500, 1050, 1500, 1050, 2},     // through it, the centre behind the line
+        {1500, 1050, 500, 1050, 1},     // the same line reversed: the centre in front
+        {500, 950, 1500, 950, 1},       // the centre in front of a line going +x
         {500, 1099, 1500, 1099, 2},     // just inside the top edge
         {500, 1100, 1500, 1100, 0},     // on the top edge: outside (half-open square)
-        {500, 900, 1500, 900, 1},       // on the bottom edge: inside
-        {850, 1160, 1160, 850, 0},      // diagonal that misses the corner
-        {850, 1140, 1140, 850, 2},      // diagonal that cuts it
+        {500, 900, 1500, 900, 0},       // along the bottom edge: not counted either
+        {500, 901, 1500, 901, 1},       // just inside it
+        {1000, 1210, 1210, 1000, 0},    // diagonal that misses the corner
+        {850, 1140, 1140, 850, 1},      // diagonal that cuts the square, centre in front
+        {1140, 850, 850, 1140, 2},      // the same, reversed
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.x1 << "," << r.y1 << " - " << r.x2 << "," << r.y2);
@@ -289,6 +292,18 @@ double segment_distance(double x, double y, const wallrec& a, const wallrec& b) 
     t = t < 0 ? 0 : t > 1 ? 1 : t;
     double px = a.locx + t * dx - x, py = a.locy + t * dy - y;
     return std::sqrt(px * px + py * py);
+}
+
+// Distance to the nearest wall of the map that a mover at z -512 may not
+// pass: solid walls and portals into raised blocks.
+double blocking_wall_distance(int32_t x, int32_t y) {
+    double best = 1e30;
+    for (int w = 0; w < wallcount; w++) {
+        const wallrec& a = walltab[w];
+        if (a.othersector >= 0 && sectortab[a.othersector].floorheight == 0) continue;
+        best = std::min(best, segment_distance(x, y, a, walltab[a.nextpoint]));
+    }
+    return best;
 }
 
 // A 5 x 5 grid of 2048-unit rooms joined by portals; floors 0 except raised
@@ -321,16 +336,16 @@ TEST_P(RandomMoves, NeverInsideAWallOrOutsideEverySector) {
     ASSERT_EQ(load(b), 0) << maploaderror;
     lcg rng{12345};
     const int32_t z = -512;
-    for (int mover = 0; mover < 40; mover++) {
-        // start in the middle of a room that is not raised
+    for (int mover = 0; mover < 200; mover++) {
+        // start in a room that is not raised, clear of its walls
         int32_t x, y;
         int16_t s;
         do {
-            x = rng.range(0, 9) * 2048 / 2 + 200 + o;
-            y = rng.range(0, 9) * 2048 / 2 + 200 + o;
+            x = rng.range(0, 5 * 2048 - 1) + o;
+            y = rng.range(0, 5 * 2048 - 1) + o;
             s = -1;
             find_point_sector(x, y, &s);
-        } while (s < 0 || sectortab[s].floorheight != 0);
+        } while (s < 0 || sectortab[s].floorheight != 0 || blocking_wall_distance(x, y) <= 2 * WALLDIST);
         for (int step = 0; step < 100; step++) {
             int32_t xvel = rng.range(-600, 600) * 16384 + rng.range(0, 16383);
             int32_t yvel = rng.range(-600, 600) * 16384 + rng.range(0, 16383);
@@ -338,16 +353,10 @@ TEST_P(RandomMoves, NeverInsideAWallOrOutsideEverySector) {
             move_with_clipping(&x, &y, z, &s, xvel, yvel, WALLDIST, CEILDIST, FLOORDIST, CLIPMASK_MOVE);
             ASSERT_GE(s, 0) << "from " << px - o << "," << py - o << " to " << x - o << "," << y - o;
             ASSERT_EQ(point_in_sector(x, y, s), 1);
-            ASSERT_EQ(sectortab[s].floorheight, 0) << "climbed a raised block at " << x - o << "," << y - o;
-            const sectorrec& sec = sectortab[s];
-            for (int w = sec.firstwall; w < sec.firstwall + sec.walls; w++) {
-                const wallrec& a = walltab[w];
-                bool solid = a.othersector < 0 || sectortab[a.othersector].floorheight != 0;
-                if (!solid) continue;
-                ASSERT_GE(segment_distance(x, y, a, walltab[a.nextpoint]), WALLDIST - 2)
-                    << "wall " << w << " from " << px - o << "," << py - o << " to " << x - o << ","
-                    << y - o;
-            }
+            ASSERT_EQ(sectortab[s].floorheight, 0) << "climbed a raised block at " << x - o << "," << y - o << " from " << px - o << ","
+                << py - o;
+            ASSERT_GE(blocking_wall_distance(x, y), WALLDIST - 2)
+                << "from " << px - o << "," << py - o << " to " << x - o << "," << y - o;
         }
     }
 }

@@ -107,11 +107,16 @@ TEST(RaySegment, EndPointsAndDirections) {
     EXPECT_EQ(hz, 0);
     // far from the origin
     const int32_t o = BIGOFFSET;
-    EXPECT_EQ(ray_segment_intersect(o, o + 50, 0, 3, 0, 0, o + 1000000, o - 100, o + 1000000, o + 900, &hx,
+    EXPECT_EQ(ray_segment_intersect(o, o + 50, 0, 16, 0, 0, o + 1000000, o - 100, o + 1000000, o + 900, &hx,
                                     &hy, &hz),
               1);
     EXPECT_EQ(hx, o + 1000000);
     EXPECT_EQ(hy, o + 50);
+    // the 16.16 ray parameter truncates: 1000000 / 3 steps of 3 land one short
+    EXPECT_EQ(ray_segment_intersect(o, o + 50, 0, 3, 0, 0, o + 1000000, o - 100, o + 1000000, o + 900, &hx,
+                                    &hy, &hz),
+              1);
+    EXPECT_EQ(hx, o + 999999);
 }
 
 // ---- hit scan ----
