@@ -6,6 +6,10 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "demodata.h"
+#include "engineseeds.h"
+#include "fileseeds.h"
+
 static int usage() {
     fprintf(stderr, "usage: vaskgen demo <folder> | vaskgen seeds <folder>\n");
     return 2;
@@ -16,9 +20,17 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1], dir = argv[2];
     mkdir(dir.c_str(), 0755);
     if (cmd == "demo") {
+        std::string err;
+        if (!write_demo_data(dir, &err)) {
+            fprintf(stderr, "vaskgen: %s\n", err.c_str());
+            return 1;
+        }
+        printf("wrote %s/%s\n", dir.c_str(), DEMOGRPNAME);
         return 0;
     }
     if (cmd == "seeds") {
+        if (!write_tile_table_stream_seeds(dir)) return 1;
+        if (!write_group_map_seeds(dir)) return 1;
         return 0;
     }
     return usage();

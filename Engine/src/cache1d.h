@@ -32,7 +32,57 @@ void file_close(int slot);
 int open_game_file(const char* name, int groupsonly);
 extern char gamedir[256];          // the -game_dir folder, "" when none
 extern int32_t debugfileaccess;    // console variable: log each open_game_file
+// Test aids: OS seeks made by the file layer so far, and fault injection
+// (the nth OS read from now fails as an I/O error; 0 turns it off).
+extern int64_t filelayerseeks;
+void file_inject_read_failure(int nth);
 
 // ---- checksums ----
 uint32_t crc32_update(const void* data, size_t length, uint32_t previous);
 uint16_t crc16_block(const void* data, size_t length);
+
+// ---- cache allocator ----
+// One block allocated at start-up (by load_art_files) and never grown. Each
+// object has an owner (a pointer variable the cache sets to the object and
+// clears when it evicts it) and a lock byte the owner keeps: 0 free (the
+// memory may be reused at any time; the owner's pointer is then not cleared),
+// 1..199 evictable (cheaper the lower), 200..255 fixed. Every failure of
+// allocache is fatal with a dump of the object list. Main thread only.
+inline constexpr int MAXCACHEOBJECTS = 9216;
+inline constexpr int32_t CACHEMINSIZE = 0x100000;    // the art loader asks for at least 1 MB
+inline constexpr int32_t CACHESTEP = 0x10000;        // and steps down by 64 KB while malloc refuses
+inline constexpr uint8_t CACHELOCKFIXED = 200;       // lock levels from here up are never evicted
+
+struct cacheobjectrec {
+    void** owner;        // the owner's pointer variable; meaningless for a free object
+    int32_t length;      // bytes, a multiple of 16
+    uint8_t* lock;       // the owner's lock byte; &freelock for a free object
+};
+
+extern uint8_t* cachebase;                    // 16-aligned start of the cache memory
+extern int32_t cachesize;                     // usable bytes, a multiple of 16
+extern cacheobjectrec cacheobjects[MAXCACHEOBJECTS];   // address order, no gaps
+extern int32_t cacnum;                        // entries in use
+extern int32_t lockweights[200];              // [L] = 0x10000000 / (200 - L)
+extern int32_t agecount, lastageclock;        // ageing sweep position and clock
+extern uint8_t freelock;                      // always 0
+
+// Rounds bytes up to 16 and places the object, evicting the cheapest run of
+// neighbours; sets *owner. Returns only on success. *lock must be non-zero.
+void allocache(void** owner, int64_t bytes, uint8_t* lock);
+template <class T>
+inline void allocache(T** owner, int64_t bytes, uint8_t* lock) {
+    allocache(reinterpret_cast<void**>(owner), bytes, lock);
+}
+// Art loader's start-up rule: max(need, 1 MB) bytes, 64 KB less while the
+// allocation fails; -1 when even 64 KB cannot be had. Restarting evicts all.
+int cache_start(int64_t need);
+// Starts the cache at exactly `bytes` (rounded down to 16), for tests and tools.
+int cache_start_sized(int32_t bytes);
+// Clears every owner still in the cache and frees the memory (engine shutdown).
+void cache_free();
+// Once a frame: lowers about a sixteenth of the locks 2..199 by one.
+void agecache();
+// Called before the fatal dump so the video mode is closed first; the display
+// driver installs its close_video here.
+extern void (*cache_fatal_close_video)();

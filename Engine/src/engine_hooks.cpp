@@ -49,8 +49,12 @@ void fatal_error_exit(int code, const char* fmt, ...) {
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
     hooks.fatal(code, buf);
+    abort();   // a handler that returns would break every caller's assumption
 }
 
-void quit_program(const char* message) { hooks.quit(message); }
+void quit_program(const char* message) {
+    hooks.quit(message);
+    abort();
+}
 
 void net_sample_and_send_input() { hooks.sample_input(); }

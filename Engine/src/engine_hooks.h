@@ -14,8 +14,8 @@ void net_sample_and_send_input();
 
 struct engine_hooks {
     void (*log)(const char* text);                          // one formatted line (or part)
-    [[noreturn]] void (*fatal)(int code, const char* text); // must not return
-    [[noreturn]] void (*quit)(const char* message);
+    void (*fatal)(int code, const char* text);  // must not return
+    void (*quit)(const char* message);          // must not return
     void (*sample_input)();
 };
 // Installs handlers; a null member keeps the default for that call.

@@ -1,2 +1,4 @@
 // Program entry: hands the process to the shell.
-int main() { return 0; }
+#include "shell/program.h"
+
+int main(int argc, char** argv) { return program_main(argc, argv); }

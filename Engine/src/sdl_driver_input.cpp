@@ -1,0 +1,347 @@
+// Events and the PC keyboard picture: SDL key events become set-1 scancode
+// bytes fed one at a time to the byte handler, which keeps `keystate`; mouse
+// motion and buttons, the window chords, joystick start and stop.
+// Called by the frame loop, present_frame, wait loops, menus and the input layer.
+#include <SDL/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "engine_hooks.h"
+#include "sdl_driver.h"
+
+uint8_t lastrawscancode = 0;
+uint8_t extendedprefix = 0;
+uint8_t keystate[128];
+uint8_t lastscancode = 0;
+uint8_t anykeyflag = 0;
+int32_t shiftreturnheld = 0;
+uint16_t mousebuttons = 0;
+int32_t mousedx = 0, mousedy = 0;
+uint8_t mouseready = 0;
+SDL_Joystick* joystickhandle = nullptr;
+int32_t inputgrabbed = 0;
+uint8_t scancodeascii[128], scancodeasciishift[128];
+uint8_t extendedkeymap[128];
+
+const keynamerec keynames[] = {
+    {",", 0x33},      {".", 0x34},      {"Enter", 0x1C},  {"Escape", 0x01}, {"Space", 0x39},
+    {"BakSpc", 0x0E}, {"Tab", 0x0F},    {"LAlt", 0x38},   {"LCtrl", 0x1D},  {"CapLck", 0x3A},
+    {"LShift", 0x2A}, {"RShift", 0x36}, {"F1", 0x3B},     {"F2", 0x3C},     {"F3", 0x3D},
+    {"F4", 0x3E},     {"F5", 0x3F},     {"F6", 0x40},     {"F7", 0x41},     {"F8", 0x42},
+    {"F9", 0x43},     {"F10", 0x44},    {"F11", 0x57},    {"F12", 0x58},    {"Kpad*", 0x37},
+    {"Pause", 0x59},  {"ScrLck", 0x46}, {"NumLck", 0x45}, {"/", 0x35},      {";", 0x27},
+    {"'", 0x28},      {"`", 0x29},      {"\\", 0x2B},     {"[", 0x1A},      {"]", 0x1B},
+    {"1", 0x02},      {"2", 0x03},      {"3", 0x04},      {"4", 0x05},      {"5", 0x06},
+    {"6", 0x07},      {"7", 0x08},      {"8", 0x09},      {"9", 0x0A},      {"0", 0x0B},
+    {"-", 0x0C},      {"=", 0x0D},      {"+", 0x0D},      {"Kpad1", 0x4F},  {"Kpad2", 0x50},
+    {"Kpad3", 0x51},  {"Kpad4", 0x4B},  {"Kpad5", 0x4C},  {"Kpad6", 0x4D},  {"Kpad7", 0x47},
+    {"Kpad8", 0x48},  {"Kpad9", 0x49},  {"Kpad0", 0x52},  {"Kpad-", 0x4A},  {"Kpad+", 0x4E},
+    {"Kpad.", 0x53},  {"A", 0x1E},      {"B", 0x30},      {"C", 0x2E},      {"D", 0x20},
+    {"E", 0x12},      {"F", 0x21},      {"G", 0x22},      {"H", 0x23},      {"I", 0x17},
+    {"J", 0x24},      {"K", 0x25},      {"L", 0x26},      {"M", 0x32},      {"N", 0x31},
+    {"O", 0x18},      {"P", 0x19},      {"Q", 0x10},      {"R", 0x13},      {"S", 0x1F},
+    {"T", 0x14},      {"U", 0x16},      {"V", 0x2F},      {"W", 0x11},      {"X", 0x2D},
+    {"Y", 0x15},      {"Z", 0x2C},      {"Up", 0x5A},     {"Down", 0x6A},   {"Left", 0x6B},
+    {"Right", 0x6C},  {"Insert", 0x5E}, {"Delete", 0x5F}, {"Home", 0x61},   {"End", 0x62},
+    {"PgUp", 0x63},   {"PgDn", 0x64},   {"RAlt", 0x65},   {"RCtrl", 0x66},  {"Kpad/", 0x67},
+    {"KpdEnt", 0x68}, {"PrtScn", 0x69}, {nullptr, 0},
+};
+static_assert(std::size(keynames) == 102 + 1, "102 key names and the end marker");
+
+namespace {
+constexpr int32_t CODE_RETURN = 0x1C, CODE_KPENTER = 0xE01C;
+
+void send_code(int32_t code, bool release) {
+    if (code & 0xFF00) {
+        lastrawscancode = uint8_t(code >> 8);
+        apply_key_scancode();
+    }
+    lastrawscancode = uint8_t((code & 0xFF) + (release ? 0x80 : 0));
+    apply_key_scancode();
+}
+
+void send_byte(uint8_t b) {
+    lastrawscancode = b;
+    apply_key_scancode();
+}
+
+void set_grab(bool on) {
+    SDL_WM_GrabInput(on ? SDL_GRAB_ON : SDL_GRAB_OFF);
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    inputgrabbed = on;
+}
+
+// 0 when the event was one of ours (key, mouse, joystick ball or button), 1 otherwise.
+int handle_key_event(const SDL_KeyboardEvent& k) {
+    bool press = k.type == SDL_KEYDOWN;
+    int sym = k.keysym.sym;
+    unsigned mod = k.keysym.mod;
+    if (sym == SDLK_PAUSE && !press) return 1;
+    if (press && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+        flip_fullscreen_mode();
+        send_byte(0xE0);
+        send_byte(0xB8);
+        send_byte(0xB8);
+        SDL_SetModState(KMOD_NONE);
+        return 0;
+    }
+    if (press && sym == SDLK_m && (mod & KMOD_CTRL)) {
+        set_grab(!inputgrabbed);
+        return 0;
+    }
+    int32_t code;
+    if (sym == SDLK_RETURN) {
+        if (press && (mod & KMOD_SHIFT)) {
+            code = CODE_KPENTER;
+            shiftreturnheld = 1;
+        } else if (!press && shiftreturnheld) {
+            code = CODE_KPENTER;
+            shiftreturnheld = 0;
+        } else {
+            code = CODE_RETURN;
+        }
+    } else {
+        code = sym >= 0 && sym < KEYSYMCOUNT ? keysymscancodes[sym] : 0;
+    }
+    if (code != 0) send_code(code, !press);
+    return 0;
+}
+
+void handle_mouse_button(const SDL_MouseButtonEvent& b) {
+    int button = b.button;
+    if (button < 1 || button > 15) return;
+    if (button == 2)
+        button = 3;
+    else if (button == 3)
+        button = 2;
+    uint16_t bit = uint16_t(1u << (button - 1));
+    if (b.type == SDL_MOUSEBUTTONDOWN) {
+        mousebuttons |= bit;
+    } else if (button != 4 && button != 5) {
+        // Cleared, not flipped: a release whose press was never seen (held
+        // through a grab or a mode change) must not leave the button held.
+        mousebuttons &= uint16_t(~bit);
+    }
+}
+}  // namespace
+
+void apply_key_scancode() {
+    uint8_t b = lastrawscancode;
+    uint8_t key;
+    if (b == 0xE0) {
+        if (!extendedprefix) {
+            extendedprefix = 1;
+            return;
+        }
+        key = extendedkeymap[b & 0x7F];
+        extendedprefix = 0;
+    } else if (b == 0xE1) {
+        return;
+    } else if (extendedprefix) {
+        key = extendedkeymap[b & 0x7F];
+        extendedprefix = 0;
+    } else {
+        key = b & 0x7F;
+    }
+    if (key >= 0x80) return;
+    if (!(b & 0x80)) {
+        lastscancode = key;
+        keystate[key] = 1;
+        anykeyflag = 1;
+    } else {
+        keystate[key] = 0;
+    }
+}
+
+int process_one_event(const SDL_Event& ev) {
+    switch (ev.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return handle_key_event(ev.key);
+    case SDL_MOUSEMOTION:
+        if (screensurface) {
+            if (inputgrabbed) {
+                mousedx += ev.motion.xrel;
+                mousedy += ev.motion.yrel;
+            } else {
+                mousedx = mousedy = 0;
+            }
+        }
+        return 0;
+    case SDL_JOYBALLMOTION:
+        if (screensurface) {
+            mousedx = ev.jball.xrel / 100;
+            mousedy = ev.jball.yrel / 100;
+        }
+        return 0;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        handle_mouse_button(ev.button);
+        return 0;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        return 0;
+    case SDL_QUIT:
+        fatal_error_exit(0, "Exit through SDL\n");
+    default:
+        return 1;
+    }
+}
+
+int pump_sdl_events() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) process_one_event(ev);
+    return 0;
+}
+
+void clear_key_states() {
+    anykeyflag = 0;
+    memset(keystate, 0, sizeof keystate);
+}
+
+void poll_and_clear_keys() {
+    pump_sdl_events();
+    clear_key_states();
+}
+
+uint8_t wait_for_key_ascii() {
+    bool consoleopen = display_console_open();
+    if (!consoleopen) {
+        // Without a window no key can ever arrive: report "no character"
+        // instead of waiting for ever.
+        if (!screensurface) return 255;
+        while (!anykeyflag) {
+            pump_sdl_events();
+            if (anykeyflag) break;
+            SDL_Delay(1);
+            if (!screensurface) return 255;
+        }
+        anykeyflag = 0;
+    }
+    if (lastscancode >= 0x80) return 255;
+    if (keystate[0x2A] || keystate[0x36]) return scancodeasciishift[lastscancode];
+    return scancodeascii[lastscancode];
+}
+
+const char* key_name_for_scancode(int32_t key) {
+    for (const keynamerec* k = keynames; k->name; k++)
+        if (k->key == key) return k->name;
+    return nullptr;
+}
+
+void init_keyboard_tables() {
+    memset(scancodeascii, 255, sizeof scancodeascii);
+    memset(scancodeasciishift, 255, sizeof scancodeasciishift);
+    memset(extendedkeymap, 0, sizeof extendedkeymap);
+    auto fill = [](uint8_t* table, int first, const char* chars) {
+        for (int i = 0; chars[i]; i++) table[first + i] = uint8_t(chars[i]);
+    };
+    scancodeascii[0x01] = 27;
+    fill(scancodeascii, 0x02, "1234567890-+");
+    scancodeascii[0x0E] = 8;
+    scancodeascii[0x0F] = 9;
+    fill(scancodeascii, 0x10, "qwertyuiop[]");
+    scancodeascii[0x1C] = 13;
+    fill(scancodeascii, 0x1E, "asdfghjkl;'`");
+    scancodeascii[0x2B] = '\\';
+    fill(scancodeascii, 0x2C, "zxcvbnm,./");
+    scancodeascii[0x37] = '*';
+    scancodeascii[0x39] = ' ';
+    scancodeascii[0x4A] = '-';
+    scancodeascii[0x4E] = '+';
+    scancodeascii[0x53] = '.';
+
+    fill(scancodeasciishift, 0x02, "!@#$%^&*()_+");
+    fill(scancodeasciishift, 0x10, "QWERTYUIOP{}");
+    fill(scancodeasciishift, 0x1E, "ASDFGHJKL:\"~");
+    scancodeasciishift[0x2B] = '|';
+    fill(scancodeasciishift, 0x2C, "ZXCVBNM<>?");
+    scancodeasciishift[0x37] = '*';
+    scancodeasciishift[0x4A] = '-';
+    scancodeasciishift[0x4E] = '+';
+    scancodeasciishift[0x53] = '.';
+
+    static constexpr uint8_t extended[][2] = {
+        {0x1C, 0x68}, {0x1D, 0x66}, {0x35, 0x67}, {0x37, 0x69}, {0x38, 0x65},
+        {0x47, 0x61}, {0x48, 0x5A}, {0x49, 0x63}, {0x4B, 0x6B}, {0x4D, 0x6C},
+        {0x4F, 0x62}, {0x50, 0x6A}, {0x51, 0x64}, {0x52, 0x5E}, {0x53, 0x5F},
+    };
+    for (const auto& e : extended) extendedkeymap[e[0]] = e[1];
+    clear_key_states();
+    extendedprefix = 0;
+    lastscancode = 0;
+}
+
+int capture_mouse() {
+    if (!screensurface) return 0;
+    set_grab(true);
+    mousedx = mousedy = 0;
+    mouseready = 1;
+    // Drop the motion that grabbing and warping the pointer produce. Keys and
+    // buttons stay queued: a release dropped here would leave its key held.
+    SDL_Event drop[32];
+    while (SDL_PeepEvents(drop, int(std::size(drop)), SDL_GETEVENT, SDL_MOUSEMOTIONMASK) > 0) {
+    }
+    return 1;
+}
+
+int32_t choose_joystick(std::span<const char* const> names, const char* wanted) {
+    int32_t chosen = 0;
+    if (!wanted) return 0;
+    for (size_t i = 0; i < names.size(); i++)
+        if (names[i] && strcmp(names[i], wanted) == 0) chosen = int32_t(i);
+    return chosen;
+}
+
+void open_joystick() {
+    if (joystickhandle) {
+        driver_log("Joystick appears to be already initialized.");
+        driver_log("...deinitializing for stick redetection...");
+        close_joystick();
+    }
+    const char* wanted = getenv("STRUX_SDLJOYSTICK");
+    if (wanted && strcmp(wanted, "none") == 0) {
+        driver_log("Skipping joystick detection/initialization at user request");
+        return;
+    }
+    driver_log("Initializing SDL joystick subsystem...");
+    driver_log(" (export environment variable STRUX_SDLJOYSTICK=none to skip)");
+    if (SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) != 0) {
+        driver_log("SDL_Init(SDL_INIT_JOYSTICK) failed: [%s].", SDL_GetError());
+        return;
+    }
+    int count = SDL_NumJoysticks();
+    driver_log("SDL sees %d joystick%s.", count, count == 1 ? "" : "s");
+    if (count <= 0) return;
+    constexpr int MAXSTICKS = 64;
+    const char* names[MAXSTICKS];
+    int listed = count < MAXSTICKS ? count : MAXSTICKS;
+    for (int i = 0; i < listed; i++) {
+        names[i] = SDL_JoystickName(i);
+        driver_log("Stick #%d: [%s]", i, names[i] ? names[i] : "");
+    }
+    int32_t stick = choose_joystick(std::span<const char* const>(names, size_t(listed)), wanted);
+    driver_log("Using Stick #%d.", int(stick));
+    if (!wanted && count >= 2) driver_log("Set STRUX_SDLJOYSTICK to one of the above names to change.");
+    joystickhandle = SDL_JoystickOpen(stick);
+    if (!joystickhandle) {
+        driver_log("Joystick #%d failed to init: %s", int(stick), SDL_GetError());
+        return;
+    }
+    driver_log("Joystick initialized. %d axes, %d buttons, %d hats, %d balls.", SDL_JoystickNumAxes(joystickhandle),
+               SDL_JoystickNumButtons(joystickhandle), SDL_JoystickNumHats(joystickhandle),
+               SDL_JoystickNumBalls(joystickhandle));
+    SDL_JoystickEventState(SDL_QUERY);
+}
+
+void close_joystick() {
+    if (!joystickhandle) return;
+    driver_log("Closing joystick device...");
+    SDL_JoystickClose(joystickhandle);
+    driver_log("Joystick device closed. Deinitializing SDL subsystem...");
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    driver_log("SDL joystick subsystem deinitialized.");
+    joystickhandle = nullptr;
+}

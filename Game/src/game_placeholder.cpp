@@ -1,4 +1,0 @@
-// Keeps the game library target non-empty until the shell modules arrive.
-namespace game_unit {
-int placeholder = 0;
-}

@@ -1,0 +1,156 @@
+// Program entry: start-up order, the frame loop, and the two ways out
+// (quit_program and fatal_error_exit). Runs on the main thread only.
+#include "shell/program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "SDL.h"
+#include "cache1d.h"
+#include "engine_hooks.h"
+#include "platform/platform.h"
+#include "shell/console.h"
+#include "shell/grpsearch.h"
+#include "world.h"
+
+uint8_t startmode = 0;
+uint8_t quickexit = 0;
+void (*exithook)() = nullptr;
+int16_t levelentered = -1;
+uint32_t programcrc = 0;
+char supportaddress[128] = "the project's issue tracker";
+uint8_t localmodebits = 0;
+int quitexitcode = 0;
+
+namespace {
+volatile sig_atomic_t interrupted = 0;
+
+void on_interrupt(int) { interrupted = 1; }
+
+[[noreturn]] void shell_fatal(int code, const char* text) {
+    SDL_Quit();
+    if (code == 1)
+        printf("ERROR: Please copy that screen and visit %s for report:\n", supportaddress);
+    else
+        printf("%s\n", supportaddress);
+    fputs(text, stdout);
+    printf("Press any key to continue...\n");
+    fflush(stdout);
+    plat_console_getkey();   // returns at once when standard input is closed
+    exit(code);
+}
+
+[[noreturn]] void shell_quit(const char* message) {
+    char copy[QUITMESSAGELEN];
+    snprintf(copy, sizeof copy, "%s", message ? message : "");
+    run_exit_hook_once();
+    if (copy[0]) {
+        SDL_Quit();
+        if (copy[0] == ' ' && copy[1] == 0) copy[0] = 0;
+        printf("\n%s", copy);
+    }
+    close_group_files();
+    remove("vask3d.tmp");
+    fatal_error_exit(quitexitcode, "%s", "");
+}
+}  // namespace
+
+void quit_program_error(const char* message) {
+    quitexitcode = 1;
+    quit_program(message);
+}
+
+void install_shell_hooks() {
+    console_install_log();
+    engine_hooks h{};
+    h.fatal = shell_fatal;
+    h.quit = shell_quit;
+    engine_set_hooks(h);
+}
+
+void run_exit_hook_once() {
+    void (*hook)() = exithook;
+    exithook = nullptr;
+    if (hook) hook();
+}
+
+bool file_is_accessible(const char* path) {
+    // A path that does not fit is refused rather than cut: a cut path would be
+    // tested here while the full one is opened later.
+    if (!path || strlen(path) > 255) return false;
+    return plat_file_exists_rw(path);
+}
+
+void read_file_in_chunks(int fd, void* buffer, size_t count) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        size_t piece = count < 32768 ? count : 32768;
+        ssize_t n = read(fd, p, piece);
+        if (n != (ssize_t)piece) fatal_error_exit(1, "File read failure reading %ld bytes", (long)count);
+        p += piece;
+        count -= piece;
+    }
+}
+
+void identify_operating_system() {
+    console_log("Operating System identified as:\n");
+    console_log("%s\n\n", plat_os_description().c_str());
+}
+
+uint32_t compute_program_crc(const char* argv0) {
+    // /proc/self/exe names the running file itself; argv[0] may be found
+    // through PATH or name another file in the current folder.
+    int fd = open("/proc/self/exe", O_RDONLY);
+    if (fd < 0 && argv0) fd = open(argv0, O_RDONLY);
+    if (fd < 0) return 0;
+    static uint8_t buf[65536];
+    uint32_t crc = 0;
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            crc = 0;
+            break;
+        }
+        if (n == 0) break;
+        crc = crc32_update(buf, (size_t)n, crc);
+    }
+    close(fd);
+    return crc;
+}
+
+int program_main(int argc, char** argv) {
+    install_shell_hooks();
+    signal(SIGINT, on_interrupt);
+    signal(SIGTERM, on_interrupt);
+
+    console_log("*** xVask v%d.%d ***\n\n", 19, 8);
+    identify_operating_system();
+
+    find_and_identify_base_group();
+    programcrc = compute_program_crc(argc > 0 ? argv[0] : nullptr);
+
+    // Until the level tables exist the program starts on the first map of the data set.
+    const char* mapname = "E1L1.MAP";
+    int32_t x, y, z;
+    int16_t ang, sect;
+    if (load_map_file(mapname, &x, &y, &z, &ang, &sect) < 0) {
+        if (maploaderror[0]) console_log("%s: %s\n", mapname, maploaderror);
+        quit_program_error("Internal Map E1L1.MAP not found! Not using the right grp file?\n");
+    }
+    console_log("Map %s loaded: %d sectors, %d walls, checksum %04X\n", mapname, sectorcount, wallcount,
+                mapchecksum);
+    levelentered = 0;
+    localmodebits = MODE_LEVELRUNNING;
+
+    for (;;) {
+        if (interrupted) localmodebits |= MODE_QUIT;
+        if (localmodebits & MODE_QUIT) quit_program(" ");
+        // Without a display the loop has nothing to wait on: one pass, then an ordinary quit.
+        localmodebits |= MODE_QUIT;
+    }
+}

@@ -1,0 +1,36 @@
+// Program entry, frame loop and exit. Program state: lives from main to exit.
+#pragma once
+#include <cstdint>
+#include <cstddef>
+
+inline constexpr int QUITMESSAGELEN = 256;   // messages are cut to 255 characters
+
+// local mode bits read by the frame loop
+inline constexpr uint8_t MODE_MENU = 0x01, MODE_LEAVELOOP = 0x02, MODE_LEVELRUNNING = 0x04,
+                         MODE_LEVELENDED = 0x08, MODE_TYPING = 0x10, MODE_RESTART = 0x20,
+                         MODE_MESSAGEREADY = 0x40, MODE_QUIT = 0x80;
+
+extern uint8_t startmode;
+extern uint8_t quickexit;
+extern void (*exithook)();
+extern int16_t levelentered;
+extern uint32_t programcrc;
+extern char supportaddress[128];
+extern uint8_t localmodebits;   // the local player's mode bits until player records exist
+
+extern int quitexitcode;   // 1 once an error decided the quit
+// quit_program for an end caused by an error: the same orderly path, exit status 1.
+[[noreturn]] void quit_program_error(const char* message);
+
+int program_main(int argc, char** argv);   // never returns normally
+void run_exit_hook_once();
+bool file_is_accessible(const char* path);
+// Reads `count` bytes from an OS file descriptor in pieces of at most 32768;
+// a short piece is fatal.
+void read_file_in_chunks(int fd, void* buffer, size_t count);
+// Installs the shell's fatal_error_exit and quit_program behaviour and the console log.
+void install_shell_hooks();
+// The operating-system line of the start-up log.
+void identify_operating_system();
+// CRC-32 of the running program's file, 0 when it cannot be read.
+uint32_t compute_program_crc(const char* argv0);

@@ -1,0 +1,36 @@
+// Fuzzes the map loader with arbitrary images; a map that loads must leave
+// consistent sprite lists and must be safe for the sector queries.
+#include <cstdint>
+#include <cstdlib>
+
+#include "geometry.h"
+#include "world.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    int32_t x, y, z;
+    int16_t angle, sector;
+    if (load_map_from_memory(data, size, &x, &y, &z, &angle, &sector) != 0) {
+        if (maploaderror[0] == 0) abort();   // every refusal says why
+        return 0;
+    }
+    if (check_sprite_lists() != 0) abort();
+    if (sector < -1 || sector >= sectorcount) abort();
+    if (sector >= 0 && point_in_sector(x, y, sector) != 1) abort();
+
+    // the sector queries at every wall corner and the start point
+    for (int w = 0; w < wallcount && w < 512; w++) {
+        int16_t s = (int16_t)(w % (sectorcount + 1)) - 1;
+        find_point_sector(walltab[w].locx + 1, walltab[w].locy + 1, &s);
+        if (s < -1 || s >= sectorcount) abort();
+    }
+    for (int s = 0; s < sectorcount; s++) point_in_sector(x, y, s);
+
+    // move a few sprites to the start point and back
+    for (int i = 0; i < 8 && i < MAXSPRITES; i++) {
+        if (spritetab[i].status == MAXSTATUS) break;
+        move_sprite_to(i, x, y, z);
+        if (spritetab[i].sector < 0 || spritetab[i].sector >= sectorcount) abort();
+    }
+    if (check_sprite_lists() != 0) abort();
+    return 0;
+}

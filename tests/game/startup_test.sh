@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Whole-program start-up: base group search, choice, identification, map load, exit status.
+# Usage: startup_test.sh <build folder>
+set -u
+bin=$(cd "$1" && pwd)
+game=$bin/vask3d
+gen=$bin/vaskgen
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+
+"$gen" demo "$work/data" >/dev/null || { echo "vaskgen demo failed"; exit 1; }
+demo=$work/data/vask3d_demo.grp
+
+# run <name> <stdin text> ; leaves output in $out and status in $rc
+run() {
+    local dir=$work/$1
+    out=$(cd "$dir" && printf '%s' "$2" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 "$game" 2>&1)
+    rc=$?
+}
+expect() {   # expect <case> <want status> <text>...
+    local name=$1 want=$2
+    shift 2
+    if [ "$rc" != "$want" ]; then echo "FAIL $name: exit $rc, want $want"; echo "$out"; fail=1; fi
+    for t in "$@"; do
+        if ! grep -qF -- "$t" <<<"$out"; then echo "FAIL $name: missing '$t'"; echo "$out"; fail=1; fi
+    done
+}
+refute() {   # refute <case> <text>
+    if grep -qF -- "$2" <<<"$out"; then echo "FAIL $1: unexpected '$2'"; echo "$out"; fail=1; fi
+}
+
+mkdir -p "$work/none"
+run none ""
+expect none 1 "Can't find vask3d*.grp"
+
+mkdir -p "$work/one" && cp "$demo" "$work/one/"
+run one ""
+expect one 0 "*** xVask v19.8 ***" "Searching vask3d*.grp:" "Found GRP #1:" "GRP identified as:" "Generated Demo Data" "Map E1L1.MAP loaded" "Press any key to continue..."
+refute one "Choose a base GRP"
+
+# case does not matter for the search
+mkdir -p "$work/upper" && cp "$demo" "$work/upper/VASK3D_DEMO.GRP"
+run upper ""
+expect upper 0 "GRP identified as:" "Map E1L1.MAP loaded"
+
+mkdir -p "$work/two" && cp "$demo" "$work/two/vask3d_a.grp" && cp "$demo" "$work/two/vask3d_b.grp"
+run two "x2"
+expect two 0 "-> Choose a base GRP file from 1 to 2: 2" "Map E1L1.MAP loaded"
+run two ""
+expect two-eof 1 "Choose a base GRP file from 1 to 2"
+refute two-eof "Map E1L1.MAP loaded"
+
+mkdir -p "$work/ten"
+for i in 0 1 2 3 4 5 6 7 8 9; do cp "$demo" "$work/ten/vask3d_$i.grp"; done
+run ten "9"
+expect ten 0 "Found GRP #9:" "from 1 to 9: 9" "Map E1L1.MAP loaded"
+refute ten "Found GRP #10:"
+
+# an unknown CRC asks before going on; trailing bytes after the data change only the CRC
+mkdir -p "$work/unknown" && cp "$demo" "$work/unknown/vask3d_mod.grp" && printf 'X' >>"$work/unknown/vask3d_mod.grp"
+run unknown "n"
+expect unknown-n 0 "is corrupted. CRC=" "Do you want to continue anyway? (Y/N): n"
+refute unknown-n "Map E1L1.MAP loaded"
+run unknown "qY"
+expect unknown-y 0 "Do you want to continue anyway? (Y/N): y" "Map E1L1.MAP loaded"
+run unknown ""
+expect unknown-eof 0 "Do you want to continue anyway? (Y/N):"
+refute unknown-eof "Map E1L1.MAP loaded"
+
+mkdir -p "$work/bad" && printf 'NotAGroupFileAtAll' >"$work/bad/vask3d.grp"
+run bad ""
+expect bad 1 "Could not initialize any original BASE vask3d*.grp file" "ERROR: Please copy that screen"
+
+exit $fail

@@ -1,0 +1,82 @@
+// Builds the demo data set from the generators (maps, and the art, palette,
+// tables and script writers as they exist). Used by `vaskgen demo` and tests.
+#include "demodata.h"
+
+#include "cache1d.h"
+#include "crcforge.h"
+
+mapbuilder build_demo_map() {
+    using mb = mapbuilder;
+    mapbuilder b;
+    // Shared edges list the same corner points on both sides so the portals pair up.
+    // Hall: 4096 x 4096 with a square pillar; floor at 0, ceiling 12288 above (z grows down).
+    const mappoint hallpts[] = {{0, 0}, {4096, 0}, {4096, 1536}, {4096, 2560}, {4096, 4096}, {0, 4096}};
+    int hall = b.add_sector(hallpts, 0, -12288);
+    b.add_loop(hall, mb::rect(1792, 1792, 2304, 2304));
+    // Corridor east of the hall, lower ceiling.
+    int corridor = b.add_sector(mb::rect(4096, 1536, 6144, 2560), 0, -8192);
+    // Sloped room beyond the corridor.
+    const mappoint slopepts[] = {{6144, 512}, {9216, 512}, {9216, 3584}, {6144, 3584}, {6144, 2560}, {6144, 1536}};
+    int slope = b.add_sector(slopepts, 0, -16384);
+    // Courtyard north of the hall, open to the sky, floor one step down.
+    const mappoint yardpts[] = {{0, 4096}, {4096, 4096}, {4096, 7168}, {3072, 7168}, {3072, 8192}, {0, 8192}};
+    int yard = b.add_sector(yardpts, 512, -24576);
+    // Raised platform in the courtyard's far corner.
+    const mappoint platpts[] = {{3072, 7168}, {4096, 7168}, {4096, 8192}, {3072, 8192}};
+    int platform = b.add_sector(platpts, -2048, -24576);
+    b.link_portals();
+
+    for (int s = 0; s < b.sector_count(); s++) {
+        sectorrec& r = b.sector(s);
+        r.floortile = demotile::FLOOR;
+        r.ceiltile = demotile::CEILING;
+        r.visfactor = 0;
+    }
+    for (int w = 0; w < b.wall_count(); w++) {
+        wallrec& r = b.wall(w);
+        r.tile = demotile::BRICK;
+    }
+    b.sector(corridor).floortile = demotile::METAL;
+    for (int w = b.sector(corridor).firstwall; w < b.sector(corridor).firstwall + b.sector(corridor).walls; w++)
+        b.wall(w).tile = demotile::METAL;
+    b.set_floor_slope(slope, -512);
+    b.sector(slope).floortile = demotile::STONE;
+    for (int w = b.sector(slope).firstwall; w < b.sector(slope).firstwall + b.sector(slope).walls; w++)
+        b.wall(w).tile = demotile::STONE;
+    b.sector(yard).ceilflags |= SECTOR_PARALLAX;
+    b.sector(yard).ceiltile = demotile::SKY;
+    b.sector(yard).floortile = demotile::GRASS;
+    b.sector(platform).floortile = demotile::WOOD;
+    b.sector(platform).ceilflags |= SECTOR_PARALLAX;
+    b.sector(platform).ceiltile = demotile::SKY;
+    for (int w = b.sector(platform).firstwall; w < b.sector(platform).firstwall + b.sector(platform).walls; w++)
+        b.wall(w).tile = demotile::WOOD;
+    // Player start in the hall, looking east down the corridor.
+    b.set_start(1024, 2048, -6144, 0);
+    return b;
+}
+
+std::vector<grp_entry> demo_group_entries() {
+    std::vector<grp_entry> e;
+    e.push_back({"E1L1.MAP", build_demo_map().serialize()});
+    return e;
+}
+
+std::vector<uint8_t> build_forged_group(std::vector<grp_entry> entries, uint32_t target) {
+    entries.push_back({"CRCPAD.BIN", {0, 0, 0, 0}});
+    std::vector<uint8_t> bytes = build_group(entries);
+    uint32_t sofar = crc32_update(bytes.data(), bytes.size() - 4, 0);
+    auto pad = crc32_forge_suffix(sofar, target);
+    for (int i = 0; i < 4; i++) bytes[bytes.size() - 4 + i] = pad[i];
+    return bytes;
+}
+
+bool write_demo_data(const std::string& dir, std::string* err) {
+    std::vector<uint8_t> bytes = build_forged_group(demo_group_entries(), DEMOGRPCRC);
+    std::string path = dir + "/" + DEMOGRPNAME;
+    if (!write_file_bytes(path, bytes)) {
+        if (err) *err = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
