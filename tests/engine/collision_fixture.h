@@ -10,6 +10,7 @@
 #include "collision/hitscan.h"
 #include "geometry.h"
 #include "mapbuild.h"
+#include "testtables.h"
 #include "tables.h"
 #include "tiles.h"
 #include "world.h"
@@ -24,7 +25,7 @@ inline constexpr int32_t BIGOFFSET = 150000000;
 inline constexpr int16_t TILE_PLAIN = 1, TILE_OFFSET = 2;
 
 inline void setup_tables() {
-    init_math_tables_in_memory();
+    fill_math_tables_from_generator();
     for (int t = 0; t < MAXTILES; t++) tilewidth[t] = tileheight[t] = 0, tileanim[t] = 0;
     tilewidth[TILE_PLAIN] = 64;
     tileheight[TILE_PLAIN] = 64;

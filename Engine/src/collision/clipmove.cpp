@@ -15,6 +15,8 @@ int16_t slidehits[4];
 
 namespace {
 
+constexpr int MAXKEEPAWAY = 1 << 16;
+
 void add_clip_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t code) {
     // Only a malformed world (sectors sharing walls) can fill the table;
     // collecting then stops instead of writing past it.
@@ -68,15 +70,23 @@ int slide_off_clip_lines(int32_t x, int32_t y, int32_t* gx, int32_t* gy) {
     return hit;
 }
 
-// Nudges the goal off line j until it lies strictly in front of it.
-void keep_away(int32_t* gx, int32_t* gy, int j) {
+// Nudges the goal off line j until it lies strictly in front of it. Each step
+// raises the goal's front value by |ly| or |lx|, one of which is not 0, so a
+// goal that projection left on or just behind the line needs a few steps; the
+// bound only matters for coordinates clamped at the int32 limits, where the
+// shortened goal (strictly in front) is taken instead.
+void keep_away(int32_t* gx, int32_t* gy, int j, int32_t ix, int32_t iy) {
     const cliplinerec& l = cliplines[j];
     int64_t lx = (int64_t)l.x2 - l.x1, ly = (int64_t)l.y2 - l.y1;
     int32_t ox = ly < 0 ? 1 : ly > 0 ? -1 : 0;   // sign(-ly)
     int32_t oy = lx > 0 ? 1 : lx < 0 ? -1 : 0;   // sign(lx)
     bool ystep = (lx < 0 ? -lx : lx) <= (ly < 0 ? -ly : ly);
-    // each step raises the front value by |ly| or |lx|, and one of them is not 0
-    while (front_value(l, *gx, *gy) <= 0) {
+    for (int n = 0; front_value(l, *gx, *gy) <= 0; n++) {
+        if (n == MAXKEEPAWAY) {
+            *gx = ix;
+            *gy = iy;
+            return;
+        }
         if (ystep)
             *gy = wadd(*gy, oy);
         else
@@ -293,7 +303,7 @@ int32_t move_with_clipping(int32_t* x, int32_t* y, int32_t z, int16_t* sector, i
                     return result;
                 }
             }
-            keep_away(&goalx, &goaly, hit);
+            keep_away(&goalx, &goaly, hit, ix, iy);
             // the rest as a velocity would be (goal - shortened goal) << 14;
             // only whether it is zero matters, and the shift could wrap to 0
             moving = goalx != ix || goaly != iy;

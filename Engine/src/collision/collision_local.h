@@ -30,8 +30,8 @@ inline bool tile_valid(int t) { return t >= 0 && t < MAXTILES; }
 inline int32_t tile_w(int t) { return tile_valid(t) ? tilewidth[t] : 0; }
 inline int32_t tile_h(int t) { return tile_valid(t) ? tileheight[t] : 0; }
 // picture offsets: signed bytes 8-15 (x) and 16-23 (y) of the animation word
-inline int32_t tile_xoff(int t) { return tile_valid(t) ? (int8_t)((tileanim[t] >> 8) & 255) : 0; }
-inline int32_t tile_yoff(int t) { return tile_valid(t) ? (int8_t)((tileanim[t] >> 16) & 255) : 0; }
+inline int32_t tile_xoff(int t) { return tile_valid(t) ? tile_xoffset(tileanim[t]) : 0; }
+inline int32_t tile_yoff(int t) { return tile_valid(t) ? tile_yoffset(tileanim[t]) : 0; }
 
 inline int32_t sine(int32_t angle) { return sinelookup[angle & 2047]; }
 
