@@ -1,6 +1,7 @@
 // See testtables.h.
 #include "testtables.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
