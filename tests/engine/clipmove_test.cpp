@@ -17,20 +17,12 @@ namespace {
 
 constexpr int32_t WALLDIST = 128, CEILDIST = 1024, FLOORDIST = 1024;
 
-// Room (0,0)-(4096,4096), floor 0, ceiling -32768, with an opening on its east
-// side (y 1024..3072) into a second sector (4096,1024)-(6144,3072).
-struct stepmap {
-    int room = -1, east = -1;
-};
-stepmap build_step_map(mapbuilder& b, int32_t o, int32_t eastfloor, int32_t eastceil,
-                       uint16_t eastfloorflags = 0, int16_t eastslope = 0) {
-    stepmap m;
-    m.room = b.add_sector(shifted({{0, 0}, {4096, 0}, {4096, 1024}, {4096, 3072}, {4096, 4096}, {0, 4096}}, o),
-                          0, -32768);
-    m.east = b.add_sector(rect(4096, 1024, 6144, 3072, o), eastfloor, eastceil);
+// The open rooms of the fixture, the east sector's floor flags and slope set.
+openrooms build_step_map(mapbuilder& b, int32_t o, int32_t eastfloor, int32_t eastceil,
+                         uint16_t eastfloorflags = 0, int16_t eastslope = 0) {
+    openrooms m = build_open_rooms(b, o, eastfloor, eastceil);
     b.sector(m.east).floorflags = eastfloorflags;
     if (eastslope) b.set_floor_slope(m.east, eastslope);
-    b.link_portals();
     return m;
 }
 
@@ -56,7 +48,7 @@ int wall_at(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t o) {
 auto step_map(int32_t eastfloor, int32_t eastceil, int32_t wx, int32_t wy, uint16_t flags = 0,
               int16_t slope = 0) {
     return [=](mapbuilder& b, int32_t o, int* idx) {
-        stepmap m = build_step_map(b, o, eastfloor, eastceil, flags, slope);
+        openrooms m = build_step_map(b, o, eastfloor, eastceil, flags, slope);
         *idx = wall_at(b, m.room, wx, wy, o);
         return m.room;
     };
@@ -208,7 +200,7 @@ TEST_F(ClipMove, NothingToDoForZeroVelocityOrNoSector) {
 TEST_F(ClipMove, SubUnitMoveStillFindsTheSector) {
     // a mover standing in the east sector but told it is in the room gets the east sector
     mapbuilder b;
-    stepmap m = build_step_map(b, 0, 0, -32768);
+    openrooms m = build_step_map(b, 0, 0, -32768);
     ASSERT_EQ(load(b), 0);
     int32_t x = 5000, y = 2048;
     int16_t s = (int16_t)m.room;

@@ -43,6 +43,21 @@ inline std::vector<mappoint> rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1
     return shifted(mapbuilder::rect(x0, y0, x1, y1), o);
 }
 
+// Room (0,0)-(4096,4096), floor 0, ceiling -32768, with an opening on its
+// east side (y 1024..3072) into a second sector (4096,1024)-(6144,3072) of the
+// given floor and ceiling; the portals linked.
+struct openrooms {
+    int room = -1, east = -1;
+};
+inline openrooms build_open_rooms(mapbuilder& b, int32_t o, int32_t eastfloor, int32_t eastceil) {
+    openrooms m;
+    m.room = b.add_sector(shifted({{0, 0}, {4096, 0}, {4096, 1024}, {4096, 3072}, {4096, 4096}, {0, 4096}}, o), 0,
+                          -32768);
+    m.east = b.add_sector(rect(4096, 1024, 6144, 3072, o), eastfloor, eastceil);
+    b.link_portals();
+    return m;
+}
+
 inline int load(const mapbuilder& b) {
     int rc = b.load_into_world();
     return rc;

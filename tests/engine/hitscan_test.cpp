@@ -13,21 +13,15 @@ using namespace collision_test;
 
 namespace {
 
-// Room (0,0)-(4096,4096), floor 0, ceiling -32768; opening on its east side
-// (y 1024..3072) into the east sector (4096,1024)-(6144,3072), floor -2048
-// (a step up), ceiling -20000.
+// The open rooms of the fixture with the east floor a step up (-2048) and its
+// ceiling at -20000.
 struct twomap {
     int room, east;
     int roomportal;   // the room's wall (4096,1024)-(4096,3072)
 };
 twomap build_two(mapbuilder& b, int32_t o) {
-    twomap m;
-    m.room = b.add_sector(shifted({{0, 0}, {4096, 0}, {4096, 1024}, {4096, 3072}, {4096, 4096}, {0, 4096}}, o),
-                          0, -32768);
-    m.east = b.add_sector(rect(4096, 1024, 6144, 3072, o), -2048, -20000);
-    b.link_portals();
-    m.roomportal = b.find_wall(m.room, 4096 + o, 1024 + o);
-    return m;
+    openrooms r = build_open_rooms(b, o, -2048, -20000);
+    return {r.room, r.east, b.find_wall(r.room, 4096 + o, 1024 + o)};
 }
 
 class Offsets : public ::testing::TestWithParam<int32_t> {

@@ -76,10 +76,7 @@ TEST_P(PushOut, PortalsBlockByTheStepRule) {
     for (int32_t eastfloor : {-256, -2048}) {
         SCOPED_TRACE(eastfloor);
         mapbuilder b;
-        int room = b.add_sector(shifted({{0, 0}, {4096, 0}, {4096, 1024}, {4096, 3072}, {4096, 4096}, {0, 4096}}, o),
-                                0, -32768);
-        int east = b.add_sector(rect(4096, 1024, 6144, 3072, o), eastfloor, -32768);
-        b.link_portals();
+        int room = build_open_rooms(b, o, eastfloor, -32768).room;
         ASSERT_EQ(load(b), 0);
         int32_t x = 4050 + o, y = 2048 + o;
         int16_t s = (int16_t)room;
@@ -90,7 +87,6 @@ TEST_P(PushOut, PortalsBlockByTheStepRule) {
             EXPECT_LE(x, 4096 - (WALLDIST - 4) + o);   // pushed back from the high step
             EXPECT_EQ(s, room);
         }
-        (void)east;
     }
 }
 
@@ -131,10 +127,7 @@ TEST_P(FloorCeilingRange, PortalsWithinReach) {
     const int32_t o = GetParam();
     // room floor 0, ceiling -32768; east sector floor -2048 (higher), ceiling -20000 (lower)
     mapbuilder b;
-    int room = b.add_sector(shifted({{0, 0}, {4096, 0}, {4096, 1024}, {4096, 3072}, {4096, 4096}, {0, 4096}}, o),
-                            0, -32768);
-    int east = b.add_sector(rect(4096, 1024, 6144, 3072, o), -2048, -20000);
-    b.link_portals();
+    auto [room, east] = build_open_rooms(b, o, -2048, -20000);
     ASSERT_EQ(load(b), 0);
     struct row {
         const char* name;
@@ -167,11 +160,8 @@ TEST_P(FloorCeilingRange, PortalsWithinReach) {
 TEST_P(FloorCeilingRange, SlopedNeighbourGivesItsHeightAtThePoint) {
     const int32_t o = GetParam();
     mapbuilder b;
-    int room = b.add_sector(shifted({{0, 0}, {4096, 0}, {4096, 1024}, {4096, 3072}, {4096, 4096}, {0, 4096}}, o),
-                            0, -32768);
-    int east = b.add_sector(rect(4096, 1024, 6144, 3072, o), -2048, -32768);
+    auto [room, east] = build_open_rooms(b, o, -2048, -32768);
     b.set_floor_slope(east, 512);   // the east floor goes down away from y = 1024
-    b.link_portals();
     ASSERT_EQ(load(b), 0);
     int32_t x = 4000 + o, y = 1500 + o;
     range_result got = range_at(x, y, -8192, (int16_t)room);
