@@ -10,6 +10,7 @@
 #include "demodata.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
+#include "scriptseeds.h"
 
 static int usage() {
     fprintf(stderr, "usage: vaskgen demo <folder> | vaskgen seeds <folder>\n");
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         if (!write_tile_table_stream_seeds(dir)) return 1;
         if (!write_group_map_seeds(dir)) return 1;
         if (!write_collision_seeds(dir)) return 1;
+        if (!write_script_seeds(dir)) return 1;
         return 0;
     }
     return usage();

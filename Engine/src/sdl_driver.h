@@ -68,10 +68,9 @@ extern int32_t videomodemarker;   // surface height after a new surface, VIDEOMO
 extern int32_t videomodekind;     // 1 linear frame of the surface's size; 2 and 6 force 320 x 200
 
 // ---- calls into other modules ---------------------------------------------------
-// A mode change re-applies the palette and re-lays the HUD; the game installs
-// these entry points (the engine cannot call the game). A null member is skipped.
+// A mode change re-lays the HUD and the view; the game installs these entry
+// points (the engine cannot call the game). A null member is skipped.
 struct display_hooks {
-    void (*apply_base_brightness)();             // apply_brightness(brightnesslevel, basepalette)
     int32_t* layerpreset[5];                     // statusbar, crosshair, fragbar, messages, menu preset
     void (*hud_update_layouts)();
     void (*apply_view_window_size)();

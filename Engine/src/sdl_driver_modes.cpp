@@ -17,6 +17,7 @@
 #include "cache1d.h"
 #include "engine_hooks.h"
 #include "platform/platform.h"
+#include "tables.h"
 #include "timer.h"
 
 SDL_Surface* screensurface = nullptr;
@@ -639,7 +640,7 @@ void init_new_res_vars() {
     if (set_render_frame(frameplace, screenwidth, screenheight, s->pitch) != 0)
         fatal_error_exit(1, "STRUXSDL: The renderer cannot draw into a %dx%d frame (pitch %d).\n", int(screenwidth),
                          int(screenheight), int(s->pitch));
-    if (hooks.apply_base_brightness) hooks.apply_base_brightness();
+    apply_brightness(brightnesslevel, basepalette);
 }
 
 int32_t change_video_mode(int32_t w, int32_t h) {

@@ -219,58 +219,36 @@ TEST(Cache, AgeingLowersASixteenthPerSweep) {
 }
 
 TEST(CacheDeath, FatalReports) {
-    // too big, with the dump and its totals
-    EXPECT_EXIT(
-        {
-            use_stderr_log();
-            layout({{32, 7}, {96, FREE}});
-            void* p = nullptr;
-            uint8_t lk = 9;
-            allocache(&p, 129, &lk);
-        },
-        testing::ExitedWithCode(1),
-        "Cachesize: 128\n\\*Newhandle: 0x[0-9a-f]+, Newbytes: 144, \\*Newlock: 9\n"
-        "0- ptr: 0x[0-9a-f]+, leng: 32, lock: 7\n1- ptr: 0x0, leng: 96, lock: 0\n"
-        "Cachesize = 128\nCacnum = 2\nCache length sum = 128\nERROR: BUFFER TOO BIG TO FIT IN CACHE!\n");
-    // sizes near 2^31 are refused, not wrapped
-    EXPECT_EXIT(
-        {
-            use_stderr_log();
-            layout({{128, FREE}});
-            void* p = nullptr;
-            uint8_t lk = 9;
-            allocache(&p, 0x7FFFFFF9, &lk);
-        },
-        testing::ExitedWithCode(1), "ERROR: BUFFER TOO BIG TO FIT IN CACHE!");
-    EXPECT_EXIT(
-        {
-            use_stderr_log();
-            layout({{128, FREE}});
-            void* p = nullptr;
-            uint8_t lk = 9;
-            allocache(&p, -5, &lk);
-        },
-        testing::ExitedWithCode(1), "ERROR: BUFFER TOO BIG TO FIT IN CACHE!");
-    // lock 0 is fatal even with room
-    EXPECT_EXIT(
-        {
-            use_stderr_log();
-            layout({{128, FREE}});
-            void* p = nullptr;
-            uint8_t lk = 0;
-            allocache(&p, 16, &lk);
-        },
-        testing::ExitedWithCode(1), "ERROR: ALLOCACHE CALLED WITH LOCK OF 0!");
-    // everything fixed
-    EXPECT_EXIT(
-        {
-            use_stderr_log();
-            layout({{32, 1}, {32, 200}, {64, FREE}});
-            void* p = nullptr;
-            uint8_t lk = 9;
-            allocache(&p, 128, &lk);
-        },
-        testing::ExitedWithCode(1), "ERROR: CACHE SPACE ALL LOCKED UP!");
+    struct fatal_case {
+        const char* name;
+        std::vector<objdesc> before;
+        int64_t request;
+        uint8_t lock;
+        const char* report;   // what standard error must hold
+    };
+    const fatal_case cases[] = {
+        {"too big, with the dump and its totals", {{32, 7}, {96, FREE}}, 129, 9,
+         "Cachesize: 128\n\\*Newhandle: 0x[0-9a-f]+, Newbytes: 144, \\*Newlock: 9\n"
+         "0- ptr: 0x[0-9a-f]+, leng: 32, lock: 7\n1- ptr: 0x0, leng: 96, lock: 0\n"
+         "Cachesize = 128\nCacnum = 2\nCache length sum = 128\nERROR: BUFFER TOO BIG TO FIT IN CACHE!\n"},
+        {"a size near 2^31 is refused, not wrapped", {{128, FREE}}, 0x7FFFFFF9, 9,
+         "ERROR: BUFFER TOO BIG TO FIT IN CACHE!"},
+        {"a negative size", {{128, FREE}}, -5, 9, "ERROR: BUFFER TOO BIG TO FIT IN CACHE!"},
+        {"lock 0 even with room", {{128, FREE}}, 16, 0, "ERROR: ALLOCACHE CALLED WITH LOCK OF 0!"},
+        {"everything in reach fixed", {{32, 1}, {32, 200}, {64, FREE}}, 128, 9, "ERROR: CACHE SPACE ALL LOCKED UP!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                use_stderr_log();
+                layout(c.before);
+                void* p = nullptr;
+                uint8_t lk = c.lock;
+                allocache(&p, c.request, &lk);
+            },
+            testing::ExitedWithCode(1), c.report);
+    }
     // the object list is full
     EXPECT_EXIT(
         {

@@ -8,6 +8,7 @@
 #include "engine_hooks.h"
 #include "engine/sdl_driver_test_util.h"
 #include "sdl_driver.h"
+#include "tables.h"
 
 using namespace drivertest;
 
@@ -199,7 +200,7 @@ TEST(HudPresets, FourThreeSizesThatFitPlusTheLargestBox) {
 // ---- the driver under SDL's dummy video driver -----------------------------------
 
 namespace {
-int brightnesscalls = 0, layoutcalls = 0, viewcalls = 0;
+int layoutcalls = 0, viewcalls = 0;
 int32_t presets[5];
 std::vector<modesize> refusedsizes;
 bool refuseall = false;
@@ -227,7 +228,6 @@ protected:
         char* argv[] = {prog, net, nullptr};
         driver_startup(2, argv);
         display_hooks h{};
-        h.apply_base_brightness = [] { brightnesscalls++; };
         h.hud_update_layouts = [] { layoutcalls++; };
         h.apply_view_window_size = [] { viewcalls++; };
         for (int i = 0; i < 5; i++) h.layerpreset[i] = &presets[i];
@@ -268,7 +268,15 @@ TEST_F(DummyDisplay, StartUpKeepsTheUsersVideoDriverAndLogs) {
 }
 
 TEST_F(DummyDisplay, ModeSetPointsTheEngineAtTheSurface) {
-    brightnesscalls = layoutcalls = 0;
+    layoutcalls = 0;
+    // an identity ramp at level 3 and a palette of known colours
+    for (int c = 0; c < 64; c++) brightnesstable[3][c] = uint8_t(c);
+    brightnesslevel = 3;
+    for (int i = 0; i < 256; i++) {
+        basepalette[i * 3 + 0] = uint8_t(i % 64);         // red
+        basepalette[i * 3 + 1] = uint8_t(63 - i % 64);    // green
+        basepalette[i * 3 + 2] = 32;                      // blue
+    }
     ASSERT_EQ(change_video_mode(1366, 768), 0);
     ASSERT_NE(screensurface, nullptr);
     EXPECT_EQ(screenwidth, 1366);
@@ -286,7 +294,12 @@ TEST_F(DummyDisplay, ModeSetPointsTheEngineAtTheSurface) {
     EXPECT_EQ(frameheight, 768);
     EXPECT_EQ(viewright, 1365);
     EXPECT_EQ(viewbottom, 767);
-    EXPECT_EQ(brightnesscalls, 1);
+    // the palette is uploaded again for the new surface
+    const SDL_Color* pal = screensurface->format->palette->colors;
+    EXPECT_EQ(pal[1].r, 4);
+    EXPECT_EQ(pal[1].g, 250);
+    EXPECT_EQ(pal[1].b, 129);
+    EXPECT_EQ(pal[63].r, 255);
     EXPECT_EQ(layoutcalls, 1);
     EXPECT_EQ(hudpresetcount, 7);
     EXPECT_EQ(framedeadline, 0);

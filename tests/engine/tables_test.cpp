@@ -8,6 +8,7 @@
 
 #include "cache1d.h"
 #include "engine_hooks.h"
+#include "engine/game_folder_fixture.h"
 #include "grpwriter.h"
 #include "demotextures.h"
 #include "palwriter.h"
@@ -18,32 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string logged;
-void capture_log(const char* text) { logged += text; }
-
-// A game folder of its own per test, holding generated data files.
-class TablesFiles : public testing::Test {
+class TablesFiles : public GameFolderTest {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("vask_tables_" + std::to_string(getpid()) + "_" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        snprintf(gamedir, sizeof gamedir, "%s", dir.string().c_str());
-        engine_hooks h{};
-        h.log = capture_log;
-        engine_set_hooks(h);
-        logged.clear();
-    }
     void TearDown() override {
-        gamedir[0] = 0;
-        engine_reset_hooks();
         reset_engine_tables();
-        fs::remove_all(dir);
-    }
-    void put(const char* name, const std::vector<uint8_t>& bytes) {
-        ASSERT_TRUE(write_file_bytes((dir / name).string(), bytes));
+        GameFolderTest::TearDown();
     }
 };
 

@@ -10,6 +10,7 @@
 #include "cache1d.h"
 #include "demotextures.h"
 #include "engine_hooks.h"
+#include "engine/game_folder_fixture.h"
 #include "palwriter.h"
 #include "tiles.h"
 
@@ -17,44 +18,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string logged;
-int polls = 0;
-void capture_log(const char* text) { logged += text; }
-void count_poll() { polls++; }
-
 std::vector<art_tile> coord_tiles(std::initializer_list<std::pair<int, int>> sizes) {
     std::vector<art_tile> v;
     for (auto [w, h] : sizes) v.push_back(make_tile(w, h, coordinate_colour));
     return v;
 }
 
-class Art : public testing::Test {
+class Art : public GameFolderTest {
 protected:
-    fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("vask_art_" + std::to_string(getpid()) + "_" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        snprintf(gamedir, sizeof gamedir, "%s", dir.string().c_str());
-        engine_hooks h{};
-        h.log = capture_log;
-        h.sample_input = count_poll;
-        engine_set_hooks(h);
-        logged.clear();
-        polls = 0;
+        GameFolderTest::SetUp();
         cache_free();
     }
     void TearDown() override {
         close_art_file();
         cache_free();
         close_group_files();
-        gamedir[0] = 0;
-        engine_reset_hooks();
-        fs::remove_all(dir);
-    }
-    void put(const std::string& name, const std::vector<uint8_t>& bytes) {
-        ASSERT_TRUE(write_file_bytes((dir / name).string(), bytes));
+        GameFolderTest::TearDown();
     }
     // tiles000.art: tiles 10..14; tiles001.art: tiles 13..15 (13 and 14 replaced); tiles003.art never read
     void put_two_files() {

@@ -1,0 +1,76 @@
+// libFuzzer target: the behaviour-script compiler on arbitrary text. The input
+// is the main file, then for each include a NUL byte, its name, a line feed and
+// its text (tools/lib/scriptseeds.h); includes are served from memory.
+// Checks that a successful compile leaves every address inside the code.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine_hooks.h"
+#include "script/script_compiler.h"
+
+namespace {
+
+struct fuzzfile {
+    std::string name;
+    std::string_view text;
+};
+std::vector<fuzzfile> files;
+
+bool same_name(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; i++)
+        if ((a[i] | 32) != (b[i] | 32)) return false;
+    return i == a.size() && !b[i];
+}
+
+int32_t memory_reader(const char* name, int, char* dest, int32_t capacity) {
+    for (const fuzzfile& f : files) {
+        if (!same_name(f.name, name)) continue;
+        if (f.text.size() > (size_t)capacity) return -2;
+        std::copy(f.text.begin(), f.text.end(), dest);
+        return (int32_t)f.text.size();
+    }
+    return -1;
+}
+
+void quiet(const char*) {}
+
+void check(bool ok) {
+    if (!ok) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = [] {
+        engine_hooks h{};
+        h.log = quiet;
+        engine_set_hooks(h);
+        set_script_file_reader(memory_reader);
+        return true;
+    }();
+    (void)ready;
+
+    std::string_view in((const char*)data, size);
+    size_t cut = in.find('\0');
+    std::string_view main = in.substr(0, cut);
+    files.clear();
+    while (cut != std::string_view::npos) {
+        in = in.substr(cut + 1);
+        cut = in.find('\0');
+        std::string_view part = in.substr(0, cut);
+        size_t nl = part.find('\n');
+        if (nl == std::string_view::npos) continue;
+        files.push_back({std::string(part.substr(0, nl)), part.substr(nl + 1)});
+    }
+
+    int r = compile_script_text("GAME.CON", main, 0);
+    if (r != SCRIPT_OK) return 0;
+    check(scriptcodesize == scriptcode[0] - 1);
+    check(check_script_area() == 0);
+    return 0;
+}

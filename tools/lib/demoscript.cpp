@@ -1,0 +1,259 @@
+// The demo behaviour script (GAME.CON, DEFS.CON, ACTORS.CON). Our own design;
+// it must compile without errors or warnings (tests/game/script_demo_test.cpp).
+#include "demoscript.h"
+
+namespace {
+
+std::string crlf(const char* lf) {
+    std::string out;
+    for (const char* p = lf; *p; p++) {
+        if (*p == '\n') out += '\r';
+        out += *p;
+    }
+    return out;
+}
+
+const char* const gamecon = R"(// Demo behaviour script: constants, names, quotes, sounds.
+// The actors live in ACTORS.CON, shared names in DEFS.CON.
+
+include DEFS.CON
+
+// visibility, impact damage, max health, start armour, (unused), respawn time,
+// running speed, gravity, seven blast radii, max ammo 1..9, max ammo 11,
+// tile 621 takes hits, shot 1641 vely, own shots hurt, body ring, tile 2567 style
+gamestartup 512 10 MAXHEALTH 0 0 768
+            53000 176
+            1500 1500 1500 1400 1500 1500 1400
+            200 50 200 200 50 50 99 10 99
+            50 0 3 0 64 0
+
+definevolumename 0 THE DEMO RUN
+definevolumename 1 SIDE STREETS
+definevolumename 2 UNDERWORKS
+definevolumename 3 FAR SIGNAL
+defineskillname 0 STROLL
+defineskillname 1 JOG
+defineskillname 2 SPRINT
+defineskillname 3 MARATHON
+
+definelevelname 0 0 E1L1.MAP 02:00 01:15 FIVE ROOMS
+
+definesound SND_BLIP   BLIP.WAV    0    0  80 0    0
+definesound SND_THUD   THUD.WAV -100  100 100 0    0
+definesound SND_ZAP    ZAP.WAV   -50   50 120 0    0
+definesound SND_CHIME  CHIME.WAV   0    0 150 0 -256
+definesound SND_CLICK  CLICK.WAV   0    0  60 2    0
+definesound SND_WHOOSH WHOOSH.WAV -200 200 90 0    0
+definesound SND_GROWL  GROWL.WAV -300    0 140 0    0
+definesound SND_HUM    HUM.WAV     0    0  50 2  512
+
+definequote 0 WELCOME TO THE DEMO
+definequote 1 AREA MAP OFF
+definequote 2 SWITCHED ON
+definequote 3 MEDKIT
+definequote 4 LOCKED
+definequote 5 ALL ITEMS
+definequote 6 BOOTS
+definequote 7 SHAKEN UP
+definequote 8 UNLOCKED
+definequote 9 HIDDEN PLACE FOUND
+definequote 12 ADRENALINE
+definequote 15 SWITCHED OFF
+definequote 17 BACK IN ONE PIECE
+definequote 18 VULNERABLE AGAIN
+definequote 20 CROSSHAIR ON
+definequote 21 CROSSHAIR OFF
+definequote 22 NOT ON THIS SKILL
+definequote 23 MESSAGES ON
+definequote 24 MESSAGES OFF
+definequote 26 MUSIC
+definequote 37 FAST AND BRIGHT
+definequote 44 MOUSE AIM OFF
+definequote 45 MOUSE AIM ON
+definequote 47 DECOY OUT
+definequote 48 DECOY GONE
+definequote 49 NO DECOY
+definequote 50 NO FUEL
+definequote 52 LIFT PACK ON
+definequote 53 LIFT PACK OFF
+definequote 70 NEEDS A BLUE KEY
+definequote 71 NEEDS A RED KEY
+definequote 72 NEEDS A YELLOW KEY
+definequote 73 WEAPON AWAY
+definequote 74 WEAPON READY
+definequote 75 BOOTS WEARING THIN
+definequote 76 BREATHER ON
+definequote 79 NOTHING HAPPENS
+definequote 80 KICK
+definequote 81 OTHER WEAPONS SHOWN
+definequote 82 OTHER WEAPONS HIDDEN
+definequote 83 MAP FOLLOWS
+definequote 84 MAP FREE
+definequote 85 WALKING
+definequote 86 RUNNING
+definequote 88 LIFT PACK
+definequote 89 BREATHER
+definequote 90 SHIELD
+definequote 91 SCANNER
+definequote 99 NICE TRY
+definequote 100 FIELDS DOWN
+definequote 101 GOGGLES
+definequote 102 THE END
+definequote 103 -
+definequote 105 NOTHING HERE
+definequote 106 GOGGLES ON
+definequote 107 GOGGLES OFF
+definequote 109 VIEW FROM BEHIND
+definequote 110 VIEW FROM INSIDE
+definequote 111 AREA MAP ON
+definequote 112 WALLS SOLID
+definequote 113 -
+definequote 114 SAVE FROM ANOTHER VERSION
+definequote 115 -
+definequote 116 -
+definequote 118 CANNOT SAVE WHILE DOWN
+definequote 119 ALL WEAPONS
+definequote 120 STOCKED UP
+definequote 121 ALL KEYS
+definequote 122 GAME SAVED
+definequote 124 SAVE FOR ANOTHER PLAYER COUNT
+definequote 130 THE ORB MENDS YOU
+definequote 131 A DRONE IS DOWN
+
+include ACTORS.CON
+)";
+
+const char* const defscon = R"(// Names shared by the demo scripts.
+
+define MAXHEALTH 100
+
+// sound numbers
+define SND_BLIP 0
+define SND_THUD 1
+define SND_ZAP 2
+define SND_CHIME 3
+define SND_CLICK 4
+define SND_WHOOSH 5
+define SND_GROWL 6
+define SND_HUM 7
+
+// quote numbers of the actors
+define Q_ORB 130
+define Q_DRONEDOWN 131
+
+// move flags
+define FACEPLAYER 1
+define GETH 2
+define GETV 4
+define RANDOMANGLE 8
+define FACEPLAYERSLOW 16
+define SPIN 32
+define SEEKPLAYER 512
+define DODGEBULLET 4096
+
+// ifp flags
+define PSTANDING 1
+define PWALKING 2
+define PRUNNING 4
+define PDUCKING 8
+
+// actor tiles
+define TILE_DRONE 3600
+define TILE_BEACON 3610
+define TILE_ORB 3620
+)";
+
+const char* const actorscon = R"(// The demo's own actors.
+
+/* Drone: hovers toward the player, zaps when close, falls apart when
+   its strength is gone. */
+action ADRONEFLY 0 2 1 1 10
+action ADRONEHURT 2 1 1 1 12
+action ADRONEDEAD 3 1 1 1 1
+move MDRONECRUISE 140 0
+move MDRONECHARGE 260 0
+move MDRONEHOLD
+ai AIDRONEPATROL ADRONEFLY MDRONECRUISE FACEPLAYERSLOW RANDOMANGLE
+ai AIDRONEATTACK ADRONEFLY MDRONECHARGE FACEPLAYER GETH SEEKPLAYER DODGEBULLET
+ai AIDRONEWAIT ADRONEHURT MDRONEHOLD FACEPLAYER
+
+state sdronedown
+  sound SND_ZAP
+  quote Q_DRONEDOWN
+  addkills 1
+  killit
+ends
+
+state sdronezap
+  ifcount 45
+  {
+    sound SND_ZAP
+    addphealth -4
+    resetcount
+  }
+ends
+
+useractor 1 TILE_DRONE 30 ADRONEFLY
+  ifai 0 ai AIDRONEPATROL
+  ifhitweapon
+  {
+    ifdead state sdronedown
+    else
+    {
+      sound SND_THUD
+      ai AIDRONEWAIT
+    }
+  }
+  else ifai AIDRONEPATROL
+  {
+    ifpdistl 7000 ifcansee
+    {
+      sound SND_GROWL
+      ai AIDRONEATTACK
+    }
+  }
+  else ifai AIDRONEATTACK
+  {
+    ifpdistg 10000 ai AIDRONEPATROL
+    else ifpdistl 1400 state sdronezap
+  }
+  else ifai AIDRONEWAIT
+  {
+    ifactioncount 2 ai AIDRONEATTACK
+  }
+enda
+
+// Beacon: a light that pulses and hums now and then.
+action ABEACONPULSE 0 4 1 1 16
+actor TILE_BEACON 0 ABEACONPULSE
+  ifcount 120
+  {
+    soundonce SND_HUM
+    resetcount
+  }
+enda
+
+// Orb: heals a player who walks into it, unless already at full health.
+action AORBSPIN 0 4 1 1 6
+actor TILE_ORB 0 AORBSPIN
+  ifpdistl 800 ifphealthl MAXHEALTH
+  {
+    addphealth 20
+    quote Q_ORB
+    sound SND_CHIME
+    killit
+  }
+  ifp PDUCKING ifpdistl 1200 spritepal 1
+  else spritepal 0
+enda
+)";
+
+}  // namespace
+
+std::vector<demoscriptfile> demo_script_files() {
+    return {{"GAME.CON", crlf(gamecon)}, {"DEFS.CON", crlf(defscon)}, {"ACTORS.CON", crlf(actorscon)}};
+}
+
+std::vector<std::string> demoscript::sound_file_names() {
+    return {"BLIP.WAV", "THUD.WAV", "ZAP.WAV", "CHIME.WAV", "CLICK.WAV", "WHOOSH.WAV", "GROWL.WAV", "HUM.WAV"};
+}
