@@ -446,3 +446,25 @@ TEST_F(RenderFlats, SlopedFloorSeenFromBelowIsNotDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The buffer routines' byte order and overlap rules (the menus rely on them).
+TEST(RenderBuffers, PatternFillSteppedFillAndForwardCopy) {
+    uint8_t b[7];
+    fill_pattern32(b, 7, 0x44332211u);
+    const uint8_t want[7] = {0x11, 0x22, 0x33, 0x44, 0x11, 0x22, 0x33};
+    EXPECT_EQ(memcmp(b, want, 7), 0);
+    int16_t s[4];
+    fill_shorts_stepped(s, 4, 5 << 16, -(3 << 15));
+    EXPECT_EQ(s[0], 5);
+    EXPECT_EQ(s[1], 3);   // 3.5 -> 3
+    EXPECT_EQ(s[2], 2);
+    EXPECT_EQ(s[3], 0);   // 0.5 -> 0
+    uint8_t c[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    copy_bytes_forward(c, c + 2, 6);  // overlapping forward: the first two bytes repeat
+    const uint8_t wantc[8] = {1, 2, 1, 2, 1, 2, 1, 2};
+    EXPECT_EQ(memcmp(c, wantc, 8), 0);
+}
+
+}  // namespace

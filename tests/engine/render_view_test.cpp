@@ -49,6 +49,12 @@ void build_three_rooms(mapbuilder& b, int32_t ox = 0, int32_t oy = 0, bool turne
     EXPECT_EQ(b.link_portals(), 2);
 }
 
+struct viewpoint {
+    int32_t x, y, z;
+    int16_t angle;
+    int32_t horizon;
+};
+
 uint8_t expected_colour(const surfacehit& h) {
     switch (h.kind) {
     case SURF_CEILING: return (uint8_t)(40 + h.index);
@@ -216,11 +222,7 @@ TEST_F(RenderView, ClosedWorldLeavesNoHoles) {
     build_three_rooms(b);
     ASSERT_EQ(b.load_into_world(), 0);
     colour_world_by_index();
-    struct view {
-        int32_t x, y, z;
-        int16_t angle;
-        int32_t horizon;
-    } views[] = {
+    const viewpoint views[] = {
         {300, 1024, -8192, 0, 100},     {1024, 1024, -1000, 100, 100},  {1800, 600, -15000, 1900, 100},
         {2500, 1024, -6000, 1024, 100}, {4000, 1500, -8192, 1300, 60},  {1024, 200, -8192, 512, 180},
         {1024, 1024, -8192, 333, -50},  {3100, 1000, -4000, 0, 250},    {1700, 400, -8192, 256, 100},
@@ -247,11 +249,7 @@ TEST_F(RenderView, SurfacesMatchARayCaster) {
     build_three_rooms(b);
     ASSERT_EQ(b.load_into_world(), 0);
     colour_world_by_index();
-    struct view {
-        int32_t x, y, z;
-        int16_t angle;
-        int32_t horizon;
-    } views[] = {
+    const viewpoint views[] = {
         {300, 1024, -8192, 0, 100}, {1024, 1500, -3000, 150, 100}, {1800, 900, -14000, 1900, 120},
         {4500, 1800, -8192, 1100, 90}, {2500, 1024, -6000, 0, 100}, {1000, 600, -8192, 300, 30},
     };
@@ -498,33 +496,43 @@ TEST_F(RenderView, TooManyWallsAreCutAtTheTables) {
     EXPECT_LE(projwallcount, SPRITEWALLSLOT);
 }
 
-// Regression lock: frames of fixed scenes, after the properties above hold.
+// Regression lock: checksums of frames of a fixed scene (coordinate textures,
+// a 65-high wall texture, pans, flips, a sloped floor, a sky, shading), taken
+// once the properties above held. A change here means the pictures changed.
 TEST_F(RenderView, FrameChecksums) {
     mapbuilder b;
     build_three_rooms(b);
+    b.set_floor_slope(2, 900);
     ASSERT_EQ(b.load_into_world(), 0);
     colour_world_by_index();
     set_tile(5, 64, 65, [](int x, int y) { return (uint8_t)((x * 16 + y) & 255); });
     set_tile(6, 128, 128, [](int x, int y) { return (uint8_t)((x ^ y) & 255); });
+    for (int i = 0; i < 4; i++) set_tile(20 + i, 256, 128, [i](int x, int y) { return (uint8_t)(i * 50 + ((x + y) & 31)); });
     for (int w = 0; w < wallcount; w += 2) walltab[w].tile = 5;
     sectortab[1].floortile = 6;
+    sectortab[2].floortile = 6;
+    sectortab[2].ceiltile = 20;
+    sectortab[2].ceilflags = SECTOR_PARALLAX;
+    skybits = 2;
+    for (int i = 0; i < 4; i++) skyoffsets[i] = (int16_t)i;
     sectortab[0].ceilshadelevel = 4;
+    sectortab[0].visfactor = 40;
     walltab[3].xpan = 17;
     walltab[5].cstat |= WALL_XFLIP | WALL_YFLIP;
-    set_shading(1);
     struct scene {
         int w, h;
-        uint32_t identitycrc, shadecrc;
-    } scenes[] = {{320, 200, 0, 0}, {640, 480, 0, 0}};
-    for (const auto& s : scenes) {
-        fr.bind(s.w, s.h);
+        uint32_t texels, shades;
+    } scenes[] = {{320, 200, 0xdcf312f3u, 0x86cd769bu}, {640, 480, 0x8a54810fu, 0x57e1392eu}};
+    for (const auto& sc : scenes) {
+        fr.bind(sc.w, sc.h);
         set_shading(0);
-        render_view(300, 1000, -7000, 100, 100, 0);
-        uint32_t a = fr.crc();
+        render_view(1200, 1100, -7000, 30, 110, 0);
+        uint32_t texels = fr.crc();
         set_shading(1);
-        render_view(300, 1000, -7000, 100, 100, 0);
-        uint32_t c = fr.crc();
-        printf("crc %dx%d: 0x%08x 0x%08x\n", s.w, s.h, a, c);
+        render_view(1200, 1100, -7000, 30, 110, 0);
+        uint32_t shades = fr.crc();
+        EXPECT_EQ(texels, sc.texels) << sc.w << "x" << sc.h << std::hex << " 0x" << texels;
+        EXPECT_EQ(shades, sc.shades) << sc.w << "x" << sc.h << std::hex << " 0x" << shades;
     }
 }
 
