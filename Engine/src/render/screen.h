@@ -8,7 +8,7 @@
 //   // scaled to the whole screen (4:3 screens; add SS_ASPECT1 on 16:10 ones):
 //   show_screen_sprite(x << 16, y << 16, 65536, 0, tile, 0, 0,
 //                      SS_DESIGNSPACE | SS_NOVIEWCLIP | SS_TOPLEFT, 0, 0, screenwidth - 1, screenheight - 1);
-//   // the same tile at screen pixel (px, py), 1:1: flags SS_TOPLEFT | SS_NOVIEWCLIP | SS_ASPECT1
+//   // the same tile at screen pixel (px, py), 1:1: flags SS_TOPLEFT | SS_NOVIEWCLIP
 //   finish_frame();   // shows the frame, polls input, ages the cache
 #pragma once
 #include <cstdint>
