@@ -4,6 +4,7 @@
 
 #include "cache1d.h"
 #include "crcforge.h"
+#include "demotextures.h"
 
 mapbuilder build_demo_map() {
     using mb = mapbuilder;
@@ -57,7 +58,10 @@ mapbuilder build_demo_map() {
 }
 
 std::vector<grp_entry> demo_group_entries() {
-    std::vector<grp_entry> e;
+    std::vector<grp_entry> e = demo_engine_files();
+    art_set art;
+    tools_write_demo_textures(art);
+    for (grp_entry& f : build_art_files(art)) e.push_back(std::move(f));
     e.push_back({"E1L1.MAP", build_demo_map().serialize()});
     return e;
 }
