@@ -70,11 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     int r = compile_script_text("GAME.CON", main, 0);
     if (r != SCRIPT_OK) return 0;
-    int32_t end = scriptcode[0];
-    check(end >= 1 && end <= MAXSCRIPTSIZE && scriptcodesize == end - 1);
-    for (int32_t w = 1; w < end; w++)
-        if (scriptrelocflags[w]) check(scriptcode[w] >= 1 && scriptcode[w] <= end);
-    for (int t = 0; t < MAXACTORTILES; t++)
-        check(tileactorentry[t] == 0 || (tileactorentry[t] >= 1 && tileactorentry[t] + ACTORHEADERWORDS <= end));
+    check(scriptcodesize == scriptcode[0] - 1);
+    check(check_script_area() == 0);
     return 0;
 }

@@ -480,6 +480,34 @@ TEST_F(ScriptCompiler, MainTextLimit) {
     EXPECT_EQ(compile_script_text("FITS.CON", fits, 0), SCRIPT_OK);
 }
 
+// ---- the compiled area as a saved game hands it back ----
+
+TEST_F(ScriptCompiler, AreaCheck) {
+    ASSERT_EQ(compile("action A 1\nstate S nullop ends\nactor 1 0 A ifrnd 1 state S enda\n"), SCRIPT_OK);
+    EXPECT_EQ(check_script_area(), 0);
+    struct acase {
+        const char* what;
+        void (*spoil)();
+    } cases[] = {
+        {"end past the area", [] { scriptcode[0] = MAXSCRIPTSIZE + 1; }},
+        {"end 0", [] { scriptcode[0] = 0; }},
+        {"jump past the end", [] { scriptcode[14] = 100; }},
+        {"state target 0", [] { scriptcode[16] = 0; }},
+        {"flag on a word past the end", [] { scriptrelocflags[500] = 1; }},
+        {"flag not 0 or 1", [] { scriptrelocflags[2] = 7; }},
+        {"header without room", [] { tileactorentry[9] = scriptcode[0] - 3; }},
+        {"negative entry", [] { tileactorentry[9] = -4; }},
+    };
+    for (const acase& c : cases) {
+        SCOPED_TRACE(c.what);
+        compile("action A 1\nstate S nullop ends\nactor 1 0 A ifrnd 1 state S enda\n");
+        ASSERT_EQ(scriptrelocflags[14], 1);
+        ASSERT_EQ(scriptrelocflags[16], 1);
+        c.spoil();
+        EXPECT_EQ(check_script_area(), -1);
+    }
+}
+
 // ---- version ----
 
 TEST_F(ScriptCompiler, VersionFromGamestartupAndSize) {

@@ -185,6 +185,8 @@ TEST_F(ScriptFiles, GroupFilesAndGroupsOnly) {
     EXPECT_EQ(tileactorentry[4], 0);
     EXPECT_GE(find_script_label("FROMGROUP"), 0);
     EXPECT_LT(find_script_label("FROMLOOSE"), 0);
+    // an empty name would match any group entry: it is no file
+    EXPECT_EQ(compile_script_file("", 1), SCRIPT_MAIN_MISSING);
     // the main file loose, its include from the group
     fs::remove("PARTS.CON");
     ASSERT_EQ(compile_script_file("GAME.CON", 0), SCRIPT_OK) << logged;

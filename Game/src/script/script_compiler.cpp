@@ -63,6 +63,7 @@ int16_t labelhash[LABELHASHSIZE];
 char scripttextbase[SCRIPTTEXTSIZE + 1];
 int32_t scripttext;          // reading position in scripttextbase
 int32_t scripttextend;       // end of the current file's text
+int32_t scriptmainlength;    // main text after the final line end is cut
 int32_t compilecursor;       // next code word
 int32_t currentactor;        // header index of the open actor, 0 none
 uint8_t instate;
@@ -148,20 +149,20 @@ void patch(int32_t at, int32_t value, uint8_t isaddress) {
 }
 
 // read_parameter: the next word's value appended to the code. An undefined
-// word leaves no word, as the language defines (the compile fails anyway).
-void emit_parameter() {
+// word appends nothing, as the language defines (the compile fails anyway).
+void read_parameter() {
     int32_t v;
     uint8_t a;
-    if (script_read_value(&v, &a) == PARAM_OK) emit(v, a);
+    if (read_value(&v, &a) == PARAM_OK) emit(v, a);
 }
 
 // OR of the numbers up to the next keyword (move flags, ai flags, header flags).
 int32_t read_flags() {
     int32_t flags = 0;
-    while (script_peek_keyword() == -1) {
+    while (peek_keyword() == -1) {
         int32_t v;
         uint8_t a;
-        if (script_read_value(&v, &a) == PARAM_END) break;
+        if (read_value(&v, &a) == PARAM_END) break;
         flags |= v;
     }
     return flags;
@@ -233,7 +234,7 @@ void compile_comment(int op) {
 // Comments directly after an if or else are not its statement.
 void skip_comments() {
     for (;;) {
-        int op = script_peek_keyword();
+        int op = peek_keyword();
         if (op != OP_COMMENT && op != OP_BLOCKCOMMENT) return;
         script_read_word();
         compile_comment(op);
@@ -241,6 +242,17 @@ void skip_comments() {
 }
 
 bool compile_statement(int depth);
+
+// read_keyword: the next word's opcode; a word that is no keyword is reported
+// and consumed (-1). Each statement appends its own words, so the opcode is
+// not appended here.
+int read_keyword() {
+    std::string_view word = script_read_word();
+    if (word.empty()) return PEEK_END;
+    int op = find_script_keyword(word);
+    if (op < 0) report_not_keyword(word);
+    return op;
+}
 
 // The then- or else-statement of a jump word at `jump`.
 void compile_branch(int32_t jump, int depth) {
@@ -265,7 +277,7 @@ void compile_record_definition(int op) {
     int words = which == 0 ? ACTIONRECWORDS : which == 1 ? AIRECWORDS : MOVERECWORDS;
     int j = 0;
     for (; j < words; j++) {
-        if (script_peek_keyword() != -1) break;
+        if (peek_keyword() != -1) break;
         if (which == 1 && j == AI_MOVEFLAGS) {
             emit(read_flags());
             j++;
@@ -273,7 +285,7 @@ void compile_record_definition(int op) {
         }
         int32_t v;
         uint8_t a;
-        int r = script_read_value(&v, &a);
+        int r = read_value(&v, &a);
         if (r == PARAM_END) break;
         emit(v, a);   // an undefined word keeps its place as 0, so the record keeps its size
     }
@@ -294,8 +306,8 @@ void compile_actor(int op) {
     bracedepth = 0;
     int32_t type = 0, tile = 0;
     uint8_t a;
-    if (user) script_read_value(&type, &a);
-    bool tileok = script_read_value(&tile, &a) == PARAM_OK;
+    if (user) read_value(&type, &a);
+    bool tileok = read_value(&tile, &a) == PARAM_OK;
     if (tileok && (tile < 0 || tile >= MAXACTORTILES)) {
         script_error("  * ERROR!(L%ld) Exceeded tile limit of %ld.\n", (long)compileline, (long)MAXACTORTILES);
         tileok = false;
@@ -313,9 +325,9 @@ void compile_actor(int op) {
             patch(header + j, read_flags(), 0);
             break;
         }
-        if (script_peek_keyword() != -1) break;
+        if (peek_keyword() != -1) break;
         int32_t v;
-        if (script_read_value(&v, &a) == PARAM_END) break;
+        if (read_value(&v, &a) == PARAM_END) break;
         patch(header + j, v, a);
     }
     elseallowed = 0;
@@ -403,13 +415,9 @@ bool compile_statement(int depth) {
         compileabort = true;
         return true;
     }
-    std::string_view word = script_read_word();
-    if (word.empty()) return true;
-    int op = find_script_keyword(word);
-    if (op < 0) {
-        report_not_keyword(word);
-        return false;
-    }
+    int op = read_keyword();
+    if (op == PEEK_END) return true;
+    if (op < 0) return false;
     const scriptkeywordrec& kw = scriptkeywords[op];
     bool inside = currentactor != 0 || instate;
     switch (kw.kind) {
@@ -431,7 +439,7 @@ bool compile_statement(int depth) {
             script_warning("  * WARNING.(L%ld) Duplicate definition '%s' ignored.\n", (long)compileline, name);
         int32_t v;
         uint8_t a;
-        script_read_value(&v, &a);
+        read_value(&v, &a);
         if (!duplicate) add_label(name, v, LABEL_DEFINE, a);
         return false;
     }
@@ -507,18 +515,18 @@ bool compile_statement(int depth) {
             return false;
         }
         emit(op);
-        emit_parameter();
+        read_parameter();
         if (op == OP_MOVE) emit(read_flags());
         return false;
     case KW_COMMAND:
         emit(op);
         if (op == OP_PALFROM) {
             int j = 0;
-            for (; j < 4 && script_peek_keyword() == -1; j++) emit_parameter();
+            for (; j < 4 && peek_keyword() == -1; j++) read_parameter();
             for (; j < 4; j++) emit(0);
             return false;
         }
-        for (int j = 0; j < kw.params; j++) emit_parameter();
+        for (int j = 0; j < kw.params; j++) read_parameter();
         return false;
     case KW_IF:
         emit(op);
@@ -526,12 +534,12 @@ bool compile_statement(int depth) {
             int32_t v, flags = 0;
             uint8_t a;
             do {
-                if (script_read_value(&v, &a) == PARAM_END) break;
+                if (read_value(&v, &a) == PARAM_END) break;
                 flags |= v;
-            } while (script_peek_keyword() == -1);
+            } while (peek_keyword() == -1);
             emit(flags);
         } else {
-            for (int j = 0; j < kw.params; j++) emit_parameter();
+            for (int j = 0; j < kw.params; j++) read_parameter();
         }
         compile_branch(emit(0, 1), depth);
         elseallowed++;
@@ -541,6 +549,8 @@ bool compile_statement(int depth) {
 }
 
 int32_t file_layer_reader(const char* name, int groupsonly, char* dest, int32_t capacity) {
+    // the file layer takes an empty name as a prefix of every group entry
+    if (!name || !name[0]) return -1;
     int slot = open_game_file(name, groupsonly);
     if (slot < 0) return -1;
     int32_t len = file_length(slot);
@@ -613,7 +623,8 @@ int finish_compile() {
 int compile_loaded_text(const char* name, int32_t rawlength) {
     scriptcrc = crc32_update(scripttextbase, (size_t)rawlength, 0);
     scripttext = 0;
-    scripttextend = cut_final_line_end(scripttextbase, rawlength);
+    scriptmainlength = cut_final_line_end(scripttextbase, rawlength);
+    scripttextend = scriptmainlength;
     scripttextbase[scripttextend] = 0;
     (void)name;
     while (!compile_statement(0)) {}
@@ -677,7 +688,7 @@ std::string_view script_read_word() {
     return std::string_view(scripttextbase + start, (size_t)(scripttext - start));
 }
 
-int script_peek_keyword() {
+int peek_keyword() {
     int32_t p = scripttext;
     while (p < scripttextend && !script_is_word_char((unsigned char)scripttextbase[p])) p++;
     if (p >= scripttextend) return PEEK_END;
@@ -686,7 +697,7 @@ int script_peek_keyword() {
     return find_script_keyword(std::string_view(scripttextbase + start, (size_t)(p - start)));
 }
 
-int script_read_value(int32_t* value, uint8_t* isaddress) {
+int read_value(int32_t* value, uint8_t* isaddress) {
     *value = 0;
     *isaddress = 0;
     std::string_view w = script_read_word();
@@ -740,6 +751,7 @@ int find_script_label(std::string_view name) {
 }
 
 int compile_script_text(const char* name, std::string_view text, int groupsonly) {
+    if (!name) name = "";
     begin_compile(name, groupsonly);
     console_log("Compiling: '%s'.\n", name);
     if (text.size() > (size_t)SCRIPTTEXTSIZE) return text_too_large();
@@ -748,6 +760,7 @@ int compile_script_text(const char* name, std::string_view text, int groupsonly)
 }
 
 int compile_script_file(const char* name, int groupsonly) {
+    if (!name) return SCRIPT_MAIN_MISSING;
     begin_compile(name, groupsonly);
     int32_t len = filereader(name, groupsonly, scripttextbase, SCRIPTTEXTSIZE);
     if (len == -1) return SCRIPT_MAIN_MISSING;
@@ -790,6 +803,20 @@ void compile_game_script(const char* name, int groupsonly) {
         if (c != 'y') return;
         groupsonly = 1;
     }
+}
+
+int check_script_area() {
+    int32_t end = scriptcode[0];
+    if (end < 1 || end > MAXSCRIPTSIZE) return -1;
+    for (int32_t w = 1; w < MAXSCRIPTSIZE; w++) {
+        if (scriptrelocflags[w] > 1) return -1;
+        if (scriptrelocflags[w] && (w >= end || scriptcode[w] < 1 || scriptcode[w] > end)) return -1;
+    }
+    for (int t = 0; t < MAXACTORTILES; t++) {
+        int32_t e = tileactorentry[t];
+        if (e != 0 && (e < 1 || e > end - ACTORHEADERWORDS)) return -1;
+    }
+    return 0;
 }
 
 void set_script_file_reader(scriptfilereader reader) { filereader = reader ? reader : file_layer_reader; }

@@ -77,6 +77,12 @@ int compile_script_file(const char* name, int groupsonly);
 // missing file or script errors, then runs the edition prompt.
 void compile_game_script(const char* name, int groupsonly);
 
+// Checks the compiled area after it was replaced from outside (a saved game):
+// word 0 within the area, every flagged word an address inside the code, and
+// every tile entry leaving room for its header. 0 when sound, -1 otherwise.
+// A compile always passes.
+int check_script_area();
+
 // Include files are read through this function: the whole file into `dest`
 // (at most `capacity` bytes). Returns the length, -1 when the file cannot be
 // opened, -2 when it is larger than `capacity`. The default reads through the

@@ -64,7 +64,7 @@ constexpr int GAMESTARTUPV13 = 26, GAMESTARTUPV15 = 30;
 int32_t read_number() {
     int32_t v;
     uint8_t a;
-    script_read_value(&v, &a);
+    read_value(&v, &a);
     return v;
 }
 
@@ -205,7 +205,7 @@ void define_quote() {
 void define_music() {
     int32_t v = read_number();
     bool ok = check_index(v, MUSICVOLUMES + 1, "  * ERROR!(L%ld) Exceeded music volume limit of %ld.\n");
-    for (int i = 0; i < SONGSPERLIST && script_peek_keyword() == -1; i++) {
+    for (int i = 0; i < SONGSPERLIST && peek_keyword() == -1; i++) {
         std::string_view w = script_read_word();
         if (w.size() > SONGNAMELEN - 1)
             script_error("  * ERROR!(L%ld) Music filename exceeded limit of 13 characters.\n", (long)compileline);
@@ -221,10 +221,10 @@ void game_startup() {
     int32_t num[GAMESTARTUPV15] = {};
     int count = 0;
     for (; count < GAMESTARTUPV15; count++) {
-        if (count == GAMESTARTUPV13 && script_peek_keyword() != -1) break;   // 26 numbers: the older layout
+        if (count == GAMESTARTUPV13 && peek_keyword() != -1) break;   // 26 numbers: the older layout
         int32_t v;
         uint8_t a;
-        if (script_read_value(&v, &a) == PARAM_END) break;
+        if (read_value(&v, &a) == PARAM_END) break;
         num[count] = v;
     }
     bool v15 = count == GAMESTARTUPV15;

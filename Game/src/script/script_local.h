@@ -17,14 +17,16 @@ void script_skip_to_line_end();        // stops at the line feed (not consumed) 
 // ---- words ----
 bool script_is_word_char(int c);
 std::string_view script_read_word();   // skips separators (counting lines); "" at the end of the text
-// Opcode of the next word without consuming it; -1 when it is no keyword, -2 at the end of the text.
-int script_peek_keyword();
+// peek_keyword: opcode of the next word without consuming it; -1 when it is
+// no keyword, PEEK_END at the end of the text.
+int peek_keyword();
 inline constexpr int PEEK_END = -2;
 
 enum scriptparam { PARAM_OK, PARAM_UNDEFINED, PARAM_END };
-// read_parameter without appending: the value of the next word (label or
-// number). Reports "Parameter '%s' is undefined." itself; the value is 0 then.
-int script_read_value(int32_t* value, uint8_t* isaddress);
+// The value of the next word (label, oldest first, or a decimal number),
+// without appending it: read_parameter appends, data keywords only use it.
+// Reports "Parameter '%s' is undefined." itself; the value is 0 then.
+int read_value(int32_t* value, uint8_t* isaddress);
 
 // ---- messages: fmt carries the line as its first %ld ----
 [[gnu::format(printf, 1, 2)]] void script_error(const char* fmt, ...);
