@@ -15,6 +15,7 @@
 #include "engine_hooks.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "script/script_compiler.h"
 #include "sdl_driver.h"
 #include "shell/console.h"
 #include "tables.h"
@@ -180,6 +181,7 @@ int program_main(int argc, char** argv) {
     driver_startup(argc, argv);
     exithook = shutdown_subsystems;
     init_keyboard_tables();
+    compile_game_script("GAME.CON", 0);
     open_joystick();
     load_engine_data();
 
