@@ -1,8 +1,14 @@
 // Geometry queries: point in sector over convex, concave and holed sectors,
-// the sector search order, and the world's random generator.
+// the sector search order, the random generator, vector angles, rotation,
+// sloped plane heights and floor tilting.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/game_folder_fixture.h"
 #include "geometry.h"
+#include "palwriter.h"
+#include "tables.h"
 #include "mapbuild.h"
 #include "world.h"
 
@@ -93,4 +99,111 @@ TEST(Geometry, RandomGeneratorSequence) {
     EXPECT_EQ(gamerandstate, 27584621u + 1u);
     gamerandstate = 0xFFFFFFFFu;   // wraps modulo 2^32
     EXPECT_EQ(engine_random(), (int32_t)((0xFFFFFFFFu * 27584621u + 1u) >> 16));
+}
+
+namespace {
+// Math tables from our own tables.dat, read once per program through a game folder.
+class GeometryTables : public GameFolderTest {
+protected:
+    void SetUp() override {
+        GameFolderTest::SetUp();
+        put("tables.dat", build_tables_dat());
+        ASSERT_EQ(init_math_tables(), 0) << tableserror;
+        ASSERT_EQ(read_tables_file(), 0) << tableserror;
+    }
+};
+
+// The angle the arctangent table itself gives, for comparing generic vectors.
+int32_t expected_angle(int32_t dx, int32_t dy) {
+    double a = std::atan2((double)dy, (double)dx) * 1024.0 / M_PI;
+    return (int32_t)std::lround(a < 0 ? a + 2048 : a) & 2047;
+}
+}  // namespace
+
+TEST_F(GeometryTables, VectorAngle) {
+    struct {
+        int32_t dx, dy, angle;
+    } cases[] = {
+        {0, 0, 0},         {1, 0, 0},        {0, 1, 512},      {-1, 0, 1024},     {0, -1, 1536},
+        {5, 5, 256},       {-5, 5, 768},     {5, -5, 1792},    {-5, -5, 1280},    {INT32_MIN, 0, 1024},
+        {0, INT32_MIN, 1536}, {INT32_MIN, INT32_MIN, 1280},
+    };
+    for (auto& c : cases) EXPECT_EQ(vector_angle(c.dx, c.dy), c.angle) << c.dx << "," << c.dy;
+    // extremes just off the diagonals: 160 dx / dy needs 64 bits
+    EXPECT_NEAR(vector_angle(INT32_MAX, INT32_MIN), 1792, 2);
+    EXPECT_NEAR(vector_angle(INT32_MIN, INT32_MAX), 768, 2);
+    // generic vectors in every octant follow the table within its resolution
+    for (int32_t a = 0; a < 2048; a += 37) {
+        int32_t dx = (int32_t)std::lround(100000 * std::cos(a * M_PI / 1024));
+        int32_t dy = (int32_t)std::lround(100000 * std::sin(a * M_PI / 1024));
+        int32_t got = vector_angle(dx, dy), want = expected_angle(dx, dy);
+        int32_t diff = ((got - want + 1024) & 2047) - 1024;
+        EXPECT_LE(std::abs(diff), 3) << "angle " << a << ": " << got << " vs " << want;
+    }
+}
+
+TEST_F(GeometryTables, RotateAroundPivot) {
+    int32_t x, y;
+    rotate_around_pivot(1000, -2000, 1100, -2000, 512, &x, &y);
+    EXPECT_EQ(x, 1000);
+    EXPECT_EQ(y, -1900);
+    rotate_around_pivot(1000, -2000, 1100, -2000, 1024, &x, &y);
+    EXPECT_EQ(x, 900);
+    EXPECT_EQ(y, -2000);
+    rotate_around_pivot(0, 0, 100, 0, 0, &x, &y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 0);
+    // far from the pivot the products pass 32 bits
+    rotate_around_pivot(0, 0, 1000000000, 0, 512, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 1000000000);
+}
+
+TEST_F(GeometryTables, SlopedHeightsAndTilting) {
+    mapbuilder b;
+    // first wall (0,0)->(1024,0): heights change with y
+    int flat = b.add_sector(mapbuilder::rect(0, 0, 1024, 1024), 8192, -8192);
+    int diag = b.add_sector(std::vector<mappoint>{{2000, 0}, {3000, 700}, {2600, 1800}, {1700, 900}}, 4096, -4096);
+    b.set_floor_slope(flat, 256);    // one z unit per unit of y
+    b.set_ceiling_slope(flat, -512);
+    ASSERT_EQ(b.load_into_world(), 0);
+
+    struct {
+        int32_t x, y, ceil, floor;
+    } cases[] = {
+        {0, 0, -8192, 8192},   {500, 0, -8192, 8192},  {0, 512, -9216, 8704},
+        {700, 1024, -10240, 9216}, {0, -100, -7992, 8092},   // outside the sector the planes go on
+    };
+    for (auto& c : cases) {
+        int32_t cz, fz;
+        plane_heights_at(flat, c.x, c.y, &cz, &fz);
+        EXPECT_EQ(cz, c.ceil) << c.x << "," << c.y;
+        EXPECT_EQ(fz, c.floor) << c.x << "," << c.y;
+        EXPECT_EQ(ceiling_height_at(flat, c.x, c.y), c.ceil);
+        EXPECT_EQ(floor_height_at(flat, c.x, c.y), c.floor);
+    }
+    // without the 0x2 flag the slope value is ignored
+    sectortab[flat].floorflags &= (uint16_t)~SECTOR_SLOPED;
+    EXPECT_EQ(floor_height_at(flat, 0, 512), 8192);
+
+    // tilting through a point, then reading the height there
+    struct {
+        int sector;
+        int32_t x, y, z;
+    } tilts[] = {{flat, 512, 512, 8192 + 1000}, {flat, 100, 900, 8192 - 3000}, {diag, 2500, 800, 4096 + 777},
+                 {diag, 2300, 700, 4096 - 2500}};
+    for (auto& t : tilts) {
+        tilt_floor_through_point(t.sector, t.x, t.y, t.z);
+        EXPECT_TRUE(sectortab[t.sector].floorflags & SECTOR_SLOPED);
+        EXPECT_NEAR(floor_height_at(t.sector, t.x, t.y), t.z, 8) << t.x << "," << t.y;
+    }
+    EXPECT_EQ(sectortab[flat].floorslope, -(3000 * 256 * 1024) / (900 * 1024));
+    // a point on the first wall's line changes nothing; a level target clears the flag
+    int16_t before = sectortab[diag].floorslope;
+    tilt_floor_through_point(diag, 2500, 350, 0);
+    EXPECT_EQ(sectortab[diag].floorslope, before);
+    tilt_floor_through_point(diag, 2500, 800, 4096);
+    EXPECT_EQ(sectortab[diag].floorslope, 0);
+    EXPECT_FALSE(sectortab[diag].floorflags & SECTOR_SLOPED);
+    EXPECT_EQ(floor_height_at(diag, 2500, 800), 4096);
 }

@@ -55,6 +55,7 @@ TEST(MapBuilder, LoopsOnEarlierSectorsRenumberLaterWalls) {
     int other = b.wall(w).otherwall;
     EXPECT_EQ(b.add_loop(a, mapbuilder::regular(500, 500, 200, 5)), 4);
     EXPECT_EQ(b.sector(c).firstwall, 9);
+    EXPECT_EQ(b.walls_of(a), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(b.find_wall(c, 1024, 1024), w + 5);
     EXPECT_EQ(b.wall(w + 5).otherwall, other);   // still the wall of a, which did not move
     EXPECT_EQ(b.wall(other).otherwall, w + 5);

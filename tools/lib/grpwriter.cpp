@@ -5,28 +5,29 @@
 #include <cstring>
 
 namespace {
-void put32(std::vector<uint8_t>& out, int32_t v) {
-    uint32_t u = (uint32_t)v;
-    for (int i = 0; i < 4; i++) out.push_back((uint8_t)(u >> (8 * i)));
+void put32(uint8_t* p, int32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = (uint8_t)((uint32_t)v >> (8 * i));
 }
 }  // namespace
 
 std::vector<uint8_t> build_group(std::span<const grp_entry> entries, const grp_faults& faults) {
-    std::vector<uint8_t> out;
-    const char* magic = faults.badmagic ? "Velmorathiam" : "Velmorathian";
-    out.insert(out.end(), magic, magic + 12);
-    put32(out, faults.overridecount ? faults.count : (int32_t)entries.size());
+    size_t total = 16 + 16 * entries.size() + faults.tail.size();
+    for (const grp_entry& e : entries) total += e.data.size();
+    std::vector<uint8_t> out(total, 0);
+    memcpy(out.data(), faults.badmagic ? "Velmorathiam" : "Velmorathian", 12);
+    put32(&out[12], faults.overridecount ? faults.count : (int32_t)entries.size());
+    size_t pos = 16 + 16 * entries.size();
     for (size_t i = 0; i < entries.size(); i++) {
-        char name[12] = {};
-        memcpy(name, entries[i].name.data(), entries[i].name.size() < 12 ? entries[i].name.size() : 12);
-        out.insert(out.end(), name, name + 12);
-        int32_t size = (int32_t)entries[i].data.size();
-        for (const auto& [e, s] : faults.sizeoverride)
-            if (e == (int)i) size = s;
-        put32(out, size);
+        const grp_entry& e = entries[i];
+        memcpy(&out[16 + 16 * i], e.name.data(), e.name.size() < 12 ? e.name.size() : 12);
+        int32_t size = (int32_t)e.data.size();
+        for (const auto& [k, s] : faults.sizeoverride)
+            if (k == (int)i) size = s;
+        put32(&out[16 + 16 * i + 12], size);
+        if (!e.data.empty()) memcpy(&out[pos], e.data.data(), e.data.size());
+        pos += e.data.size();
     }
-    for (const grp_entry& e : entries) out.insert(out.end(), e.data.begin(), e.data.end());
-    out.insert(out.end(), faults.tail.begin(), faults.tail.end());
+    if (!faults.tail.empty()) memcpy(&out[pos], faults.tail.data(), faults.tail.size());
     if (faults.truncate >= 0 && (size_t)faults.truncate < out.size()) out.resize((size_t)faults.truncate);
     return out;
 }

@@ -161,6 +161,13 @@ int mapbuilder::find_sector(int32_t x, int32_t y) const {
     return -1;
 }
 
+std::vector<int> mapbuilder::walls_of(int sector) const {
+    require(sector >= 0 && sector < (int)sectors.size(), "walls_of: no such sector");
+    std::vector<int> v;
+    for (int w = sectors[sector].firstwall; w < sectors[sector].firstwall + sectors[sector].walls; w++) v.push_back(w);
+    return v;
+}
+
 int mapbuilder::find_wall(int sector, int32_t x, int32_t y) const {
     require(sector >= 0 && sector < (int)sectors.size(), "find_wall: no such sector");
     const sectorrec& s = sectors[sector];

@@ -12,6 +12,7 @@
 //   b.sector(hall).floortile = 12;             // any field of the records
 //   b.set_floor_slope(hall, 256);              // sets the 0x2 flag too
 //   b.wall(b.find_wall(room, 0, 0)).tile = 3;  // wall starting at (0, 0)
+//   for (int w : b.walls_of(hall)) b.wall(w).tile = 5;
 //   int s = b.add_sprite(room, 512, 512, 0, 1405, 10);
 //   b.sprite(s).cstat = SPRITE_BLOCK;
 //   b.set_start(1024, 1024, -8192, 512);       // start sector found from the point
@@ -90,6 +91,9 @@ public:
     int sector_count() const { return (int)sectors.size(); }
     int wall_count() const { return (int)walls.size(); }
     int sprite_count() const { return (int)sprites.size(); }
+    // Every wall of the sector (outer loop, then inner loops), for loops like
+    //   for (int w : b.walls_of(s)) b.wall(w).tile = 7;
+    std::vector<int> walls_of(int sector) const;
     // Wall of the sector that starts at (x, y), or -1.
     int find_wall(int sector, int32_t x, int32_t y) const;
     // The sector whose loops hold (x, y), highest index first as the engine searches; -1 if none.
