@@ -42,6 +42,8 @@ static_assert(SPRITECLIPROWS >= 32 * MAXXDIM);
 // ---- program state: target, view window and persistent tables ----
 extern int32_t targetwidth, targetheight;   // the frame's size, or a tile view's during a redirection
 extern uint8_t renderframebound;            // set once set_render_frame succeeded
+// Drops an active tile redirection without restoring it (a new frame was bound).
+void forget_render_redirection();
 extern int32_t viewoffset;                  // byte offset of the view's top-left pixel in the target
 extern int16_t columnstarttop[MAXXDIM];     // per frame column: first open row (absolute)
 extern int16_t columnstartbottom[MAXXDIM];  // per frame column: last open row + 1 (absolute)

@@ -16,6 +16,7 @@ int set_render_frame(uint8_t* pixels, int32_t width, int32_t height, int32_t pit
     if (pixels == nullptr || width < 1 || width > MAXXDIM || height < 1 || height > MAXYDIM ||
         pitch < width || pitch > 4 * MAXXDIM)
         return -1;
+    forget_render_redirection();
     drawtarget = pixels;
     bytesperline = pitch;
     framewidth = targetwidth = width;

@@ -1,0 +1,61 @@
+// Horizontal span loops of flats, floor sprites and the overhead map, and the
+// small buffer routines (pattern fill, stepped int16 fill, forward copy).
+#include "render_local.h"
+#include "tables.h"
+
+namespace {
+inline uint32_t span_texel_index(uint32_t u, uint32_t v) {
+    return ((u >> (32 - spanxbits)) << spanybits) | (v >> (32 - spanybits));
+}
+}  // namespace
+
+void draw_span_backward(int32_t n, int32_t shadeoffset, uint32_t v, uint32_t u, uint8_t* dest) {
+    const uint8_t* shade = spanshadebase + shadeoffset;
+    const uint8_t* tex = spantexels;
+    const uint32_t du = spanustep, dv = spanvstep;
+    const int xs = 32 - spanxbits, ys = 32 - spanybits, yb = spanybits;
+    for (int32_t i = 0; i <= n; i++) {
+        *dest-- = shade[tex[((u >> xs) << yb) | (v >> ys)]];
+        u -= du;
+        v -= dv;
+    }
+}
+
+void draw_span_masked(uint32_t u, int32_t count, uint32_t v, uint8_t* dest, const uint8_t* shade) {
+    for (int32_t i = 0; i < count; i++, dest++) {
+        uint8_t t = spantexels[span_texel_index(u, v)];
+        if (t != 255) *dest = shade[t];
+        u += spanustep;
+        v += spanvstep;
+    }
+}
+
+void draw_span_translucent(uint32_t u, int32_t count, uint32_t v, uint8_t* dest, const uint8_t* shade) {
+    const uint8_t* blend = blendtable;
+    if (blend == nullptr) {
+        draw_span_masked(u, count, v, dest, shade);
+        return;
+    }
+    for (int32_t i = 0; i < count; i++, dest++) {
+        uint8_t t = spantexels[span_texel_index(u, v)];
+        if (t != 255) {
+            uint32_t c = shade[t];
+            *dest = blendorder ? blend[(c << 8) | *dest] : blend[((uint32_t)*dest << 8) | c];
+        }
+        u += spanustep;
+        v += spanvstep;
+    }
+}
+
+void fill_pattern32(uint8_t* dest, int32_t nbytes, uint32_t value) {
+    for (int32_t i = 0; i < nbytes; i++) dest[i] = (uint8_t)(value >> (8 * (i & 3)));
+}
+
+void fill_shorts_stepped(int16_t* dest, int32_t n, int32_t start, int32_t step) {
+    for (int32_t i = 0; i < n; i++) dest[i] = (int16_t)(wadd(start, wmul(i, step)) >> 16);
+}
+
+void copy_bytes_forward(const uint8_t* src, uint8_t* dest, int32_t n) {
+    // one byte at a time: an overlapping forward copy repeats the source
+    for (int32_t i = 0; i < n; i++) dest[i] = src[i];
+}

@@ -1,0 +1,240 @@
+// Vertical texture drawers: opaque wall parts, masked (texel 255 transparent)
+// and translucent columns, and their inner loops (one column, four adjacent
+// columns). Wall groups, skies, masked walls, sprites and screen sprites call
+// them with the wall-part state set.
+#include <cstring>
+
+#include "engine_hooks.h"
+#include "render_local.h"
+#include "tables.h"
+
+namespace {
+
+// The texture, shade and vertical position of one column of the current part.
+struct columnsetup {
+    const uint8_t* texels;
+    const uint8_t* shade;
+    int32_t step;
+    uint32_t v;  // at the column's first drawn row
+};
+
+walltexture parttexture;
+const uint8_t* partshadebase;
+
+int32_t wrap_column(int32_t c, int32_t width) {
+    if (c >= 0 && c < width) return c;
+    if ((width & (width - 1)) == 0) return c & (width - 1);
+    int32_t m = c % width;
+    return m < 0 ? m + width : m;
+}
+
+inline columnsetup setup_column(int32_t x, int32_t toprow, const int32_t* depth, const int32_t* texcol) {
+    columnsetup c;
+    int32_t d = depth[x];
+    int64_t s = (int64_t)partshade + (((int64_t)partvisibility * d) >> 24);
+    int32_t maxshade = shadecount > 0 ? shadecount - 1 : 0;
+    if (s < 0) s = 0;
+    if (s > maxshade) s = maxshade;
+    c.shade = partshadebase + 256 * s;
+    int32_t col = wrap_column(wadd(texcol[x], partxpan), parttexture.width);
+    c.texels = wall_texture_column(parttexture, col);
+    c.step = wmul(d, partvstep);
+    c.v = (uint32_t)wadd(partvorigin, wmul(wadd(wsub(toprow, horizonrow), 1), c.step));
+    return c;
+}
+
+// Tile and shade tables of the current part; false when nothing can be drawn.
+bool setup_part_texture() {
+    if (!setup_wall_texture(parttexture, parttile)) return false;
+    partshadebase = palette_shade_tables(partpalette);
+    return partshadebase != nullptr;
+}
+
+uint8_t* column_dest(int32_t x, int32_t row) { return viewpixels + rowoffsets[row] + x; }
+
+// Opaque or transparent columns x1..x2 between per-column row limits
+// [top(x), bottom(x)), four at a time where the four share rows.
+template <bool MASKED, typename Limits>
+void draw_columns_range(int32_t x, int32_t x2, Limits limits, const int32_t* depth, const int32_t* texcol) {
+    auto one = [&](int32_t cx) {
+        int32_t t, b;
+        limits(cx, t, b);
+        if (b <= t) return;
+        columnsetup c = setup_column(cx, t, depth, texcol);
+        if (MASKED)
+            draw_column_masked(c.step, c.shade, b - t - 1, c.v, c.texels, column_dest(cx, t));
+        else
+            draw_column(c.step, c.shade, b - t - 1, c.v, c.texels, column_dest(cx, t));
+    };
+    if (singlecolumnloops) {
+        for (; x <= x2; x++) one(x);
+        return;
+    }
+    while (x <= x2 && ((uintptr_t)(viewpixels + x) & 3) != 0) one(x++);
+    for (; x <= x2 - 3; x += 4) {
+        int32_t t[4], b[4];
+        int empty = 0;
+        for (int i = 0; i < 4; i++) {
+            limits(x + i, t[i], b[i]);
+            b[i]--;  // last row
+            if (b[i] < t[i]) empty |= 1 << i;
+        }
+        if (empty == 15) continue;
+        int32_t hi = t[0], lo = b[0];
+        for (int i = 1; i < 4; i++) {
+            if (t[i] > hi) hi = t[i];
+            if (b[i] < lo) lo = b[i];
+        }
+        if (empty != 0 || hi > lo) {
+            for (int i = 0; i < 4; i++)
+                if (!(empty & (1 << i))) one(x + i);
+            continue;
+        }
+        for (int i = 0; i < 4; i++) {
+            columnsetup c = setup_column(x + i, t[i], depth, texcol);
+            uint32_t v = c.v;
+            if (hi > t[i]) {
+                v = MASKED ? draw_column_masked(c.step, c.shade, hi - t[i] - 1, v, c.texels, column_dest(x + i, t[i]))
+                           : draw_column(c.step, c.shade, hi - t[i] - 1, v, c.texels, column_dest(x + i, t[i]));
+            }
+            column4texels[i] = c.texels;
+            column4v[i] = v;
+            column4step[i] = c.step;
+            column4shade[i] = c.shade;
+        }
+        if (MASKED) draw_columns4_masked(lo - hi + 1, column_dest(x, hi));
+        else draw_columns4(lo - hi + 1, column_dest(x, hi));
+        for (int i = 0; i < 4; i++) {
+            if (b[i] > lo) {
+                if (MASKED)
+                    draw_column_masked(column4step[i], column4shade[i], b[i] - lo - 1, column4v[i], column4texels[i],
+                                       column_dest(x + i, lo + 1));
+                else
+                    draw_column(column4step[i], column4shade[i], b[i] - lo - 1, column4v[i], column4texels[i],
+                                column_dest(x + i, lo + 1));
+            }
+        }
+    }
+    for (; x <= x2; x++) one(x);
+}
+
+// Row limits of a masked column: its mask rows within the view's start limits.
+inline void mask_limits(int32_t x, int32_t& t, int32_t& b) {
+    int32_t st = columnstarttop[viewleft + x] - viewtop, sb = columnstartbottom[viewleft + x] - viewtop;
+    t = masktoprow[x] > st ? masktoprow[x] : st;
+    b = maskbottomrow[x] < sb ? maskbottomrow[x] : sb;
+}
+
+}  // namespace
+
+uint32_t draw_column(int32_t step, const uint8_t* shade, int32_t n, uint32_t v, const uint8_t* texels, uint8_t* dest) {
+    const int sh = partheightshift & 31;
+    const intptr_t pitch = bytesperline;
+    for (int32_t i = 0; i <= n; i++) {
+        *dest = shade[texels[v >> sh]];
+        v += (uint32_t)step;
+        dest += pitch;
+    }
+    return v;
+}
+
+uint32_t draw_column_masked(int32_t step, const uint8_t* shade, int32_t n, uint32_t v, const uint8_t* texels,
+                            uint8_t* dest) {
+    const int sh = partheightshift & 31;
+    const intptr_t pitch = bytesperline;
+    for (int32_t i = 0; i <= n; i++) {
+        uint8_t t = texels[v >> sh];
+        if (t != 255) *dest = shade[t];
+        v += (uint32_t)step;
+        dest += pitch;
+    }
+    return v;
+}
+
+uint32_t draw_column_translucent(int32_t step, const uint8_t* shade, int32_t n, uint32_t v, const uint8_t* texels,
+                                 uint8_t* dest) {
+    const int sh = partheightshift & 31;
+    const intptr_t pitch = bytesperline;
+    const uint8_t* blend = blendtable;
+    if (blend == nullptr) return draw_column_masked(step, shade, n, v, texels, dest);
+    for (int32_t i = 0; i <= n; i++) {
+        uint8_t t = texels[v >> sh];
+        if (t != 255) {
+            uint32_t c = shade[t];
+            *dest = blendorder ? blend[(c << 8) | *dest] : blend[((uint32_t)*dest << 8) | c];
+        }
+        v += (uint32_t)step;
+        dest += pitch;
+    }
+    return v;
+}
+
+void draw_columns4(int32_t rows, uint8_t* dest) {
+    const int sh = partheightshift & 31;
+    const intptr_t pitch = bytesperline;
+    const uint8_t *t0 = column4texels[0], *t1 = column4texels[1], *t2 = column4texels[2], *t3 = column4texels[3];
+    const uint8_t *s0 = column4shade[0], *s1 = column4shade[1], *s2 = column4shade[2], *s3 = column4shade[3];
+    uint32_t v0 = column4v[0], v1 = column4v[1], v2 = column4v[2], v3 = column4v[3];
+    const uint32_t d0 = (uint32_t)column4step[0], d1 = (uint32_t)column4step[1], d2 = (uint32_t)column4step[2],
+                   d3 = (uint32_t)column4step[3];
+    for (int32_t i = 0; i < rows; i++) {
+        uint8_t px[4] = {s0[t0[v0 >> sh]], s1[t1[v1 >> sh]], s2[t2[v2 >> sh]], s3[t3[v3 >> sh]]};
+        memcpy(dest, px, 4);
+        v0 += d0, v1 += d1, v2 += d2, v3 += d3;
+        dest += pitch;
+    }
+    column4v[0] = v0, column4v[1] = v1, column4v[2] = v2, column4v[3] = v3;
+}
+
+void draw_columns4_masked(int32_t rows, uint8_t* dest) {
+    const int sh = partheightshift & 31;
+    const intptr_t pitch = bytesperline;
+    for (int32_t i = 0; i < rows; i++) {
+        for (int k = 0; k < 4; k++) {
+            uint8_t t = column4texels[k][column4v[k] >> sh];
+            if (t != 255) dest[k] = column4shade[k][t];
+            column4v[k] += (uint32_t)column4step[k];
+        }
+        dest += pitch;
+    }
+}
+
+void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int16_t* bottomedge,
+                       const int32_t* depth, const int32_t* texcol) {
+    bool ok = setup_part_texture();  // marks the tile even when nothing shows
+    if (ok && x1 <= x2 && !((topedge[x1] > viewheight && topedge[x2] > viewheight) ||
+                            (bottomedge[x1] < 0 && bottomedge[x2] < 0))) {
+        while (x1 <= x2 && columntop[x1] > columnbottom[x1]) x1++;
+        auto limits = [&](int32_t x, int32_t& t, int32_t& b) {
+            t = topedge[x] > columntop[x] ? topedge[x] : columntop[x];
+            b = bottomedge[x] < columnbottom[x] ? bottomedge[x] : columnbottom[x];
+        };
+        draw_columns_range<false>(x1, x2, limits, depth, texcol);
+    }
+    net_sample_and_send_input();
+}
+
+void draw_masked_columns(int32_t x1, int32_t x2) {
+    bool ok = setup_part_texture();
+    if (ok && x1 <= x2 && !((masktoprow[x1] > viewheight && masktoprow[x2] > viewheight) ||
+                            (maskbottomrow[x1] < 0 && maskbottomrow[x2] < 0))) {
+        while (x1 <= x2 && columnstarttop[viewleft + x1] > columnstartbottom[viewleft + x1]) x1++;
+        draw_columns_range<true>(x1, x2, mask_limits, columnwalldepth, columntexcol);
+    }
+    net_sample_and_send_input();
+}
+
+void draw_translucent_columns(int32_t x1, int32_t x2) {
+    bool ok = setup_part_texture();
+    if (ok) {
+        while (x1 <= x2 && columnstarttop[viewleft + x1] > columnstartbottom[viewleft + x1]) x1++;
+        for (int32_t x = x1; x <= x2; x++) {
+            int32_t t, b;
+            mask_limits(x, t, b);
+            if (b <= t) continue;
+            columnsetup c = setup_column(x, t, columnwalldepth, columntexcol);
+            draw_column_translucent(c.step, c.shade, b - t - 1, c.v, c.texels, column_dest(x, t));
+        }
+    }
+    net_sample_and_send_input();
+}

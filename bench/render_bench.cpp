@@ -1,0 +1,206 @@
+// Renderer speed: a generated level of about 200 sectors (a grid of rooms
+// joined by portals, with steps, pillars, sloped floors and a parallax sky)
+// drawn at 320x200, 640x480 and 1920x1080, against a plain loop that writes
+// every pixel of the frame once from a texture through a shade table. The
+// ratio of the two is printed after the run (target: within 8 at 640x480 and
+// 1920x1080).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+#include "mapbuild.h"
+#include "render/render_local.h"
+#include "tables.h"
+#include "tiles.h"
+
+namespace {
+
+constexpr int GRIDX = 15, GRIDY = 14, ROOM = 1024;
+constexpr int SHADES = 32;
+
+std::vector<uint8_t> shadebuf, blendbuf;
+std::map<int, std::vector<uint8_t>> tiles;
+
+void set_tile(int t, int w, int h, uint8_t seed) {
+    auto& px = tiles[t];
+    px.resize((size_t)w * h);
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++) px[(size_t)x * h + y] = (uint8_t)(seed + ((x / 4) ^ (y / 4)) * 3 + (x & 1));
+    tilewidth[t] = (int16_t)w;
+    tileheight[t] = (int16_t)h;
+    tilepixels[t] = px.data();
+    tilelock[t] = 255;
+    tilesizelog2[t] = (uint8_t)(tile_size_log2(w) | (tile_size_log2(h) << 4));
+}
+
+void build_tables() {
+    init_math_tables();
+    for (int i = 0; i <= 512; i++) {
+        int16_t s = (int16_t)std::lround(16384.0 * std::sin(i * M_PI / 1024.0));
+        sinelookup[i] = sinelookup[1024 - i] = s;
+        sinelookup[(1024 + i) & 2047] = sinelookup[(2048 - i) & 2047] = (int16_t)-s;
+    }
+    for (int k = 0; k < 640; k++) {
+        arctanlookup[k] = (int16_t)std::lround(std::atan((k - 639.5) / 160.0) * 2048.0 / (2 * M_PI) * 64.0);
+        arctanlookup[1279 - k] = (int16_t)-arctanlookup[k];
+    }
+    shadebuf.resize(256 * SHADES);
+    for (int s = 0; s < SHADES; s++)
+        for (int c = 0; c < 256; c++) shadebuf[256 * s + c] = (uint8_t)(c * (SHADES - s) / SHADES);
+    shadetables[0] = shadebuf.data();
+    shadecount = SHADES;
+    blendbuf.resize(65536);
+    for (int i = 0; i < 65536; i++) blendbuf[i] = (uint8_t)(((i >> 8) + (i & 255)) / 2);
+    blendtable = blendbuf.data();
+}
+
+// The level: a grid of rooms; heights step from room to room, every third
+// room has a pillar, every fifth a sloped floor, one band of rooms is open to
+// the sky.
+void build_level() {
+    reset_world();
+    mapbuilder b;
+    for (int j = 0; j < GRIDY; j++)
+        for (int i = 0; i < GRIDX; i++) {
+            int32_t x0 = i * ROOM, y0 = j * ROOM;
+            int n = i + j * GRIDX;
+            int32_t floorz = ((i * 7 + j * 3) % 5) * 1024;
+            int32_t ceilz = -20480 + ((i * 5 + j * 11) % 4) * 1536;
+            int s = b.add_sector(mapbuilder::rect(x0, y0, x0 + ROOM, y0 + ROOM), floorz, ceilz);
+            if (n % 3 == 1) b.add_loop(s, mapbuilder::rect(x0 + 400, y0 + 400, x0 + 600, y0 + 600));
+            if (n % 5 == 2) b.set_floor_slope(s, (int16_t)(n % 2 ? 600 : -600));
+            sectorrec& sec = b.sector(s);
+            sec.floortile = (int16_t)(10 + n % 3);
+            sec.ceiltile = (int16_t)(13 + n % 2);
+            sec.floorshadelevel = (int8_t)(n % 4);
+            if (j >= 5 && j <= 7) {
+                sec.ceiltile = 20;
+                sec.ceilflags |= SECTOR_PARALLAX;
+            }
+        }
+    b.link_portals();
+    for (int w = 0; w < b.wall_count(); w++) {
+        b.wall(w).tile = (int16_t)(1 + w % 4);
+        b.wall(w).xscale = 8;
+        b.wall(w).yscale = 8;
+    }
+    b.load_into_world();
+    for (int t = 1; t <= 4; t++) set_tile(t, 64, 64 + (t == 3), (uint8_t)(t * 40));
+    for (int t = 10; t <= 14; t++) set_tile(t, 64, 64, (uint8_t)(t * 13));
+    for (int t = 20; t < 24; t++) set_tile(t, 256, 128, (uint8_t)(t * 9));
+    skybits = 2;
+    for (int i = 0; i < 4; i++) skyoffsets[i] = (int16_t)i;
+}
+
+struct view {
+    int32_t x, y, z;
+    int16_t angle;
+};
+std::vector<view> views() {
+    std::vector<view> v;
+    for (int k = 0; k < 16; k++) {
+        int32_t x = 300 + (k * 3371) % (GRIDX * ROOM - 600), y = 300 + (k * 2917) % (GRIDY * ROOM - 600);
+        int16_t s = -1;
+        find_point_sector(x, y, &s);
+        int32_t f = s >= 0 ? floor_height_at(s, x, y) : 0;
+        v.push_back({x, y, f - 6000, (int16_t)((k * 331) & 2047)});
+    }
+    return v;
+}
+
+struct framebuf {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+};
+
+void bind(framebuf& f, int w, int h) {
+    f.w = w, f.h = h;
+    f.px.assign((size_t)w * h, 0);
+    set_render_frame(f.px.data(), w, h, w);
+}
+
+void BM_RenderView(benchmark::State& state) {
+    int w = (int)state.range(0), h = (int)state.range(1);
+    static bool ready = false;
+    if (!ready) build_tables(), build_level(), ready = true;
+    framebuf f;
+    bind(f, w, h);
+    std::vector<view> vs = views();
+    // every view covers the whole frame: two pre-fills give the same picture
+    for (const view& v : vs) {
+        std::fill(f.px.begin(), f.px.end(), 1);
+        render_view(v.x, v.y, v.z, v.angle, 100, 0);
+        std::vector<uint8_t> a = f.px;
+        std::fill(f.px.begin(), f.px.end(), 2);
+        render_view(v.x, v.y, v.z, v.angle, 100, 0);
+        if (a != f.px) {
+            state.SkipWithError("a view leaves pixels undrawn");
+            return;
+        }
+    }
+    size_t i = 0;
+    long groups = 0;
+    for (auto _ : state) {
+        const view& v = vs[i++ % vs.size()];
+        render_view(v.x, v.y, v.z, v.angle, 100, 0);
+        groups += projwallcount;
+        benchmark::DoNotOptimize(f.px.data());
+    }
+    state.counters["walls"] = benchmark::Counter((double)groups / (double)state.iterations());
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+}
+
+void BM_PlainLoop(benchmark::State& state) {
+    int w = (int)state.range(0), h = (int)state.range(1);
+    static bool ready = false;
+    if (!ready) build_tables(), ready = true;
+    std::vector<uint8_t> texture(64 * 64);
+    for (int i = 0; i < 64 * 64; i++) texture[i] = (uint8_t)(i * 7);
+    std::vector<uint8_t> frame((size_t)w * h);
+    int shade = 0;
+    for (auto _ : state) {
+        const uint8_t* row = shadebuf.data() + 256 * (shade++ & 15);
+        for (int y = 0; y < h; y++) {
+            uint8_t* d = frame.data() + (size_t)y * w;
+            for (int x = 0; x < w; x++) d[x] = row[texture[((x & 63) << 6) | (y & 63)]];
+        }
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+
+const std::vector<std::pair<int64_t, int64_t>> sizes = {{320, 200}, {640, 480}, {1920, 1080}};
+
+// Collects the mean time of each run to print the ratios at the end.
+class ratioreporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& reports) override {
+        for (const Run& r : reports) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(reports);
+    }
+};
+
+}  // namespace
+
+BENCHMARK(BM_RenderView)->Args({320, 200})->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Args({320, 200})->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    ratioreporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    for (auto [w, h] : sizes) {
+        std::string a = "/" + std::to_string(w) + "/" + std::to_string(h);
+        auto r = rep.times.find("BM_RenderView" + a), p = rep.times.find("BM_PlainLoop" + a);
+        if (r == rep.times.end() || p == rep.times.end()) continue;
+        printf("%lldx%lld: render_view %.1f us per frame, plain loop %.1f us, ratio %.2f (target 8)\n", (long long)w,
+               (long long)h, r->second, p->second, r->second / p->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
