@@ -13,10 +13,10 @@ mapbuilder build_demo_map() {
     using mb = mapbuilder;
     mapbuilder b;
     // Shared edges list the same corner points on both sides so the portals pair up.
-    // Hall: 4096 x 4096 with a square pillar; floor at 0, ceiling 12288 above (z grows down).
+    // Hall: 4096 x 4096 with a square pillar; floor at 0, ceiling 16384 above (z grows down).
     const mappoint hallpts[] = {{0, 0}, {4096, 0}, {4096, 1536}, {4096, 2560}, {4096, 4096}, {0, 4096}};
-    int hall = b.add_sector(hallpts, 0, -12288);
-    b.add_loop(hall, mb::rect(1792, 1792, 2304, 2304));
+    int hall = b.add_sector(hallpts, 0, -16384);
+    b.add_loop(hall, mb::rect(1024, 2816, 1536, 3328));
     // Corridor east of the hall, lower ceiling.
     int corridor = b.add_sector(mb::rect(4096, 1536, 6144, 2560), 0, -8192);
     // Sloped room beyond the corridor.
@@ -79,7 +79,7 @@ mapbuilder build_demo_map() {
           SPRITE_BLOCK | SPRITE_HITSCAN, 1024);
 
     // Player start in the hall, looking east down the corridor.
-    b.set_start(1024, 2048, -6144, 0);
+    b.set_start(512, 1536, -8192, 128);
     return b;
 }
 

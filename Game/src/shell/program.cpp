@@ -162,7 +162,6 @@ struct startview {
 void draw_frame(const startview& v) {
     clear_view_window();
     render_view(v.x, v.y, v.z, v.angle, 100, v.sector);
-    render_sprites_and_masks();
     present_frame();
 }
 }  // namespace
