@@ -1,0 +1,221 @@
+// The mask pass, the second half of a view: the collected sprites and the
+// masked layers of portal walls, back to front, each clipped against the walls
+// in front of it. Called by the game after render_view and its sprite
+// adjustment. Cost: one depth sort of at most 1024 sprites, then a line-side
+// test per sprite and masked wall; no allocation.
+#include <algorithm>
+
+#include "engine_hooks.h"
+#include "sprites_local.h"
+#include "tables.h"
+#include "tiles.h"
+
+int16_t maskspriteorder[MAXDRAWNSPRITES];
+int32_t maskspritedepth[MAXDRAWNSPRITES];
+int32_t maskspritescreenx[MAXDRAWNSPRITES];
+int32_t maskspritecount;
+
+namespace {
+
+// Height key of an equal-depth tie: the sprite's vertical middle, pinned to
+// the camera height when the camera lies within half its height of it.
+int64_t sprite_height_key(const spriterec& s) {
+    int64_t key = s.locz;
+    if ((s.cstat & SPRITE_KINDMASK) != SPRITE_FLOOR) {
+        const int16_t tile = resolve_draw_tile(s.tile);
+        const int32_t yoff = (int8_t)((tileanim[tile] >> 16) & 255);
+        key -= (int64_t)(yoff + s.yshift) * s.yscale * 4;
+        const int64_t half = (int64_t)tileheight[tile] * s.yscale * 4 / 2;
+        if (!(s.cstat & SPRITE_CENTRED)) key -= half;
+        if (key - cameraz < half && cameraz - key < half) key = cameraz;
+    }
+    return key;
+}
+
+void swap_positions(int32_t a, int32_t b) {
+    std::swap(maskspriteorder[a], maskspriteorder[b]);
+    std::swap(maskspritedepth[a], maskspritedepth[b]);
+    std::swap(maskspritescreenx[a], maskspritescreenx[b]);
+}
+
+// Orders a run of equal depths: lower status lists first (so drawn last), and
+// within one status the sprite whose middle is nearer the camera height first.
+// A stable insertion by both keys at once, so runs of any length keep both rules.
+void order_equal_depths(int32_t first, int32_t end) {
+    int64_t keys[MAXDRAWNSPRITES];
+    for (int32_t k = first; k < end; k++) {
+        const spriterec& s = drawnsprites[maskspriteorder[k]];
+        int64_t d = sprite_height_key(s) - cameraz;
+        keys[k] = d < 0 ? -d : d;
+    }
+    auto before = [&](int32_t a, int32_t b) {   // does position a belong before position b?
+        const int16_t sa = drawnsprites[maskspriteorder[a]].status, sb = drawnsprites[maskspriteorder[b]].status;
+        return sa != sb ? sa < sb : keys[a] < keys[b];
+    };
+    for (int32_t k = first + 1; k < end; k++)
+        for (int32_t l = k; l > first && before(l, l - 1); l--) {
+            swap_positions(l, l - 1);
+            std::swap(keys[l], keys[l - 1]);
+        }
+}
+
+// Is the sprite at (sx, sy) behind wall w's line (on the side away from the camera)?
+bool behind_wall_line(const spriterec& s, const wallrec& w) {
+    const wallrec& w2 = walltab[w.nextpoint];
+    const int64_t side = ((int64_t)s.locy - w.locy) * ((int64_t)w2.locx - w.locx) +
+                         ((int64_t)w.locx - s.locx) * ((int64_t)w2.locy - w.locy);
+    return side < 0;
+}
+
+void draw_sorted_sprite(int32_t i) { render_view_sprite(i); }
+
+}  // namespace
+
+void render_sprites_and_masks() {
+    // 1. depth and screen x of every copy; near face sprites are dropped
+    maskspritecount = std::clamp<int32_t>(drawnspritecount, 0, MAXDRAWNSPRITES);
+    for (int32_t i = 0; i < maskspritecount; i++) maskspriteorder[i] = (int16_t)i;
+    for (int32_t i = maskspritecount - 1; i >= 0; i--) {
+        const spriterec& s = drawnsprites[maskspriteorder[i]];
+        const int64_t dx = (int64_t)s.locx - camerax, dy = (int64_t)s.locy - cameray;
+        const int32_t depth = (int32_t)((dy * rangesine + dx * rangecosine) >> 6);
+        maskspritedepth[i] = depth;
+        if (depth >= MINSPRITEDEPTH) {
+            const int64_t lateral = (dy * viewcosine - dx * viewsine) >> 6;
+            maskspritescreenx[i] = clamp32((lateral + depth) * viewwidth * 128 / depth);
+        } else if ((s.cstat & SPRITE_KINDMASK) != SPRITE_FACE) {
+            maskspritescreenx[i] = SPRITESCREENXUNKNOWN;
+        } else {
+            maskspritecount--;
+            maskspriteorder[i] = maskspriteorder[maskspritecount];
+            maskspritedepth[i] = maskspritedepth[maskspritecount];
+            maskspritescreenx[i] = maskspritescreenx[maskspritecount];
+        }
+    }
+
+    // 2. depth order, nearest first: gap insertion sort with gaps 2^k - 1
+    int32_t gap = 1;
+    while (gap * 2 + 1 < maskspritecount) gap = gap * 2 + 1;
+    for (; gap > 0; gap >>= 1)
+        for (int32_t i = gap; i < maskspritecount; i++)
+            for (int32_t j = i - gap; j >= 0 && maskspritedepth[j] > maskspritedepth[j + gap]; j -= gap)
+                swap_positions(j, j + gap);
+
+    // 3. runs of equal depth
+    for (int32_t first = 0; first < maskspritecount;) {
+        int32_t end = first + 1;
+        while (end < maskspritecount && maskspritedepth[end] == maskspritedepth[first]) end++;
+        if (end - first > 1) order_equal_depths(first, end);
+        first = end;
+    }
+
+    // 4. sprites and masked walls, farthest first
+    while (maskspritecount > 0) {
+        if (maskedwallcount <= 0) {
+            for (int32_t i = maskspritecount - 1; i >= 0; i--) draw_sorted_sprite(i);
+            maskspritecount = 0;
+            break;
+        }
+        const projwallrec& pw = projwalls[maskedwalls[maskedwallcount - 1]];
+        const wallrec& wall = walltab[pw.wall];
+        const int32_t last = maskspritecount - 1;
+        if (behind_wall_line(drawnsprites[maskspriteorder[last]], wall)) {
+            draw_sorted_sprite(last);
+            maskspritecount--;
+            continue;
+        }
+        // the farthest sprite is in front of the wall: first draw every other
+        // sprite that lies behind it within its columns, then the wall
+        bool removed = false;
+        for (int32_t i = last - 1; i >= 0; i--) {
+            spriterec& s = drawnsprites[maskspriteorder[i]];
+            const int32_t sx = maskspritescreenx[i];
+            const bool incolumns = sx == SPRITESCREENXUNKNOWN || ((sx >> 8) >= pw.x1 && (sx >> 8) <= pw.x2);
+            if (incolumns && s.parent >= 0 && behind_wall_line(s, wall)) {
+                draw_sorted_sprite(i);
+                s.parent = -1;
+                removed = true;
+            }
+        }
+        if (removed) {
+            int32_t n = 0;
+            for (int32_t i = 0; i < maskspritecount; i++) {
+                if (drawnsprites[maskspriteorder[i]].parent == -1) continue;
+                maskspriteorder[n] = maskspriteorder[i];
+                maskspritedepth[n] = maskspritedepth[i];
+                maskspritescreenx[n] = maskspritescreenx[i];
+                n++;
+            }
+            maskspritecount = n;
+        }
+        maskedwallcount--;
+        draw_pending_masked_wall();
+    }
+
+    // 5. the masked walls still left
+    while (maskedwallcount > 0) {
+        maskedwallcount--;
+        draw_pending_masked_wall();
+    }
+}
+
+void draw_pending_masked_wall() {
+    const int32_t pwi = maskedwalls[maskedwallcount];
+    const projwallrec& pw = projwalls[pwi];
+    const wallrec& w = walltab[pw.wall];
+    const int32_t S = pw.sector, N = w.othersector;
+    if (N < 0 || N >= sectorcount || pw.x1 > pw.x2) return;
+    const int32_t x1 = pw.x1, x2 = pw.x2;
+
+    // 1. between the lower ceiling and the higher floor of the two sectors
+    project_plane_edge(masktoprow, pwi, S, 0);
+    project_plane_edge(nextceilingedge, pwi, N, 0);
+    project_plane_edge(maskbottomrow, pwi, S, 1);
+    project_plane_edge(nextflooredge, pwi, N, 1);
+    for (int32_t x = x1; x <= x2; x++) {
+        masktoprow[x] = std::max(masktoprow[x], nextceilingedge[x]);
+        maskbottomrow[x] = std::min(maskbottomrow[x], nextflooredge[x]);
+    }
+
+    // 2. texture columns and depths
+    compute_wall_texcols(pwi, &w);
+
+    // 3. wall-part state of the masked layer
+    parttile = resolve_draw_tile(w.overtile);
+    partflags = w.cstat;
+    partxpan = w.xpan;
+    partypan = w.ypan;
+    partshade = w.shadelevel;
+    partpalette = w.palette;
+    partvisibility = scale_visibility(wallshadescale, S);
+    const int32_t h = tile_height_bits(parttile);
+    partheightshift = (int16_t)(32 - h);
+    partvstep = shift_signed(w.yscale, 13 - h);
+    const sectorrec &ss = sectortab[S], &ns = sectortab[N];
+    const int32_t anchorz = (w.cstat & WALL_ALIGNOTHEREND) ? std::min(ss.floorheight, ns.floorheight)
+                                                           : std::max(ss.ceilheight, ns.ceilheight);
+    const uint64_t o = (uint64_t)(((int64_t)cameraz - anchorz) * partvstep) << 8;
+    partvorigin = wadd((int32_t)(uint32_t)o, shl(partypan, 24));
+    if (partflags & WALL_YFLIP) {
+        partvstep = wsub(0, partvstep);
+        partvorigin = wsub(0, partvorigin);
+    }
+
+    // 4. the walls in front of it
+    for (int32_t r = spriteclipcount - 1; r >= 0; r--) {
+        const spritecliprec& rec = spriteclips[r];
+        const projwallrec& cw = projwalls[rec.projwall];
+        const int32_t lo = std::max(cw.x1, x1), hi = std::min(cw.x2, x2);
+        if (lo > hi) continue;
+        if (compare_wall_depth(rec.projwall, pwi) != 0) continue;
+        if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return;
+    }
+
+    // 5. draw
+    if (w.cstat & WALL_TRANSLUCENT) {
+        blendorder = (w.cstat & WALL_TRANSREVERSE) ? 1 : 0;
+        draw_translucent_columns(x1, x2);
+    } else {
+        draw_masked_columns(x1, x2);
+    }
+}
