@@ -17,7 +17,7 @@ demo=$work/data/vask3d_demo.grp
 # which is an ordinary quit.
 run() {
     local dir=$work/$1
-    out=$(cd "$dir" && printf '%s' "$2" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s INT -k 20 4 "$game" 2>&1)
+    out=$(cd "$dir" && printf '%s' "$2" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT -k 20 4 "$game" 2>&1)
     rc=$?
 }
 expect() {   # expect <case> <want status> <text>...
