@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "collisionseeds.h"
 #include "demodata.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     if (cmd == "seeds") {
         if (!write_tile_table_stream_seeds(dir)) return 1;
         if (!write_group_map_seeds(dir)) return 1;
+        if (!write_collision_seeds(dir)) return 1;
         if (!write_script_seeds(dir)) return 1;
         return 0;
     }

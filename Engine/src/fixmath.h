@@ -37,3 +37,24 @@ constexpr int32_t shl(int32_t a, int n) { return (int32_t)((uint32_t)a << n); }
 constexpr int32_t klabs(int32_t a) { return a < 0 ? (int32_t)(0u - (uint32_t)a) : a; }
 constexpr int32_t ksgn(int32_t a) { return (a > 0) - (a < 0); }
 constexpr int32_t clamp32(int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int32_t)v; }
+
+// ---- exact wide products for map geometry ----
+// A difference of two int32 coordinates needs 33 bits, so a cross or dot
+// product of two differences (or a sum of two such products) can need 67
+// bits. The collision and ray queries take them in 128 bits: results equal
+// the 64-bit ones wherever those do not overflow, and never overflow at all.
+__extension__ typedef __int128 int128_t;
+constexpr int128_t wide_mul(int64_t a, int64_t b) { return (int128_t)a * b; }
+// a * b - c * d, exactly
+constexpr int128_t wide_cross(int64_t a, int64_t b, int64_t c, int64_t d) {
+    return (int128_t)a * b - (int128_t)c * d;
+}
+// n / d truncating toward zero; d == 0 gives the saturated sign of n
+constexpr int128_t wide_div(int128_t n, int128_t d) {
+    if (d == 0) return n < 0 ? (int128_t)INT64_MIN : (int128_t)INT64_MAX;
+    return n / d;
+}
+constexpr int64_t clamp64(int128_t v) {
+    return v < (int128_t)INT64_MIN ? INT64_MIN : v > (int128_t)INT64_MAX ? INT64_MAX : (int64_t)v;
+}
+constexpr int32_t clamp32w(int128_t v) { return clamp32(clamp64(v)); }

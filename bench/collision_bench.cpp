@@ -1,0 +1,130 @@
+// Collision and ray queries in a generated map of 196 sectors (a 14 x 14 grid
+// of rooms with steps, raised blocks, pillars and sprites): clipped movement,
+// the floor and ceiling range, hit scans and line of sight, in calls per second.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "../tests/engine/collision_fixture.h"
+
+using namespace collision_test;
+
+namespace {
+
+constexpr int GRID = 14, ROOM = 1024;
+
+struct lcg {
+    uint32_t s;
+    uint32_t next() { return (s = s * 1103515245u + 12345u) >> 8; }
+    int32_t range(int32_t lo, int32_t hi) { return lo + (int32_t)(next() % (uint32_t)(hi - lo + 1)); }
+};
+
+void build_world() {
+    static bool built = false;
+    if (built) return;
+    built = true;
+    setup_tables();
+    mapbuilder b;
+    lcg rng{777};
+    for (int gy = 0; gy < GRID; gy++)
+        for (int gx = 0; gx < GRID; gx++) {
+            int32_t x0 = gx * ROOM, y0 = gy * ROOM;
+            int32_t floor = (gx * 5 + gy * 3) % 11 == 0 ? -4096 : -rng.range(0, 3) * 64;
+            int s = b.add_sector(mapbuilder::rect(x0, y0, x0 + ROOM, y0 + ROOM), floor, -24576);
+            if ((gx + gy) % 4 == 1) b.add_loop(s, mapbuilder::rect(x0 + 400, y0 + 400, x0 + 560, y0 + 620));
+            for (int k = 0; k < 3; k++) {
+                int sp = b.add_sprite(s, x0 + rng.range(100, ROOM - 100), y0 + rng.range(100, ROOM - 100), floor,
+                                      TILE_PLAIN);
+                b.sprite(sp).cstat = (uint16_t)(SPRITE_BLOCK | SPRITE_HITSCAN | (k == 2 ? SPRITE_WALL : 0));
+                b.sprite(sp).angle = (int16_t)rng.range(0, 2047);
+                b.sprite(sp).clipdist = 16;
+            }
+        }
+    b.link_portals();
+    if (b.load_into_world() != 0) abort();
+}
+
+struct start {
+    int32_t x, y;
+    int16_t sector;
+    int32_t vx, vy;
+};
+
+std::vector<start> make_starts(int n) {
+    lcg rng{4242};
+    std::vector<start> out;
+    while ((int)out.size() < n) {
+        start s{rng.range(200, GRID * ROOM - 200), rng.range(200, GRID * ROOM - 200), -1, 0, 0};
+        find_point_sector(s.x, s.y, &s.sector);
+        if (s.sector < 0 || sectortab[s.sector].floorheight == -4096) continue;
+        int32_t a = rng.range(0, 2047);
+        s.vx = sinelookup[(a + 512) & 2047] * rng.range(4, 40);
+        s.vy = sinelookup[a] * rng.range(4, 40);
+        out.push_back(s);
+    }
+    return out;
+}
+
+void BM_MoveWithClipping(benchmark::State& state) {
+    build_world();
+    std::vector<start> starts = make_starts(1024);
+    size_t i = 0;
+    for (auto _ : state) {
+        const start& s = starts[i++ & 1023];
+        int32_t x = s.x, y = s.y;
+        int16_t sect = s.sector;
+        benchmark::DoNotOptimize(
+            move_with_clipping(&x, &y, -1024, &sect, s.vx << 4, s.vy << 4, 164, 1024, 1024, CLIPMASK_MOVE));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MoveWithClipping);
+
+void BM_FloorCeilingRange(benchmark::State& state) {
+    build_world();
+    std::vector<start> starts = make_starts(1024);
+    size_t i = 0;
+    for (auto _ : state) {
+        const start& s = starts[i++ & 1023];
+        int32_t cz, ch, fz, fh;
+        find_floor_ceiling_range(s.x, s.y, -1024, s.sector, &cz, &ch, &fz, &fh, 164, CLIPMASK_MOVE);
+        benchmark::DoNotOptimize(fz);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FloorCeilingRange);
+
+void BM_TraceHitRay(benchmark::State& state) {
+    build_world();
+    std::vector<start> starts = make_starts(1024);
+    size_t i = 0;
+    for (auto _ : state) {
+        const start& s = starts[i & 1023];
+        int32_t vz = ((int32_t)(i * 97) & 2047) - 1024;
+        i++;
+        int16_t hs, hw, hsp;
+        int32_t hx, hy, hz;
+        trace_hit_ray(s.x, s.y, -8192, s.sector, s.vx, s.vy, vz, &hs, &hw, &hsp, &hx, &hy, &hz, CLIPMASK_SHOT);
+        benchmark::DoNotOptimize(hx);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TraceHitRay);
+
+void BM_LineOfSight(benchmark::State& state) {
+    build_world();
+    std::vector<start> starts = make_starts(1024);
+    size_t i = 0;
+    for (auto _ : state) {
+        const start& a = starts[i & 1023];
+        const start& b = starts[(i * 7 + 3) & 1023];
+        i++;
+        benchmark::DoNotOptimize(line_of_sight(a.x, a.y, -8192, a.sector, b.x, b.y, -8192, b.sector));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LineOfSight);
+
+}  // namespace
+
+BENCHMARK_MAIN();
