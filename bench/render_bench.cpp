@@ -59,10 +59,32 @@ void build_tables() {
     blendtable = blendbuf.data();
 }
 
+// Tiles of the mask pass: a round face picture with a transparent surround, a
+// framed wall picture, a floor decal with holes, and a window grille.
+void set_mask_tiles() {
+    auto make = [](int t, int w, int h, auto texel) {
+        auto& px = tiles[t];
+        px.resize((size_t)w * h);
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++) px[(size_t)x * h + y] = texel(x, y);
+        tilewidth[t] = (int16_t)w;
+        tileheight[t] = (int16_t)h;
+        tilepixels[t] = px.data();
+        tilelock[t] = 255;
+        tilesizelog2[t] = (uint8_t)(tile_size_log2(w) | (tile_size_log2(h) << 4));
+    };
+    make(30, 32, 64, [](int x, int y) { return (uint8_t)((x - 16) * (x - 16) + (y - 32) * (y - 32) / 4 < 250 ? 200 + (y & 15) : 255); });
+    make(31, 64, 32, [](int x, int y) { return (uint8_t)(x < 3 || y < 3 ? 255 : 120 + (x & 31)); });
+    make(32, 32, 32, [](int x, int y) { return (uint8_t)(((x + y) & 8) ? 255 : 60 + x); });
+    make(33, 64, 64, [](int x, int y) { return (uint8_t)(((x / 8 + y / 8) & 1) ? 255 : 90); });
+}
+
 // The level: a grid of rooms; heights step from room to room, every third
 // room has a pillar, every fifth a sloped floor, one band of rooms is open to
-// the sky.
-void build_level() {
+// the sky. With sprites: two sprites per room (face, wall and floor sprites in
+// turn, every seventh translucent) and every fourth portal a window (a masked
+// layer, every third of those translucent).
+void build_level(bool withsprites = false) {
     reset_world();
     mapbuilder b;
     for (int j = 0; j < GRIDY; j++)
@@ -89,12 +111,46 @@ void build_level() {
         b.wall(w).xscale = 8;
         b.wall(w).yscale = 8;
     }
+    if (withsprites) {
+        int portal = 0;
+        for (int w = 0; w < b.wall_count(); w++) {
+            wallrec& wall = b.wall(w);
+            if (wall.othersector < 0 || w > wall.otherwall || portal++ % 4 != 0) continue;
+            for (int side : {w, (int)wall.otherwall}) {
+                b.wall(side).cstat |= WALL_MASKED | (portal % 3 == 0 ? WALL_TRANSLUCENT : 0);
+                b.wall(side).overtile = 33;
+            }
+        }
+        for (int s = 0, k = 0; s < b.sector_count(); s++)
+            for (int n = 0; n < 2; n++, k++) {
+                const sectorrec& sec = b.sector(s);
+                const wallrec& corner = b.wall(sec.firstwall);
+                int32_t x = corner.locx + 150 + (k * 397) % 700, y = corner.locy + 150 + (k * 613) % 700;
+                if (x > corner.locx + 350 && x < corner.locx + 650 && y > corner.locy + 350 && y < corner.locy + 650) x += 300;
+                const int kind = k % 3;
+                int i = b.add_sprite(s, x, y, sec.floorheight - (kind == 2 ? 64 : 0), (int16_t)(30 + kind));
+                spriterec& sp = b.sprite(i);
+                sp.cstat = kind == 0 ? 0 : kind == 1 ? SPRITE_WALL : SPRITE_FLOOR;
+                if (k % 7 == 0) sp.cstat |= SPRITE_TRANSLUCENT;
+                sp.angle = (int16_t)((k * 211) & 2047);
+                sp.xscale = sp.yscale = 40;
+            }
+    }
     b.load_into_world();
     for (int t = 1; t <= 4; t++) set_tile(t, 64, 64 + (t == 3), (uint8_t)(t * 40));
     for (int t = 10; t <= 14; t++) set_tile(t, 64, 64, (uint8_t)(t * 13));
     for (int t = 20; t < 24; t++) set_tile(t, 256, 128, (uint8_t)(t * 9));
+    set_mask_tiles();
     skybits = 2;
     for (int i = 0; i < 4; i++) skyoffsets[i] = (int16_t)i;
+}
+
+// The level variant now in the world arrays: -1 none, 0 plain, 1 with sprites.
+int builtlevel = -1;
+void use_level(bool withsprites) {
+    static bool tablesready = false;
+    if (!tablesready) build_tables(), tablesready = true;
+    if (builtlevel != (int)withsprites) build_level(withsprites), builtlevel = (int)withsprites;
 }
 
 struct view {
@@ -126,8 +182,7 @@ void bind(framebuf& f, int w, int h) {
 
 void BM_RenderView(benchmark::State& state) {
     int w = (int)state.range(0), h = (int)state.range(1);
-    static bool ready = false;
-    if (!ready) build_tables(), build_level(), ready = true;
+    use_level(false);
     framebuf f;
     bind(f, w, h);
     std::vector<view> vs = views();
@@ -152,6 +207,27 @@ void BM_RenderView(benchmark::State& state) {
         benchmark::DoNotOptimize(f.px.data());
     }
     state.counters["walls"] = benchmark::Counter((double)groups / (double)state.iterations());
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+}
+
+// The whole view with its mask pass: about 420 collected sprites of the three
+// kinds (those of the scanned sectors are drawn) and the windows in sight.
+void BM_RenderViewWithSprites(benchmark::State& state) {
+    int w = (int)state.range(0), h = (int)state.range(1);
+    use_level(true);
+    framebuf f;
+    bind(f, w, h);
+    std::vector<view> vs = views();
+    size_t i = 0;
+    long sprites = 0;
+    for (auto _ : state) {
+        const view& v = vs[i++ % vs.size()];
+        render_view(v.x, v.y, v.z, v.angle, 100, 0);
+        sprites += drawnspritecount;
+        render_sprites_and_masks();
+        benchmark::DoNotOptimize(f.px.data());
+    }
+    state.counters["sprites"] = benchmark::Counter((double)sprites / (double)state.iterations());
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
 }
 
@@ -188,6 +264,7 @@ public:
 }  // namespace
 
 BENCHMARK(BM_RenderView)->Args({320, 200})->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderViewWithSprites)->Args({320, 200})->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Args({320, 200})->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
@@ -197,9 +274,13 @@ int main(int argc, char** argv) {
     for (auto [w, h] : sizes) {
         std::string a = "/" + std::to_string(w) + "/" + std::to_string(h);
         auto r = rep.times.find("BM_RenderView" + a), p = rep.times.find("BM_PlainLoop" + a);
+        auto m = rep.times.find("BM_RenderViewWithSprites" + a);
         if (r == rep.times.end() || p == rep.times.end()) continue;
         printf("%lldx%lld: render_view %.1f us per frame, plain loop %.1f us, ratio %.2f (target 8)\n", (long long)w,
                (long long)h, r->second, p->second, r->second / p->second);
+        if (m != rep.times.end())
+            printf("%lldx%lld: with sprites and windows %.1f us per frame, ratio %.2f\n", (long long)w, (long long)h,
+                   m->second, m->second / p->second);
     }
     benchmark::Shutdown();
     return 0;

@@ -14,6 +14,7 @@ int16_t maskspriteorder[MAXDRAWNSPRITES];
 int32_t maskspritedepth[MAXDRAWNSPRITES];
 int32_t maskspritescreenx[MAXDRAWNSPRITES];
 int32_t maskspritecount;
+clipspanrec clipspans[MAXSPRITECLIPS];
 
 namespace {
 
@@ -72,6 +73,10 @@ void draw_sorted_sprite(int32_t i) { render_view_sprite(i); }
 }  // namespace
 
 void render_sprites_and_masks() {
+    for (int32_t r = 0; r < spriteclipcount; r++) {
+        const projwallrec& cw = projwalls[spriteclips[r].projwall];
+        clipspans[r] = {(int16_t)cw.x1, (int16_t)cw.x2, std::min(cw.z1, cw.z2), std::max(cw.z1, cw.z2)};
+    }
     // 1. depth and screen x of every copy; near face sprites are dropped
     maskspritecount = std::clamp<int32_t>(drawnspritecount, 0, MAXDRAWNSPRITES);
     for (int32_t i = 0; i < maskspritecount; i++) maskspriteorder[i] = (int16_t)i;
@@ -203,10 +208,9 @@ void draw_pending_masked_wall() {
 
     // 4. the walls in front of it
     for (int32_t r = spriteclipcount - 1; r >= 0; r--) {
-        const spritecliprec& rec = spriteclips[r];
-        const projwallrec& cw = projwalls[rec.projwall];
-        const int32_t lo = std::max(cw.x1, x1), hi = std::min(cw.x2, x2);
+        const int32_t lo = std::max<int32_t>(clipspans[r].x1, x1), hi = std::min<int32_t>(clipspans[r].x2, x2);
         if (lo > hi) continue;
+        const spritecliprec& rec = spriteclips[r];
         if (compare_wall_depth(rec.projwall, pwi) != 0) continue;
         if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return;
     }

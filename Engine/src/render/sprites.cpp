@@ -41,16 +41,17 @@ bool clip_by_walls(const spritedraw& d, int32_t x1, int32_t x2, bool onlineopens
     const spriterec& s = *d.s;
     bool topdone = false, bottomdone = false;
     for (int32_t r = spriteclipcount - 1; r >= 0; r--) {
-        const spritecliprec& rec = spriteclips[r];
-        const projwallrec& cw = projwalls[rec.projwall];
-        const int32_t lo = std::max(cw.x1, x1), hi = std::min(cw.x2, x2);
+        const clipspanrec& span = clipspans[r];
+        if (span.zmin >= d.depth) continue;
+        const int32_t lo = std::max<int32_t>(span.x1, x1), hi = std::min<int32_t>(span.x2, x2);
         if (lo > hi) continue;
+        const spritecliprec& rec = spriteclips[r];
         if ((rec.kind == CLIP_TOPROWS && topdone) || (rec.kind == CLIP_BOTTOMROWS && bottomdone)) continue;
-        if (cw.z1 >= d.depth && cw.z2 >= d.depth) continue;
+        const projwallrec& cw = projwalls[rec.projwall];
         const wallrec& w = walltab[cw.wall];
         const wallrec& w2 = walltab[w.nextpoint];
         const int64_t side = side_of(s.locx, s.locy, w.locx, w.locy, w2.locx, w2.locy);
-        const bool apply = side < 0 || (cw.z1 < d.depth && cw.z2 < d.depth) ||
+        const bool apply = side < 0 || span.zmax < d.depth ||
                            (onlineopens && side == 0 && w.othersector == s.sector);
         if (!apply) continue;
         if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return false;
@@ -279,12 +280,13 @@ bool draw_wall_sprite(const spritedraw& d) {
     // the walls in front, split where the sprite crosses one
     const int64_t lo_z = std::min(z1, z2), hi_z = std::max(z1, z2);
     for (int32_t r = spriteclipcount - 1; r >= 0; r--) {
+        const clipspanrec& span = clipspans[r];
+        if (span.zmin >= hi_z) continue;
+        int32_t lo = std::max<int32_t>(span.x1, x1), hi = std::min<int32_t>(span.x2, x2);
+        if (lo > hi) continue;
         const spritecliprec& rec = spriteclips[r];
         const projwallrec& cw = projwalls[rec.projwall];
-        int32_t lo = std::max(cw.x1, x1), hi = std::min(cw.x2, x2);
-        if (lo > hi) continue;
-        if (std::min(cw.z1, cw.z2) >= hi_z) continue;
-        if (std::max(cw.z1, cw.z2) >= lo_z) {
+        if (span.zmax >= lo_z) {
             const wallrec& w = walltab[cw.wall];
             const wallrec& w2 = walltab[w.nextpoint];
             const int64_t s1s = side_of(e1x, e1y, w.locx, w.locy, w2.locx, w2.locy);

@@ -18,6 +18,15 @@ extern int32_t maskspritedepth[MAXDRAWNSPRITES];
 extern int32_t maskspritescreenx[MAXDRAWNSPRITES];
 extern int32_t maskspritecount;
 
+// Per sprite-clip record of the view, its wall's columns and nearest and
+// farthest depth, gathered once per mask pass so the many sprites that scan
+// the records read one small table instead of the projected walls.
+struct clipspanrec {
+    int16_t x1, x2;
+    int32_t zmin, zmax;
+};
+extern clipspanrec clipspans[MAXSPRITECLIPS];
+
 // Applies one sprite-clip record to masktoprow / maskbottomrow over view
 // columns lo..hi of an element spanning x1..x2. Returns false when a hiding
 // record covers all of x1..x2 (nothing of the element can show).
