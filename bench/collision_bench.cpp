@@ -65,20 +65,23 @@ std::vector<start> make_starts(int n) {
     return out;
 }
 
+// Argument: the move in sixteenths of the starts' velocities (4: moves of 16
+// to 160 units, a running player's; 16: 64 to 640 units).
 void BM_MoveWithClipping(benchmark::State& state) {
     build_world();
     std::vector<start> starts = make_starts(1024);
+    const int32_t scale = (int32_t)state.range(0);
     size_t i = 0;
     for (auto _ : state) {
         const start& s = starts[i++ & 1023];
         int32_t x = s.x, y = s.y;
         int16_t sect = s.sector;
-        benchmark::DoNotOptimize(
-            move_with_clipping(&x, &y, -1024, &sect, s.vx << 4, s.vy << 4, 164, 1024, 1024, CLIPMASK_MOVE));
+        benchmark::DoNotOptimize(move_with_clipping(&x, &y, -1024, &sect, s.vx * scale, s.vy * scale, 164, 1024,
+                                                    1024, CLIPMASK_MOVE));
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MoveWithClipping);
+BENCHMARK(BM_MoveWithClipping)->Arg(4)->Arg(16);
 
 void BM_FloorCeilingRange(benchmark::State& state) {
     build_world();

@@ -3,6 +3,8 @@
 // them. Called by the game for players, actors and projectiles every tic.
 #include "collision/clipmove.h"
 
+#include <algorithm>
+
 #include "collision/collision_local.h"
 #include "collision/hitscan.h"
 
@@ -16,6 +18,7 @@ int16_t slidehits[4];
 namespace {
 
 constexpr int MAXKEEPAWAY = 1 << 16;
+constexpr int MAXSLIDETRIES = 256;   // back-off tries per crossed line
 
 void add_clip_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t code) {
     // Only a malformed world (sectors sharing walls) can fill the table;
@@ -31,12 +34,25 @@ inline int128_t front_value(const cliplinerec& l, int64_t px, int64_t py) {
     return wide_cross(py - l.y1, (int64_t)l.x2 - l.x1, px - l.x1, (int64_t)l.y2 - l.y1);
 }
 
+// For q(n) = v n / b truncated toward zero, with n > 0: the largest n' < n at
+// which q changes, or a value below every n when q is 0 and stays 0.
+int128_t next_truncation_change(int64_t v, int128_t n, int128_t b) {
+    int128_t a = v < 0 ? -(int128_t)v : v, bb = b < 0 ? -b : b;
+    int128_t m = a * n / bb;   // |q(n)|
+    if (m == 0) return -((int128_t)1 << 100);
+    return (m * bb - 1) / a;   // largest n' with a n' < m |b|
+}
+
 // Shortens the move (x, y) -> goal to just in front of the nearest clip line
 // it crosses and returns that line, or -1 with the goal unchanged.
 int slide_off_clip_lines(int32_t x, int32_t y, int32_t* gx, int32_t* gy) {
     int hit = -1;
     for (int j = clipcount - 1; j >= 0; j--) {
         const cliplinerec& l = cliplines[j];
+        // a crossed line meets the move, so their bounding boxes meet
+        if (std::max(l.x1, l.x2) < std::min(x, *gx) || std::min(l.x1, l.x2) > std::max(x, *gx) ||
+            std::max(l.y1, l.y2) < std::min(y, *gy) || std::min(l.y1, l.y2) > std::max(y, *gy))
+            continue;
         int64_t dx = (int64_t)l.x2 - l.x1, dy = (int64_t)l.y2 - l.y1;
         int128_t n = front_value(l, x, y);
         if (n <= 0) continue;
@@ -46,18 +62,21 @@ int slide_off_clip_lines(int32_t x, int32_t y, int32_t* gx, int32_t* gy) {
         if (wide_mul((int64_t)l.y2 - y, vx) <= wide_mul((int64_t)l.x2 - x, vy)) continue;
         int128_t b = wide_cross(vx, dy, vy, dx);
         if (b == 0) continue;
+        // Back off from the crossing: try n, n - 1, ... (256 tries) until the
+        // truncated point lies strictly in front. Runs of n that truncate to
+        // the same point are skipped whole; they would all fail alike.
         int64_t nx = 0, ny = 0;
-        int tries = 256;
+        const int128_t lastn = n - (MAXSLIDETRIES - 1);
         for (;;) {
-            if (tries-- == 0) {
+            nx = clamp64(wide_div(vx * n, b));
+            ny = clamp64(wide_div(vy * n, b));
+            if (front_value(l, (int64_t)x + nx, (int64_t)y + ny) > 0) break;
+            n = std::max(next_truncation_change(vx, n, b), next_truncation_change(vy, n, b));
+            if (n < lastn) {
                 *gx = x;
                 *gy = y;
                 return j;
             }
-            nx = clamp64(wide_div(vx * n, b));
-            ny = clamp64(wide_div(vy * n, b));
-            n -= 1;
-            if (front_value(l, (int64_t)x + nx, (int64_t)y + ny) > 0) break;
         }
         int64_t dnew = (nx < 0 ? -nx : nx) + (ny < 0 ? -ny : ny);
         int64_t dold = (vx < 0 ? -vx : vx) + (vy < 0 ? -vy : vy);
