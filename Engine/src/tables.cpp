@@ -69,6 +69,13 @@ void build_root_tables() {
     for (int64_t j = 0; j < 2048; j++) reciprocaltable[j] = (int32_t)(((int64_t)1 << 41) / (2048 + j));
 }
 
+// The root and reciprocal tables depend on nothing: build them when the
+// program loads, so a square root taken before start-up (a tool placing
+// sprites on a slope) reads a real table instead of indexing with zeros.
+struct root_tables_at_load {
+    root_tables_at_load() { build_root_tables(); }
+} root_tables_at_load_instance;
+
 int16_t le16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | p[1] << 8); }
 
 // Reads exactly len bytes or fails.

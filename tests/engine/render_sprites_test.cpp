@@ -296,6 +296,31 @@ TEST_F(WindowScene, SpriteInFrontOfAWindowCoversIt) {
         for (int x = x1 + 1; x < x2; x++) EXPECT_NE(frame.get(x, y), 120);
 }
 
+TEST_F(WindowScene, SpriteBehindAWindowIsDrawnBeforeItEvenWhenAFartherSpriteIsInFront) {
+    // a fine grille, so a sprite behind it is crossed by its bars
+    tiles.set(TWINDOW, 64, 64, [](int u, int v) { return (uint8_t)(((u / 4 + v / 4) & 1) ? 255 : 120); });
+    build(0);
+    // looking diagonally: sprite 1 stands in the near room but farther away than
+    // sprite 0, which stands just behind the window
+    face(far, 4400, 4400, 8192, 0);
+    b.sprite(0).xscale = b.sprite(0).yscale = 255;
+    face(near, 3900, 7600, 8192, 1);
+    render(512, 512, 0, 256, near);
+    auto h = histogram();
+    ASSERT_GT(h[100], 0);
+    ASSERT_GT(h[101], 0);
+    int x1, y1, x2, y2;
+    memframe a = frame;
+    for (int y = 0; y < frame.h; y++)
+        for (int x = 0; x < frame.w; x++) a.at(x, y) = frame.get(x, y) == 100 ? 100 : BG;
+    ASSERT_TRUE(a.bbox(BG, x1, y1, x2, y2));
+    // the window's bars cross the sprite: drawn after it
+    int bars = 0;
+    for (int y = y1 + 1; y < y2; y++)
+        for (int x = x1 + 1; x < x2; x++) bars += frame.get(x, y) == 120;
+    EXPECT_GT(bars, (x2 - x1) * (y2 - y1) / 8);
+}
+
 TEST_F(WindowScene, TranslucentWindowBlendsAndHiddenWindowNeverShows) {
     build(WALL_TRANSLUCENT);
     render(512, 4096, 0, 0, near);

@@ -12,10 +12,12 @@ fail=0
 "$gen" demo "$work/data" >/dev/null || { echo "vaskgen demo failed"; exit 1; }
 demo=$work/data/vask3d_demo.grp
 
-# run <name> <stdin text> ; leaves output in $out and status in $rc
+# run <name> <stdin text> ; leaves output in $out and status in $rc.
+# A game that reaches its frame loop runs until it is interrupted (Ctrl-C),
+# which is an ordinary quit.
 run() {
     local dir=$work/$1
-    out=$(cd "$dir" && printf '%s' "$2" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 "$game" 2>&1)
+    out=$(cd "$dir" && printf '%s' "$2" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT -k 20 4 "$game" 2>&1)
     rc=$?
 }
 expect() {   # expect <case> <want status> <text>...

@@ -4,15 +4,19 @@
 
 #include "cache1d.h"
 #include "crcforge.h"
+#include "geometry.h"
+#include "demoscript.h"
+#include "demosprites.h"
+#include "demotextures.h"
 
 mapbuilder build_demo_map() {
     using mb = mapbuilder;
     mapbuilder b;
     // Shared edges list the same corner points on both sides so the portals pair up.
-    // Hall: 4096 x 4096 with a square pillar; floor at 0, ceiling 12288 above (z grows down).
+    // Hall: 4096 x 4096 with a square pillar; floor at 0, ceiling 16384 above (z grows down).
     const mappoint hallpts[] = {{0, 0}, {4096, 0}, {4096, 1536}, {4096, 2560}, {4096, 4096}, {0, 4096}};
-    int hall = b.add_sector(hallpts, 0, -12288);
-    b.add_loop(hall, mb::rect(1792, 1792, 2304, 2304));
+    int hall = b.add_sector(hallpts, 0, -16384);
+    b.add_loop(hall, mb::rect(1024, 2816, 1536, 3328));
     // Corridor east of the hall, lower ceiling.
     int corridor = b.add_sector(mb::rect(4096, 1536, 6144, 2560), 0, -8192);
     // Sloped room beyond the corridor.
@@ -51,14 +55,43 @@ mapbuilder build_demo_map() {
     b.sector(platform).ceiltile = demotile::SKY;
     for (int w = b.sector(platform).firstwall; w < b.sector(platform).firstwall + b.sector(platform).walls; w++)
         b.wall(w).tile = demotile::WOOD;
+    // Things standing in the rooms: the script's actors and some decorations.
+    auto place = [&](int sect, int32_t x, int32_t y, int32_t z, int16_t tile, uint16_t cstat, int16_t angle) {
+        int sp = b.add_sprite(sect, x, y, z, tile);
+        b.sprite(sp).cstat = cstat;
+        b.sprite(sp).angle = angle;
+        return sp;
+    };
+    place(hall, 3072, 1024, 0, demoscript::TILE_DRONE, SPRITE_BLOCK | SPRITE_HITSCAN, 1024);
+    place(hall, 3072, 3072, 0, demoscript::TILE_DRONE, SPRITE_BLOCK | SPRITE_HITSCAN, 1024);
+    place(corridor, 5120, 2048, 0, demoscript::TILE_ORB, 0, 0);
+    place(yard, 1024, 6144, 512, demoscript::TILE_BEACON, SPRITE_BLOCK, 0);
+    place(yard, 2048, 7168, 512, demoscript::TILE_BEACON, SPRITE_BLOCK, 0);
+    place(platform, 3584, 7680, -2048, demoscript::TILE_ORB, 0, 0);
+    // lamps on the hall's west wall (facing east) and a rug on its floor
+    place(hall, 2, 1024, -8192, demotile::WALLLAMP, SPRITE_WALL | SPRITE_ONESIDED, 0);
+    place(hall, 2, 3072, -8192, demotile::WALLLAMP, SPRITE_WALL | SPRITE_ONESIDED, 0);
+    place(hall, 1024, 1024, 0, demotile::RUG, SPRITE_FLOOR, 0);
+
+    // a drone standing on the sloped floor, at the floor's height under it
+    b.load_into_world();
+    place(slope, 8192, 2048, floor_height_at(slope, 8192, 2048), demoscript::TILE_DRONE,
+          SPRITE_BLOCK | SPRITE_HITSCAN, 1024);
+
     // Player start in the hall, looking east down the corridor.
-    b.set_start(1024, 2048, -6144, 0);
+    b.set_start(512, 1536, -8192, 128);
     return b;
 }
 
 std::vector<grp_entry> demo_group_entries() {
-    std::vector<grp_entry> e;
+    std::vector<grp_entry> e = demo_engine_files();
+    art_set art;
+    tools_write_demo_textures(art);
+    tools_write_demo_sprites(art);
+    for (grp_entry& f : build_art_files(art)) e.push_back(std::move(f));
     e.push_back({"E1L1.MAP", build_demo_map().serialize()});
+    for (const demoscriptfile& f : demo_script_files())
+        e.push_back({f.name, std::vector<uint8_t>(f.text.begin(), f.text.end())});
     return e;
 }
 

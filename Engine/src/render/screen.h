@@ -1,6 +1,15 @@
 // Public 2D drawing of the engine: screen sprites (every HUD, font, menu and
 // weapon picture), the frame end, the 2D line, the tiny debug text and the
 // textured overhead map. All draw into the current render target at once.
+//
+// The end of a frame of the game:
+//   render_view(...); (the game adjusts drawnsprites) render_sprites_and_masks();
+//   // a picture designed for 320 x 200, its top-left corner at design (x, y),
+//   // scaled to the whole screen (4:3 screens; add SS_ASPECT1 on 16:10 ones):
+//   show_screen_sprite(x << 16, y << 16, 65536, 0, tile, 0, 0,
+//                      SS_DESIGNSPACE | SS_NOVIEWCLIP | SS_TOPLEFT, 0, 0, screenwidth - 1, screenheight - 1);
+//   // the same tile at screen pixel (px, py), 1:1: flags SS_TOPLEFT | SS_NOVIEWCLIP
+//   finish_frame();   // shows the frame, polls input, ages the cache
 #pragma once
 #include <cstdint>
 #include <string_view>

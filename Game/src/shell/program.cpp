@@ -14,7 +14,13 @@
 #include "cache1d.h"
 #include "engine_hooks.h"
 #include "platform/platform.h"
+#include "render/render.h"
+#include "script/script_compiler.h"
+#include "sdl_driver.h"
 #include "shell/console.h"
+#include "tables.h"
+#include "tiles.h"
+#include "timer.h"
 #include "shell/grpsearch.h"
 #include "world.h"
 
@@ -123,6 +129,43 @@ uint32_t compute_program_crc(const char* argv0) {
     return crc;
 }
 
+void shutdown_subsystems() {
+    stop_timer_clock();
+    close_joystick();
+}
+
+namespace {
+// Engine tables, palette and art headers; a missing or damaged file ends the program.
+void load_engine_data() {
+    if (init_math_tables() < 0) fatal_error_exit(1, "%s\n", tableserror[0] ? tableserror : "TABLES.DAT not found");
+    if (read_palette_file() < 0) fatal_error_exit(1, "%s\n", tableserror[0] ? tableserror : "PALETTE.DAT not found");
+    timerclock = 0;
+    start_timer_clock();
+    console_log("Loading art header.\n");
+    if (load_art_files() < 0) fatal_error_exit(1, "%s\n", arterror[0] ? arterror : "No art files found");
+}
+
+void set_start_video_mode(int32_t width, int32_t height) {
+    console_log("Loading palette/lookups.\n");
+    if (change_video_mode(width, height) < 0) {
+        console_log("\nVESA driver for ( %i * %i ) not found/supported!\n", (int)screenwidth, (int)screenheight);
+        change_video_mode(320, 200);
+    }
+    apply_brightness(0, basepalette);
+}
+
+struct startview {
+    int32_t x, y, z;
+    int16_t angle, sector;
+};
+
+void draw_frame(const startview& v) {
+    clear_view_window();
+    render_view(v.x, v.y, v.z, v.angle, 100, v.sector);
+    present_frame();
+}
+}  // namespace
+
 int program_main(int argc, char** argv) {
     install_shell_hooks();
     signal(SIGINT, on_interrupt);
@@ -134,23 +177,32 @@ int program_main(int argc, char** argv) {
     find_and_identify_base_group();
     programcrc = compute_program_crc(argc > 0 ? argv[0] : nullptr);
 
+    driver_startup(argc, argv);
+    exithook = shutdown_subsystems;
+    init_keyboard_tables();
+    compile_game_script("GAME.CON", 0);
+    open_joystick();
+    load_engine_data();
+
     // Until the level tables exist the program starts on the first map of the data set.
     const char* mapname = "E1L1.MAP";
-    int32_t x, y, z;
-    int16_t ang, sect;
-    if (load_map_file(mapname, &x, &y, &z, &ang, &sect) < 0) {
+    startview view{};
+    if (load_map_file(mapname, &view.x, &view.y, &view.z, &view.angle, &view.sector) < 0) {
         if (maploaderror[0]) console_log("%s: %s\n", mapname, maploaderror);
         quit_program_error("Internal Map E1L1.MAP not found! Not using the right grp file?\n");
     }
     console_log("Map %s loaded: %d sectors, %d walls, checksum %04X\n", mapname, sectorcount, wallcount,
                 mapchecksum);
     levelentered = 0;
+
+    set_start_video_mode(640, 480);
     localmodebits = MODE_LEVELRUNNING;
 
     for (;;) {
         if (interrupted) localmodebits |= MODE_QUIT;
         if (localmodebits & MODE_QUIT) quit_program(" ");
-        // Without a display the loop has nothing to wait on: one pass, then an ordinary quit.
-        localmodebits |= MODE_QUIT;
+        poll_timer();
+        draw_frame(view);   // presenting also handles the pending events
+        if (keystate[0x01]) localmodebits |= MODE_QUIT;   // Escape, until the menus exist
     }
 }

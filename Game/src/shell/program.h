@@ -30,6 +30,8 @@ bool file_is_accessible(const char* path);
 void read_file_in_chunks(int fd, void* buffer, size_t count);
 // Installs the shell's fatal_error_exit and quit_program behaviour and the console log.
 void install_shell_hooks();
+// Exit hook: stops what start-up started (clock, joystick), once.
+void shutdown_subsystems();
 // The operating-system line of the start-up log.
 void identify_operating_system();
 // CRC-32 of the running program's file, 0 when it cannot be read.
