@@ -193,8 +193,10 @@ TEST(RealWindow, ShowsTheFrameColoursUnderXvfb) {
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
+        // -noreset: the readiness probe is the server's first client, and a
+        // server that resets when it leaves refuses connections for a moment.
         execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
-              (char*)nullptr);
+              "-noreset", (char*)nullptr);
         _exit(127);
     }
     close(displaypipe[1]);

@@ -15,6 +15,7 @@
 #include "engine_hooks.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/screen.h"
 #include "script/script_compiler.h"
 #include "sdl_driver.h"
 #include "shell/console.h"
@@ -159,10 +160,17 @@ struct startview {
     int16_t angle, sector;
 };
 
+// Tile of the emblem drawn in the corner of the view until the status bar exists.
+constexpr int16_t EMBLEMTILE = 12;
+
 void draw_frame(const startview& v) {
     clear_view_window();
     render_view(v.x, v.y, v.z, v.angle, 100, v.sector);
-    present_frame();
+    render_sprites_and_masks();
+    if (tilewidth[EMBLEMTILE] > 0)
+        show_screen_sprite(292 << 16, 28 << 16, 32768, 0, EMBLEMTILE, 0, 0, SS_DESIGNSPACE | SS_NOVIEWCLIP, 0, 0,
+                           screenwidth - 1, screenheight - 1);
+    finish_frame();   // presents the frame and handles pending events
 }
 }  // namespace
 
