@@ -7,6 +7,7 @@
 
 #include "collision/clipmove.h"
 #include "collision/hitscan.h"
+#include "fixmath.h"
 #include "geometry.h"
 #include "testtables.h"
 #include "world.h"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t angle, sector;
     if (load_map_from_memory(data + sizeof q, size - sizeof q, &x, &y, &z, &angle, &sector) != 0) return 0;
     int32_t walldist = q.walldist & 1023;
-    z += q.zoff >> 8;
+    z = wadd(z, q.zoff >> 8);
 
     int32_t mx = x, my = y;
     int16_t ms = sector;
