@@ -4,9 +4,11 @@
 // transparent.
 #pragma once
 #include "artwriter.h"
+#include "shell/program.h"
 
 namespace demotile {
-inline constexpr int16_t WALLLAMP = 10, RUG = 11, EMBLEM = 12;
+inline constexpr int16_t WALLLAMP = 10, RUG = 11;
+inline constexpr int16_t EMBLEM = EMBLEMTILE;   // the picture the program draws over the view
 }
 
 void tools_write_demo_sprites(art_set& set);

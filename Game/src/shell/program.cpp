@@ -135,6 +135,14 @@ void shutdown_subsystems() {
     close_joystick();
 }
 
+void draw_start_view(int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector) {
+    render_view(x, y, z, angle, 100, sector);
+    render_sprites_and_masks();
+    if (tilewidth[EMBLEMTILE] > 0)
+        show_screen_sprite(292 << 16, 28 << 16, 32768, 0, EMBLEMTILE, 0, 0, SS_DESIGNSPACE | SS_NOVIEWCLIP, 0, 0,
+                           framewidth - 1, frameheight - 1);
+}
+
 namespace {
 // Engine tables, palette and art headers; a missing or damaged file ends the program.
 void load_engine_data() {
@@ -160,16 +168,9 @@ struct startview {
     int16_t angle, sector;
 };
 
-// Tile of the emblem drawn in the corner of the view until the status bar exists.
-constexpr int16_t EMBLEMTILE = 12;
-
 void draw_frame(const startview& v) {
     clear_view_window();
-    render_view(v.x, v.y, v.z, v.angle, 100, v.sector);
-    render_sprites_and_masks();
-    if (tilewidth[EMBLEMTILE] > 0)
-        show_screen_sprite(292 << 16, 28 << 16, 32768, 0, EMBLEMTILE, 0, 0, SS_DESIGNSPACE | SS_NOVIEWCLIP, 0, 0,
-                           screenwidth - 1, screenheight - 1);
+    draw_start_view(v.x, v.y, v.z, v.angle, v.sector);
     finish_frame();   // presents the frame and handles pending events
 }
 }  // namespace

@@ -32,6 +32,11 @@ void read_file_in_chunks(int fd, void* buffer, size_t count);
 void install_shell_hooks();
 // Exit hook: stops what start-up started (clock, joystick), once.
 void shutdown_subsystems();
+// Tile of the emblem drawn in the corner of the view until the status bar exists.
+inline constexpr int16_t EMBLEMTILE = 12;
+// What each frame shows until the player view exists: the map from a fixed
+// camera (3D view, sprites and masked walls), and the emblem over it.
+void draw_start_view(int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector);
 // The operating-system line of the start-up log.
 void identify_operating_system();
 // CRC-32 of the running program's file, 0 when it cannot be read.
