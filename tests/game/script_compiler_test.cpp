@@ -353,6 +353,11 @@ TEST_F(ScriptCompiler, ErrorMessagesWithLineNumbers) {
         {"actor 1\nuseractor 1 2\nenda\n", {"  * ERROR!(L2) Found 'useritem' within 'actor'.\n"}},
         {"nullop\nenda\n", {"  * ERROR!(L2) Found 'enda' without defining 'actor'.\n"}},
         {"actor 1\n{\nenda\n", {"  * ERROR!(L3) Found more '{' than '}' before 'enda'.\n"}},
+        // the brace count is checked also when no actor or state is open
+        {"{\nenda\n}\n", {"  * ERROR!(L2) Found 'enda' without defining 'actor'.\n",
+                           "  * ERROR!(L2) Found more '{' than '}' before 'enda'.\n"}},
+        {"{\nends\n}\n", {"  * ERROR!(L2) Found 'ends' with no 'state'.\n",
+                           "  * ERROR!(L2) Found more '{' than '}' before 'ends'.\n"}},
         {"actor 1\n}\nenda\n", {"  * ERROR!(L2) Found more '}' than '{'.\n"}},
         {"actor 1\nelse killit\nenda\n", {"  * ERROR!(L2) Found 'else' with no 'if'.\n"}},
         {"define A 1\n/* open\nstill\n", {"  * ERROR!(L2) Found '/*' with no '*/'.\n"}},

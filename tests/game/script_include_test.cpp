@@ -15,6 +15,7 @@
 #include "game/script_test_util.h"
 #include "grpwriter.h"
 #include "script/script_data.h"
+#include "shell/program.h"
 
 namespace fs = std::filesystem;
 using namespace scripttest;
@@ -201,7 +202,18 @@ TEST_F(ScriptFiles, StartupEndsTheProgramOnFailure) {
     put("HOLE.CON", "include NOPE.CON\n");
     EXPECT_EXIT(compile_game_script("NOPE.CON", 0), ::testing::ExitedWithCode(1), "ERROR: CON\\(NOPE.CON\\) not found.");
     EXPECT_EXIT(compile_game_script("BAD.CON", 0), ::testing::ExitedWithCode(1), "ERROR in CON\\(BAD.CON\\)");
-    EXPECT_EXIT(compile_game_script("HOLE.CON", 0), ::testing::ExitedWithCode(1), "");
+    // a missing include quits through the orderly quit with an empty message and an error status
+    EXPECT_EXIT(
+        {
+            engine_hooks h{};
+            h.quit = [](const char* message) {
+                fprintf(stderr, "quit(%s)", message);
+                exit(quitexitcode);
+            };
+            engine_set_hooks(h);
+            compile_game_script("HOLE.CON", 0);
+        },
+        ::testing::ExitedWithCode(1), "quit\\(\\)");
 }
 
 int keys_index;
@@ -262,6 +274,20 @@ TEST_F(ScriptFiles, EditionPrompt) {
     EXPECT_NE(logged.find("You are trying to use a v1.3D Shareware/Full *.GRP"), std::string::npos);
     EXPECT_EQ(tileactorentry[5], 1);
     EXPECT_EQ(scriptversion, 13);
+
+    // a reload from the group that still does not match the edition is asked about again
+    put("GAME.CON", "actor 6 enda\n");
+    grpcrcs[0] = 0xF514A6ACu;
+    keys = "yn";
+    keys_index = 0;
+    logged.clear();
+    compile_game_script("GAME.CON", 0);
+    const std::string prompt14 = "You are trying to use a v1.4 VIREON *.GRP";
+    size_t first = logged.find(prompt14);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(logged.find(prompt14, first + 1), std::string::npos);
+    EXPECT_EQ(keys_index, 2);
+    EXPECT_EQ(tileactorentry[5], 1) << "the group's script stays after the second answer";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "script/script_data.h"
 #include "script/script_keywords.h"
 #include "script/script_local.h"
+#include "shell/program.h"
 
 #include <algorithm>
 #include <cctype>
@@ -447,24 +448,20 @@ bool compile_statement(int depth) {
         compile_actor(op);
         return false;
     case KW_ENDMARK:
+        // the brace count is checked whether or not an actor or state is open
         if (op == OP_ENDA) {
-            if (!currentactor) {
+            if (!currentactor)
                 script_error("  * ERROR!(L%ld) Found 'enda' without defining 'actor'.\n", (long)compileline);
-            } else {
-                if (bracedepth > 0)
-                    script_error("  * ERROR!(L%ld) Found more '{' than '}' before 'enda'.\n", (long)compileline);
-                currentactor = 0;
-            }
+            if (bracedepth > 0)
+                script_error("  * ERROR!(L%ld) Found more '{' than '}' before 'enda'.\n", (long)compileline);
+            currentactor = 0;
         } else {
-            if (!instate) {
-                script_error("  * ERROR!(L%ld) Found 'ends' with no 'state'.\n", (long)compileline);
-            } else {
-                if (bracedepth > 0)
-                    script_error("  * ERROR!(L%ld) Found more '{' than '}' before 'ends'.\n", (long)compileline);
-                if (bracedepth < 0)
-                    script_error("  * ERROR!(L%ld) Found more '}' than '{' before 'ends'.\n", (long)compileline);
-                instate = 0;
-            }
+            if (!instate) script_error("  * ERROR!(L%ld) Found 'ends' with no 'state'.\n", (long)compileline);
+            if (bracedepth > 0)
+                script_error("  * ERROR!(L%ld) Found more '{' than '}' before 'ends'.\n", (long)compileline);
+            if (bracedepth < 0)
+                script_error("  * ERROR!(L%ld) Found more '}' than '{' before 'ends'.\n", (long)compileline);
+            instate = 0;
         }
         emit(op);
         return false;
@@ -774,14 +771,14 @@ void compile_game_script(const char* name, int groupsonly) {
     for (;;) {
         int r = compile_script_file(name, groupsonly);
         if (r == SCRIPT_MAIN_MISSING) fatal_error_exit(1, "ERROR: CON(%s) not found.\n", name);
-        // an include that cannot be opened ends the program after its two messages
-        if (r == SCRIPT_INCLUDE_MISSING) fatal_error_exit(1, "%s", "");
+        // an include that cannot be opened quits after its two messages, through
+        // the orderly quit (exit hook, group files), with an error status
+        if (r == SCRIPT_INCLUDE_MISSING) quit_program_error("");
         if (r != SCRIPT_OK) fatal_error_exit(1, "ERROR in CON(%s)\n", name);
         if (force13) scriptversion = 13;
 
-        // A compile from the groups only would give the same script again, so
-        // the prompt is not repeated after it.
-        if (groupsonly || grpcrcs[1] != 0) return;
+        // The prompt may follow a reload from the groups again: the user decides.
+        if (grpcrcs[1] != 0) return;
         const char* prompt = nullptr;
         uint32_t base = grpcrcs[0];
         if (scriptversion != 13 && (base == 0x983AD923u || base == 0xBBC9CE44u)) {

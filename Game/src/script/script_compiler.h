@@ -74,7 +74,8 @@ int compile_script_text(const char* name, std::string_view text, int groupsonly)
 // Opens `name` through the file layer (open_game_file) and compiles it.
 int compile_script_file(const char* name, int groupsonly);
 // Start-up entry: compiles, ends the program through fatal_error_exit on a
-// missing file or script errors, then runs the edition prompt.
+// missing main file or script errors and through quit_program_error on a
+// missing include, then runs the edition prompt.
 void compile_game_script(const char* name, int groupsonly);
 
 // Checks the compiled area after it was replaced from outside (a saved game):
