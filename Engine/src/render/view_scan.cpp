@@ -21,7 +21,9 @@ void build_column_angles() {
     if (lastangleviewwidth == viewwidth && lastangleviewrange == viewrange) return;
     lastangleviewwidth = viewwidth;
     lastangleviewrange = viewrange;
-    int64_t step = (int64_t)viewrange * 320 / viewwidth;
+    // through the truncated reciprocal 2^32 / viewwidth, not a plain division:
+    // the two differ by one unit of step at some widths
+    int64_t step = ((int64_t)viewrange * 320 * (((int64_t)1 << 32) / viewwidth)) >> 32;
     int64_t c = ((int64_t)640 << 16) - step * viewwidth / 2;
     for (int32_t i = 0; i < viewwidth; i++, c += step) {
         // wide screens drive the index past the table: hold it at the ends
