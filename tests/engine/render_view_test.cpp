@@ -491,6 +491,15 @@ TEST_F(RenderView, MirrorViewDrawsBetweenItsPortalColumns) {
         EXPECT_EQ(fr.at(mirrorright + 1, y), 250);
     }
     EXPECT_NE(fr.at((mirrorleft + mirrorright) / 2, 100), 250);
+
+    // A mirror view from outside every sector draws nothing but still clears
+    // the flag, so the next (normal) view is not cut to mirror columns.
+    fr.fill(250);
+    mirrorviewflag = 1;
+    render_view(-50000, -50000, -8192, 0, 100, -1);
+    EXPECT_EQ(mirrorviewflag, 0);
+    render_view(1024, 1024, -8192, 0, 100, 0);
+    for (int x = 0; x < 320; x++) EXPECT_NE(fr.at(x, 100), 250) << x;
 }
 
 TEST_F(RenderView, TooManyWallsAreCutAtTheTables) {
