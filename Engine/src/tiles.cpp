@@ -68,7 +68,9 @@ int load_art_header(int32_t a, int slot, int64_t& need) {
         return art_fault("%s: %ld bytes, too short for an art header", name, (long)len);
     int32_t version = le32(hdr), first = le32(hdr + 8), last = le32(hdr + 12);
     if (version != 1) return art_fault("%s: version %ld, expected 1", name, (long)version);
-    if (first < 0 || last < first || last >= MAXTILES)
+    // last = first - 1 is an empty file (no tiles), such as a placeholder
+    // that keeps the numbering of the files after it unbroken.
+    if (first < 0 || last < first - 1 || last >= MAXTILES)
         return art_fault("%s: tiles %ld..%ld are outside 0..%ld", name, (long)first, (long)last,
                          (long)(MAXTILES - 1));
     const int32_t c = last - first + 1;

@@ -178,7 +178,7 @@ TEST_F(Art, BadArtFilesAreRefusedWithTheirName) {
     above.overridelast = true;
     above.last = MAXTILES;
     reversed.overridelast = true;
-    reversed.last = 49;
+    reversed.last = 48;
     shortheader.truncate = 20;
     shortpixels.truncate = 16 + 16 + 19;
     negative.widthoverride = {{1, -2}};
@@ -187,7 +187,7 @@ TEST_F(Art, BadArtFilesAreRefusedWithTheirName) {
         {"version", version, "tiles001.art: version 2, expected 1"},
         {"first below 0", below, "tiles001.art: tiles -1..51 are outside 0..9215"},
         {"last past the tables", above, "tiles001.art: tiles 50..9216 are outside 0..9215"},
-        {"last before first", reversed, "tiles001.art: tiles 50..49 are outside 0..9215"},
+        {"last before first", reversed, "tiles001.art: tiles 50..48 are outside 0..9215"},
         {"header cut", shortheader, "tiles001.art: header of 2 tiles needs 32 bytes, the file has 20"},
         {"pixels cut", shortpixels, "tiles001.art: pixels of tiles 50..51 need 52 bytes, the file has 51"},
         {"negative size", negative, "tiles001.art: tile 51 has a negative size -2 x 2"},
@@ -206,6 +206,18 @@ TEST_F(Art, BadArtFilesAreRefusedWithTheirName) {
         EXPECT_EQ(tilewidth[50], 0);    // nothing of the bad one
         EXPECT_EQ(tilewidth[51], 0);
     }
+}
+
+TEST_F(Art, EmptyArtFileKeepsTheNumberingGoing) {
+    put("tiles000.art", build_art_file(0, coord_tiles({{2, 2}})));
+    put("tiles001.art", build_art_file(50, {}));   // no tiles: last = first - 1
+    put("tiles002.art", build_art_file(60, coord_tiles({{4, 4}})));
+    ASSERT_EQ(load_art_files(), 0) << arterror;
+    EXPECT_EQ(tilewidth[0], 2);
+    EXPECT_EQ(tilewidth[60], 4);
+    EXPECT_EQ(tileartfile[60], 2);
+    cache_tile(60);
+    expect_coordinates(60);
 }
 
 TEST_F(Art, ArtFileChangedAfterStartup) {

@@ -57,7 +57,7 @@ void on_interrupt(int) { interrupted = 1; }
     snprintf(copy, sizeof copy, "%s", message ? message : "");
     run_exit_hook_once();
     if (copy[0]) {
-        SDL_Quit();
+        close_video();
         if (copy[0] == ' ' && copy[1] == 0) copy[0] = 0;
         printf("\n%s", copy);
     }
