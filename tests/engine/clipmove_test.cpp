@@ -120,6 +120,11 @@ const move_case move_cases[] = {
     {"one-sided wall sprite from behind passes",
      sprite_map(SPRITE_BLOCK | SPRITE_WALL | SPRITE_ONESIDED, 0), 1000, 2048, -4096, 2000, 0, 3000, 2048,
      expect_kind::nothing, -2},
+    // beyond the sprite's end (y > 2560) the end cap (2410, 2650)-(2590, 2650) blocks,
+    // from behind a one-sided sprite too
+    {"one-sided wall sprite's end cap blocks from behind",
+     sprite_map(SPRITE_BLOCK | SPRITE_WALL | SPRITE_ONESIDED, 0), 2450, 3000, -4096, 0, -2000, 2450,
+     2651, expect_kind::sprite, -2},
     {"one-sided wall sprite from its front", sprite_map(SPRITE_BLOCK | SPRITE_WALL | SPRITE_ONESIDED, 0),
      4000, 2048, -4096, -2000, 0, 2591, 2048, expect_kind::sprite, -2},
     // floor sprite 1024 square at z -2048: blocks movers within (locz - floordist, locz + 1024)

@@ -189,12 +189,11 @@ void collect_sprite_lines(int sect, int32_t x, int32_t y, int32_t z, int64_t cx,
             int64_t x1 = e.x1, y1 = e.y1, x2 = e.x2, y2 = e.y2;
             if (wide_mul(y2 - y, x1 - x) >= wide_mul(y1 - y, x2 - x)) {
                 add_clip_line(x1 + u, y1 + v, x2 + v, y2 - u, code);
-            } else {
-                // a one-sided sprite does not block from behind, its ends included
-                if (spr.cstat & SPRITE_ONESIDED) break;
+            } else if (!(spr.cstat & SPRITE_ONESIDED)) {
                 add_clip_line(x2 - u, y2 - v, x1 - v, y1 + u, code);
             }
-            // one end cap, at the end the mover is beyond
+            // one end cap, at the end the mover is beyond; a one-sided sprite
+            // keeps it too, so it is passed from behind but not slipped around
             if (wide_mul(y - y1, y2 - y1) + wide_mul(x - x1, x2 - x1) < 0)
                 add_clip_line(x1 - v, y1 + u, x1 + u, y1 + v, code);
             else if (wide_mul(y - y2, y1 - y2) + wide_mul(x - x2, x1 - x2) < 0)
