@@ -129,6 +129,16 @@ TEST_F(RenderView, ViewConstantsFollowTheFrameSize) {
             double t = (i - viewwidth / 2.0) / (viewwidth / 2.0) * viewrange / 65536.0;
             EXPECT_NEAR(columnangle[i], std::atan(t) * 1024 / M_PI, 1.5) << i;
         }
+        // exactly: the step is viewrange x 320 times the truncated 2^32 / viewwidth,
+        // >> 32, and c walks the arctangent table from (640 << 16) - step x width / 2
+        int64_t step = ((int64_t)viewrange * 320 * (((int64_t)1 << 32) / viewwidth)) >> 32;
+        int64_t pos = ((int64_t)640 << 16) - step * viewwidth / 2;
+        for (int i = 0; i < viewwidth; i++, pos += step) {
+            int32_t k = (int32_t)(pos >> 16), frac = (int32_t)(pos & 0xffff);
+            int32_t a0 = arctanlookup[k], a1 = arctanlookup[k + 1];
+            ASSERT_EQ(columnangle[i], (int16_t)((a0 + (int32_t)(((int64_t)(a1 - a0) * frac) >> 16)) >> 6))
+                << c.w << " column " << i;
+        }
     }
     // the horizon moves by the computed number of rows
     fr.bind(640, 480);
@@ -481,6 +491,15 @@ TEST_F(RenderView, MirrorViewDrawsBetweenItsPortalColumns) {
         EXPECT_EQ(fr.at(mirrorright + 1, y), 250);
     }
     EXPECT_NE(fr.at((mirrorleft + mirrorright) / 2, 100), 250);
+
+    // A mirror view from outside every sector draws nothing but still clears
+    // the flag, so the next (normal) view is not cut to mirror columns.
+    fr.fill(250);
+    mirrorviewflag = 1;
+    render_view(-50000, -50000, -8192, 0, 100, -1);
+    EXPECT_EQ(mirrorviewflag, 0);
+    render_view(1024, 1024, -8192, 0, 100, 0);
+    for (int x = 0; x < 320; x++) EXPECT_NE(fr.at(x, 100), 250) << x;
 }
 
 TEST_F(RenderView, TooManyWallsAreCutAtTheTables) {

@@ -21,7 +21,9 @@ void build_column_angles() {
     if (lastangleviewwidth == viewwidth && lastangleviewrange == viewrange) return;
     lastangleviewwidth = viewwidth;
     lastangleviewrange = viewrange;
-    int64_t step = (int64_t)viewrange * 320 / viewwidth;
+    // through the truncated reciprocal 2^32 / viewwidth, not a plain division:
+    // the two differ by one unit of step at some widths
+    int64_t step = ((int64_t)viewrange * 320 * (((int64_t)1 << 32) / viewwidth)) >> 32;
     int64_t c = ((int64_t)640 << 16) - step * viewwidth / 2;
     for (int32_t i = 0; i < viewwidth; i++, c += step) {
         // wide screens drive the index past the table: hold it at the ends
@@ -332,7 +334,10 @@ void render_view(int32_t x, int32_t y, int32_t z, int16_t angle, int32_t horizon
     spriteclipcount = spriteclipfill = 0;
     drawnspritecount = 0;
     scanstackcount = 0;
-    if (!renderframebound || drawtarget == nullptr) return;
+    if (!renderframebound || drawtarget == nullptr) {
+        mirrorviewflag = 0;  // every view clears it, drawn or not
+        return;
+    }
 
     camerax = x, cameray = y, cameraz = z;
     cameraangle = (int16_t)(angle & 2047);
@@ -371,8 +376,12 @@ void render_view(int32_t x, int32_t y, int32_t z, int16_t angle, int32_t horizon
         find_point_sector(x, y, &found);
         start = found >= 0 ? found : sector;
     }
-    // a camera outside every sector draws nothing
-    if (!valid_sector(start)) return;
+    // a camera outside every sector draws nothing; a mirror view still
+    // clears its flag and reports its (empty) extents
+    if (!valid_sector(start)) {
+        if (mirrorviewflag) mirror_prelude();
+        return;
+    }
     camerasector = (int16_t)start;
     int32_t cz, fz;
     plane_heights_at(start, x, y, &cz, &fz);
