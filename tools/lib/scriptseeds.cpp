@@ -23,7 +23,10 @@ std::vector<std::string> script_fuzz_seeds() {
         const scriptkeywordrec& k = scriptkeywords[op];
         if (k.kind == KW_COMMAND || k.kind == KW_IF) {
             every += k.name;
-            for (int p = 0; p < (k.params < 0 ? 2 : k.params); p++) every += " " + std::to_string(p + 1);
+            for (int p = 0; p < (k.params < 0 ? 2 : k.params); p++) {
+                every += ' ';
+                every += std::to_string(p + 1);
+            }
             every += k.kind == KW_IF ? " { nullop } else nullop\r\n" : "\r\n";
         }
     }

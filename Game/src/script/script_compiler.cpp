@@ -119,8 +119,13 @@ void add_diag(bool iserror, const char* text) {
     scriptdiagrec& d = scriptdiags[scriptdiagcount++];
     d.line = compileline;
     d.iserror = iserror;
-    snprintf(d.file, sizeof d.file, "%s", currentfile);
-    snprintf(d.text, sizeof d.text, "%s", text);
+    // the table keeps the start of long texts; the log line above is whole
+    size_t n = strnlen(currentfile, sizeof d.file - 1);
+    memcpy(d.file, currentfile, n);
+    d.file[n] = 0;
+    n = strnlen(text, sizeof d.text - 1);
+    memcpy(d.text, text, n);
+    d.text[n] = 0;
 }
 
 void vmessage(bool iserror, const char* fmt, va_list ap) {
