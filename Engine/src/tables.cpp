@@ -113,6 +113,12 @@ int read_tables_file() {
         return table_fault("tables.dat: %ld bytes, expected %ld", (long)len, (long)TABLESDATSIZE);
     }
     file_close(slot);
+    return load_tables_image(buf, TABLESDATSIZE);
+}
+
+int load_tables_image(const uint8_t* buf, size_t len) {
+    if (len < (size_t)TABLESDATSIZE)
+        return table_fault("tables.dat: %ld bytes, expected %ld", (long)len, (long)TABLESDATSIZE);
     for (int i = 0; i < SINETABLESIZE; i++) sinelookup[i] = le16(buf + 2 * i);
     for (int k = 0; k < ARCTANSTORED; k++) {
         arctanlookup[k] = le16(buf + 4096 + 2 * k);
@@ -126,7 +132,7 @@ int read_tables_file() {
 int init_math_tables() {
     if (mathtablesbuilt) return 0;
     mathtablesbuilt = true;
-    build_root_tables();
+    // the root and reciprocal tables were built when the program loaded
     return read_tables_file();
 }
 

@@ -4,6 +4,7 @@
 // start-up (init_math_tables, read_palette_file), read by the renderer, the
 // geometry queries and the game.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int32_t SINETABLESIZE = 2048;        // angle units per turn
@@ -33,13 +34,17 @@ extern uint8_t brightnesspalette[256 * 4];
 // Why the last read of tables.dat or palette.dat failed, naming the file.
 extern char tableserror[200];
 
-// Builds the root and reciprocal tables and reads tables.dat, once per run.
+// Reads tables.dat, once per run (the root and reciprocal tables are built
+// when the program loads).
 // Returns 0, or -1 (message in tableserror and the log) when tables.dat is
 // missing or too short; the tables it would have filled stay zero.
 int init_math_tables();
 // Reads tables.dat (game folder first); the part of init_math_tables that
 // tests and tools may repeat.
 int read_tables_file();
+// Takes the tables from an image of tables.dat (at least 8448 bytes);
+// -1 with tableserror set when it is too short.
+int load_tables_image(const uint8_t* data, size_t length);
 // Reads palette.dat: palette, shade table of palette 0, translucency table.
 // Returns 0, or -1 with tableserror set (missing, short, or a shade count
 // below 1); nothing is changed then.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "mapbuild.h"
+#include "testtables.h"
 #include "render/render_local.h"
 #include "render/sprites.h"
 #include "render2_fixture.h"
@@ -44,15 +45,8 @@ protected:
         automapmarking = 0;
     }
     void TearDown() override { EXPECT_TRUE(frame.guards_intact()); }
-    // arctangent entries as the table generator writes them
-    static void init_view_tables() {
-        init_math_tables();
-        for (int i = 0; i < 2048; i++) sinelookup[i] = (int16_t)std::lround(16384.0 * std::sin(i * M_PI / 1024.0));
-        for (int k = 0; k < 640; k++) {
-            arctanlookup[k] = (int16_t)std::lround(131072.0 / (2 * M_PI) * std::atan((k - 639.25) / 160.0));
-            arctanlookup[1279 - k] = (int16_t)-arctanlookup[k];
-        }
-    }
+    // the tables as our tables.dat generator writes them
+    static void init_view_tables() { fill_math_tables_from_generator(); }
     int room(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t floorz = 8192, int32_t ceilz = -8192) {
         int s = b.add_sector(mapbuilder::rect(x0, y0, x1, y1), floorz, ceilz);
         b.sector(s).floortile = TFLOOR;

@@ -74,6 +74,7 @@ mapbuilder build_demo_map() {
     place(hall, 1024, 1024, 0, demotile::RUG, SPRITE_FLOOR, 0);
 
     // a drone standing on the sloped floor, at the floor's height under it
+    // (the engine's slope query reads the world arrays, so the map is loaded there first)
     b.load_into_world();
     place(slope, 8192, 2048, floor_height_at(slope, 8192, 2048), demoscript::TILE_DRONE,
           SPRITE_BLOCK | SPRITE_HITSCAN, 1024);

@@ -1,6 +1,6 @@
 // Math tables for tests, benchmarks and fuzz targets without a tables.dat on
-// disk: the root tables from init_math_tables, and sine and arctangent copied
-// from our tables.dat generator, so nothing reads the current folder.
+// disk: the image of our tables.dat generator goes through the engine's own
+// reader, so nothing reads the current folder.
 #pragma once
 
 // Idempotent; logs nothing.

@@ -186,25 +186,10 @@ void draw_pending_masked_wall() {
     compute_wall_texcols(pwi, &w);
 
     // 3. wall-part state of the masked layer
-    parttile = resolve_draw_tile(w.overtile);
-    partflags = w.cstat;
-    partxpan = w.xpan;
-    partypan = w.ypan;
-    partshade = w.shadelevel;
-    partpalette = w.palette;
-    partvisibility = scale_visibility(wallshadescale, S);
-    const int32_t h = tile_height_bits(parttile);
-    partheightshift = (int16_t)(32 - h);
-    partvstep = shift_signed(w.yscale, 13 - h);
     const sectorrec &ss = sectortab[S], &ns = sectortab[N];
     const int32_t anchorz = (w.cstat & WALL_ALIGNOTHEREND) ? std::min(ss.floorheight, ns.floorheight)
                                                            : std::max(ss.ceilheight, ns.ceilheight);
-    const uint64_t o = (uint64_t)(((int64_t)cameraz - anchorz) * partvstep) << 8;
-    partvorigin = wadd((int32_t)(uint32_t)o, shl(partypan, 24));
-    if (partflags & WALL_YFLIP) {
-        partvstep = wsub(0, partvstep);
-        partvorigin = wsub(0, partvorigin);
-    }
+    set_wall_part(w, w.overtile, w.yscale, anchorz, S);
 
     // 4. the walls in front of it
     for (int32_t r = spriteclipcount - 1; r >= 0; r--) {

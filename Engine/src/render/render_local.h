@@ -192,6 +192,10 @@ int project_plane_edge(int16_t* edge, int32_t pw, int32_t sector, int32_t isfloo
 void compute_wall_texcols(int32_t pw, const wallrec* wall);
 // Sets partvisibility from a shading scale and a sector's visfactor.
 int32_t scale_visibility(int32_t scale, int32_t sector);
+// Wall-part state for drawing one part of a wall (walls and masked walls):
+// tile, flags, pans, shade and palette from `src`, the vertical repeat of the
+// drawn wall, and the z where texture row 0 (plus panning) meets the wall.
+void set_wall_part(const wallrec& src, int32_t tile, int32_t yscale, int32_t anchorz, int32_t sector);
 
 // ---- column drawers (walls.cpp) ----
 void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int16_t* bottomedge,

@@ -96,6 +96,8 @@ bool any_open_rows(int32_t x1, int32_t x2) {
     return false;
 }
 
+}  // namespace
+
 // Wall-part state for one part: tile, flags, pans, shade and palette from
 // `src`; the vertical repeat `yscale` (from the drawn wall); the anchor z
 // where texture row 0 (plus panning) meets the wall.
@@ -117,8 +119,6 @@ void set_wall_part(const wallrec& src, int32_t tile, int32_t yscale, int32_t anc
         partvorigin = wsub(0, partvorigin);
     }
 }
-
-}  // namespace
 
 int32_t scale_visibility(int32_t scale, int32_t sector) {
     int32_t v = sectortab[sector].visfactor;

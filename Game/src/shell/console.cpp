@@ -26,8 +26,7 @@ void console_log_text(const char* text) {
     snprintf(buf, sizeof buf, "%s", text);
     auto* node = static_cast<consolelinerec*>(calloc(1, sizeof(consolelinerec)));
     if (!node) return;   // the log line on standard output is enough
-    memcpy(node->text, buf, CONSOLELINECHARS - 1);
-    node->text[CONSOLELINECHARS - 1] = 0;
+    memcpy(node->text, buf, strnlen(buf, CONSOLELINECHARS - 1));   // the node is zeroed, so it ends in 0
     node->older = consoleoutput;
     node->newer = nullptr;
     bool follow = consolescroll == consoleoutput;

@@ -25,8 +25,6 @@
 #include "shell/grpsearch.h"
 #include "world.h"
 
-uint8_t startmode = 0;
-uint8_t quickexit = 0;
 void (*exithook)() = nullptr;
 int16_t levelentered = -1;
 uint32_t programcrc = 0;

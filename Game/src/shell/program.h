@@ -10,8 +10,6 @@ inline constexpr uint8_t MODE_MENU = 0x01, MODE_LEAVELOOP = 0x02, MODE_LEVELRUNN
                          MODE_LEVELENDED = 0x08, MODE_TYPING = 0x10, MODE_RESTART = 0x20,
                          MODE_MESSAGEREADY = 0x40, MODE_QUIT = 0x80;
 
-extern uint8_t startmode;
-extern uint8_t quickexit;
 extern void (*exithook)();
 extern int16_t levelentered;
 extern uint32_t programcrc;
