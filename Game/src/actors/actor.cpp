@@ -1,0 +1,4 @@
+// Storage of the actor records.
+#include "actors/actor.h"
+
+actorrec actortab[MAXACTORS];

@@ -1,0 +1,4 @@
+// Storage of the player records.
+#include "player/player.h"
+
+playerrec playertab[MAXPLAYERS];
