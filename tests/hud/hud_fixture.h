@@ -11,6 +11,7 @@
 #include "hud/hud_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
+#include "net/mmulti.h"
 #include "player/player.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
@@ -49,6 +50,7 @@ inline void reset_game_state() {
     gameoptions.crosshairs = 1;
     matchwinner = -1;
     hud_set_hooks(hud_hooks{});
+    net_reset_single_player();
     hud_reset_messages();
 }
 

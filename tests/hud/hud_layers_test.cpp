@@ -159,11 +159,12 @@ TEST_F(HudLayers, PresetChoice) {
 }
 
 TEST_F(HudLayers, FragBarRowsFollowThePlayers) {
-    int32_t links[MAXPLAYERS];
-    static int32_t highest;
     hud_hooks h{};
-    h.first_player = [] { return 0; };
-    h.next_player = [](int32_t p) { return p < highest ? p + 1 : -1; };
+    // the player list 0..highest
+    auto set_players = [](int32_t highest) {
+        playerlinkfirst = 0;
+        for (int32_t p = 0; p < MAXNETPLAYERS; p++) playerlinknext[p] = p < highest ? (int16_t)(p + 1) : -1;
+    };
     struct fragcase {
         int32_t highest, players, matchmode, layout, screenw;
         int32_t rows, layoutafter, bars;
@@ -179,11 +180,9 @@ TEST_F(HudLayers, FragBarRowsFollowThePlayers) {
         {15, 16, 0, 0, 1920, 32, 0, 1},
         {15, 16, 0, 1, 1920, 16, 1, 2},
     };
-    (void)links;
     for (const fragcase& c : cases) {
         set_screen(frame, c.screenw, c.screenw * 9 / 16 < 480 ? 480 : c.screenw * 9 / 16, BG, 1);
-        highest = c.highest;
-        hud_set_hooks(h);
+        set_players(c.highest);
         gameoptions.gameplayercount = c.players;
         gameoptions.matchmode = c.matchmode;
         fragbarlayout = c.layout;
@@ -198,7 +197,7 @@ TEST_F(HudLayers, FragBarRowsFollowThePlayers) {
     static int32_t row;
     h.shown_menu = [] { return MENU_HUDSETUP; };
     h.menu_row = [] { return row; };
-    highest = 0;
+    set_players(0);
     hud_set_hooks(h);
     gameoptions.gameplayercount = 1;
     fragbarlayout = 0;
@@ -265,7 +264,9 @@ protected:
         // tiles standing where characters outside the small font would point
         tiles.uniform(SMALLFONT_BASE + 0xC9, 320, 200, 250);
         tiles.uniform(SMALLFONT_BASE + 1, 16, 16, 251);
-        set_screen(frame, 320, 200, BG, 1);
+        // on a 320 x 240 screen the unscaled drawing (4:3 design space) maps
+        // design x to screen x, and design y to y + 20
+        set_screen(frame, 320, 240, BG, 1);
     }
     // left column of a glyph colour in the frame, -1 when absent
     int column_of(uint8_t colour, int* top = nullptr) {
@@ -296,7 +297,7 @@ TEST_F(HudFonts, BigFontAdvancesByItsWidthTableAndEndsAtForeignCharacters) {
 
 TEST_F(HudFonts, SmallFontUpperCasesAndSkipsCharactersItDoesNotHold) {
     const std::string text = std::string("ab c") + char(0xC9) + char(1) + "d";
-    int32_t end = draw_small_text_layered(10, 50, text, 0, 0);
+    int32_t end = draw_small_text_layered(10, 50, text, 0, 0x1A);
     EXPECT_EQ(column_of('A'), 10);
     EXPECT_EQ(column_of('B'), 14);
     EXPECT_EQ(column_of('C'), 23);   // the space advances 5
@@ -317,14 +318,14 @@ TEST_F(HudFonts, SmallFontFragBarRowsMoveToTheSecondBar) {
     hud_layout_frag_bar();
     ASSERT_EQ(fragbarlayout, 1);
     int top = -1;
-    draw_small_text_layered(10, 26, "Q", 0, HUD_SMALL_FRAGBAR);
+    draw_small_text_layered(10, 26, "Q", 0, HUD_SMALL_FRAGBAR | 0x9A);
     int x = column_of('Q', &top);
     // row 26 becomes row 10 of the second bar, 320 design units right
     EXPECT_NEAR(x, fragbarleft + (330 * fragbarwidth) / 320, 1);
     EXPECT_NEAR(top, 10 * fragbarheight / 200, 1);
     // a y that is not a row draws nothing but still advances
     frame.fill(BG);
-    EXPECT_EQ(draw_small_text_layered(10, 7, "QQ", 0, HUD_SMALL_FRAGBAR), 18);
+    EXPECT_EQ(draw_small_text_layered(10, 7, "QQ", 0, HUD_SMALL_FRAGBAR | 0x9A), 18);
     EXPECT_EQ(column_of('Q'), -1);
 }
 
@@ -334,7 +335,11 @@ TEST_F(HudFonts, MenuFontCentresAndDrawsAboveItsRow) {
     int top = -1;
     const int x0 = (310 - 19) >> 1;
     EXPECT_EQ(column_of('A' + 100, &top), x0);
-    EXPECT_EQ(top, 88);   // drawn 12 rows above y
+    // drawn 12 rows above y: level with a big-font glyph placed at y 88
+    int reftop = -1;
+    draw_big_text(300, 88, "#", 0, 0);
+    column_of('#', &reftop);
+    EXPECT_EQ(top, reftop);
     EXPECT_EQ(column_of(200), x0 + 12 + 5);
     EXPECT_EQ(end, x0 + 12 + 5 + 4);
     // an empty text keeps x 160; lower case uses the same glyphs

@@ -3,6 +3,7 @@
 // module; costs one test and one indirect call.
 #include "hud/hud_hooks.h"
 
+#include "net/mmulti.h"
 #include "player/player.h"
 #include "shell/inputrec.h"
 
@@ -15,8 +16,7 @@ bool valid_player(int32_t p) { return p >= 0 && p < MAXPLAYERS; }
 }
 
 int32_t hud_local_player() {
-    int32_t p = hudhooks.local_player ? hudhooks.local_player() : 0;
-    return valid_player(p) ? p : 0;
+    return valid_player(myconnectindex) ? myconnectindex : 0;
 }
 
 int32_t hud_viewed_player() {
@@ -25,13 +25,12 @@ int32_t hud_viewed_player() {
 }
 
 int32_t hud_first_player() {
-    int32_t p = hudhooks.first_player ? hudhooks.first_player() : 0;
-    return valid_player(p) ? p : -1;
+    return valid_player(playerlinkfirst) ? playerlinkfirst : -1;
 }
 
 int32_t hud_next_player(int32_t player) {
-    if (!hudhooks.next_player || !valid_player(player)) return -1;
-    int32_t p = hudhooks.next_player(player);
+    if (!valid_player(player)) return -1;
+    int32_t p = playerlinknext[player];
     return valid_player(p) ? p : -1;
 }
 

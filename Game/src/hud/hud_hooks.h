@@ -10,10 +10,7 @@ struct inputrec;
 
 struct hud_hooks {
     // ---- state of other modules ----
-    int32_t (*local_player)();                  // myconnectindex; null: 0
     int32_t (*viewed_player)();                 // viewedplayer; null: the local player
-    int32_t (*first_player)();                  // playerlinkfirst; null: 0
-    int32_t (*next_player)(int32_t player);     // playerlinknext[player]; null: -1
     const char* (*player_name)(int32_t player); // playernames[player]; null: ""
     int (*console_open)();                      // consoleopen; null: closed
     int32_t (*shown_menu)();                    // shownmenu; null: -1 (no menu screen)
@@ -33,7 +30,6 @@ struct hud_hooks {
     void (*play_sound)(int32_t sound);          // a sound without a source sprite (sound glue)
     void (*set_input_sampling)(int32_t on);     // inputsampling; 1 also sets timerclock = lastticclock (pacing)
     void (*draw_overview_map)(int32_t x, int32_t y, int32_t zoom, int16_t angle);   // overhead map lines
-    int (*predicted_view)(int32_t ratio, int32_t* x, int32_t* y, int16_t* angle);     // local prediction; 0 none
     void (*draw_map_checksums)();               // the map-checksum table (pacing)
     void (*blend_interpolations)(int32_t ratio);    // interp_blend (actor library)
     void (*restore_interpolations)();               // interp_restore (actor library)
@@ -42,7 +38,8 @@ struct hud_hooks {
 extern hud_hooks hudhooks;
 void hud_set_hooks(const hud_hooks& hooks);
 
-// The answers of the table with their single-player defaults.
+// The answers of the table with their single-player defaults, and the
+// transport's player list checked for range.
 int32_t hud_local_player();
 int32_t hud_viewed_player();
 int32_t hud_first_player();
