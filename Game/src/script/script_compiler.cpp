@@ -585,7 +585,9 @@ void begin_compile(const char* name, int groupsonly) {
     memset(tileactorentry, 0, sizeof tileactorentry);
     memset(tileactortype, 0, sizeof tileactortype);
     clear_labels();
-    reset_script_data();
+    // The data tables are not reset here: a compile writes only the entries
+    // its script names, so after the edition prompt's reload an entry set by
+    // the first script alone stays. The program resets them once at start.
     scriptversion = 13;
     scriptcodesize = 0;
     scriptcrc = 0;
@@ -798,11 +800,9 @@ void compile_game_script(const char* name, int groupsonly) {
         }
         if (!prompt) return;
         console_log("%s", prompt);
-        int c;
-        do {
-            c = (keyreader ? keyreader : plat_console_getkey)();
-            c = c < 0 ? 'n' : tolower(c);
-        } while (c != 'y' && c != 'n');
+        // end of input, and on a pipe any byte but y or n, is a refusal
+        int c = plat_console_answer("yYnN", nullptr, keyreader);
+        c = c < 0 ? 'n' : tolower(c);
         console_log("%c\n", c);
         if (c != 'y') return;
         groupsonly = 1;
