@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstddef>
 
-inline constexpr int QUITMESSAGELEN = 256;   // messages are cut to 255 characters
+#include "player/player.h"   // the mode bits (MODE_*) of `modebits`
 
-#include "player/player.h"   // the mode bits (MODE_*) the frame loop reads
+inline constexpr int QUITMESSAGELEN = 256;   // messages are cut to 255 characters
 
 extern void (*exithook)();
 extern int16_t levelentered;
