@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "actors/actor.h"
+#include "actors/actor_move.h"
 #include "fixmath.h"
 #include "geometry.h"
 #include "net/mmulti.h"
@@ -66,7 +67,7 @@ void count_enemy() {
     uint8_t& n = playertab[myconnectindex].enemiestotal;
     n = (uint8_t)(n + 1);
 }
-void one_step(int16_t i) { call_step_sprite_along_angle(i, STEPCLIPMASK); }
+void one_step(int16_t i) { step_sprite_along_angle(i, STEPCLIPMASK); }
 int32_t rnd() { return engine_random(); }
 int32_t sector_floor(int16_t i) { return sectortab[spr(i).sector].floorheight; }
 
@@ -129,7 +130,7 @@ bool setup_item(int16_t i, int16_t j, int from) {
         to_status(i, STAT_ACTOR);
     } else {
         to_status(i, STAT_DORMANT);
-        call_apply_actor_gravity(i);
+        apply_actor_gravity(i);
     }
     return false;
 }
@@ -182,7 +183,7 @@ bool setup_footprint(int16_t i, int16_t j) {
     spr(i).locz = sector_floor(i);
     int16_t lot = sectortab[spr(i).sector].lotag;
     if (lot != 1 && lot != 2) set_size(i, 32, 32);
-    call_queue_body_sprite(i);
+    queue_body_sprite(i);
     to_status(i, STAT_EFFECT);
     return false;
 }
@@ -219,7 +220,7 @@ void setup_flash(int16_t i, int16_t j) {
         set_size(i, 8, 8);
     } else {
         set_size(i, 48, 64);
-        if (spr(j).status == STAT_PLAYER || call_sprite_is_enemy(j)) spr(i).locz = wsub(spr(i).locz, 8192);
+        if (spr(j).status == STAT_PLAYER || sprite_is_enemy(spr(j))) spr(i).locz = wsub(spr(i).locz, 8192);
     }
     spr(i).shadelevel = -127;
     spr(i).cstat = 0x82;
@@ -371,10 +372,10 @@ bool setup_dormant(int16_t i, int16_t j, int from) {
         spr(i).clipdist = 72;
         if (j >= 0) {
             set_size(i, 32, 32);
-            call_apply_actor_gravity(i);
+            apply_actor_gravity(i);
             spr(i).parent = j;
         } else {
-            call_apply_actor_gravity(i);
+            apply_actor_gravity(i);
             spr(i).parent = i;
         }
     }
@@ -437,7 +438,7 @@ bool setup_enemy(int16_t i, int16_t j) {
         hide(i);
         return true;
     }
-    call_apply_actor_gravity(i);
+    apply_actor_gravity(i);
     if (t == 1267) {
         set_size(i, 48, 48);
         spr(i).angle = (int16_t)(rnd() & 2047);
@@ -448,7 +449,7 @@ bool setup_enemy(int16_t i, int16_t j) {
     }
     if (j >= 0) {
         act(i).sleeptimer = 0;
-        call_play_enemy_sighting_sound(i);
+        play_enemy_sighting_sound(i);
         to_status(i, STAT_ACTOR);
     } else {
         to_status(i, STAT_DORMANT);
@@ -480,7 +481,7 @@ void setup_script_default(int16_t i, int16_t j) {
             hide(i);
             return;
         }
-        call_apply_actor_gravity(i);
+        apply_actor_gravity(i);
         if (type & 2) act(i).homesector = spr(i).sector;
         spr(i).clipdist = 80;
         count_enemy();
@@ -570,7 +571,7 @@ bool run_setup(setupkind k, int16_t i, int16_t j) {
     case SU_952:
         set_size(i, 3, 3);
         spr(i).cstat = (uint16_t)((rnd() & 12) | 0x10);
-        call_queue_body_sprite(i);
+        queue_body_sprite(i);
         to_status(i, STAT_EFFECT);
         return false;
     case SU_1020:
@@ -678,17 +679,17 @@ bool run_setup(setupkind k, int16_t i, int16_t j) {
         spr(i).xscale = (uint8_t)(7 + (rnd() & 7));
         spr(i).yscale = (uint8_t)(7 + (rnd() & 7));
         if (j >= 0 && spr(j).palette == 6) spr(i).palette = 6;
-        call_queue_body_sprite(i);
+        queue_body_sprite(i);
         to_status(i, STAT_EFFECT);
         return false;
     case SU_BEAM: {
         spr(i).shadelevel = -12;
         if (j >= 0) {
             if (spr(j).tile == 1227) spr(i).palette = 8;
-            call_queue_body_sprite(i);
+            queue_body_sprite(i);
         }
         to_status(i, STAT_ACTOR);
-        call_update_actor_floor_ceiling(i);
+        update_actor_floor_ceiling(i);
         int16_t h = (int16_t)(wsub(act(i).floorheight, act(i).ceilheight) >> 9);
         spr(i).yscale = (uint8_t)h;
         spr(i).xscale = (uint8_t)(25 - (h >> 1));

@@ -170,8 +170,8 @@ void setup_kind17(int16_t i) {
     a.actionframe = ceil;
     a.actionpointer = floor;
     if (netplayercount <= 1) {
-        call_interp_track(&sec.floorheight);
-        call_interp_track(&sec.ceilheight);
+        interp_track(floorz_ref(e.sector));
+        interp_track(ceilz_ref(e.sector));
     }
 }
 
@@ -182,12 +182,12 @@ void setup_kind20(int16_t i) {
     const sectorrec& sec = sectortab[e.sector];
     int32_t best1 = -1, best2 = -1, d1 = 0, d2 = 0;
     for (int w = sec.firstwall; w < sec.firstwall + sec.walls; w++) {
-        int32_t d = call_approx_distance_2d(wsub(walltab[w].locx, e.locx), wsub(walltab[w].locy, e.locy));
+        int32_t d = approx_distance_2d(wsub(walltab[w].locx, e.locx), wsub(walltab[w].locy, e.locy));
         if (best1 < 0 || d < d1) best1 = w, d1 = d;
     }
     for (int w = sec.firstwall; w < sec.firstwall + sec.walls; w++) {
         if (w == best1) continue;
-        int32_t d = call_approx_distance_2d(wsub(walltab[w].locx, e.locx), wsub(walltab[w].locy, e.locy));
+        int32_t d = approx_distance_2d(wsub(walltab[w].locx, e.locx), wsub(walltab[w].locy, e.locy));
         if (best2 < 0 || d < d2) best2 = w, d2 = d;
     }
     a.movepointer = best1;
@@ -305,7 +305,7 @@ void setup_sector_effector(int16_t i) {
         a.actionframe = sec.ceilheight;
         a.actionpointer = 1;
         sec.ceilheight = e.locz;
-        call_interp_track(&sec.ceilheight);
+        interp_track(ceilz_ref(e.sector));
         break;
     case 27:
         if (gameoptions.demomode == 1) {
@@ -320,14 +320,14 @@ void setup_sector_effector(int16_t i) {
         a.movepointer = sec.floorheight;
         if (e.angle != 1536) sec.floorheight = e.locz;
         mark_untagged_walls(sec);
-        call_interp_track(&sec.floorheight);
+        interp_track(floorz_ref(e.sector));
         break;
     case 32:
         a.movepointer = sec.ceilheight;
         a.actioncount = e.hitag;
         if (e.angle != 1536) sec.ceilheight = e.locz;
         mark_untagged_walls(sec);
-        call_interp_track(&sec.ceilheight);
+        interp_track(ceilz_ref(e.sector));
         break;
     case 35:
         sec.ceilheight = e.locz;
@@ -345,7 +345,7 @@ void setup_sector_effector(int16_t i) {
         if (netplayercount > 1) break;
         [[fallthrough]];
     case 0: case 1: case 5: case 11: case 15: case 16: case 26:
-        call_interp_track_sector_walls(i);
+        interp_track_sector_walls(i);
         break;
     default:
         break;

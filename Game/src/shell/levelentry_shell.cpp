@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine_hooks.h"
+#include "hud/hud_layers.h"
 #include "net/mmulti.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -61,7 +62,7 @@ void show_loading_screen() {
         me.palptr = PALPTR_BASE;
         apply_brightness(gameoptions.screengamma >> 2, basepalette);
         draw_loading_picture();
-        call_draw_menu_text_centred(160, 105, "LOADING...");
+        draw_menu_text(160, 105, 0, "LOADING...");
         finish_frame();
         return;
     }
@@ -73,12 +74,12 @@ void show_loading_screen() {
     clear_view_window();
     draw_loading_picture();
     if (usermapname[0] && gameoptions.menulevel == 7 && gameoptions.menuvolume == 0) {
-        call_draw_menu_text_centred(160, 90, "ENTERING USER MAP");
-        call_draw_big_text_centred(160, 100, usermapname);
+        draw_menu_text(160, 90, 0, "ENTERING USER MAP");
+        draw_big_text(160, 100, usermapname, 0, 0);
     } else {
-        call_draw_menu_text_centred(160, 90, "ENTERING");
+        draw_menu_text(160, 90, 0, "ENTERING");
         const int32_t v = gameoptions.gamevolume, l = gameoptions.gamelevel;
-        if (level_file_name(v, l)) call_draw_menu_text_centred(160, 114, levelnames[v * LEVELSPERVOLUME + l]);
+        if (level_file_name(v, l)) draw_menu_text(160, 114, 0, levelnames[v * LEVELSPERVOLUME + l]);
     }
     finish_frame();
     for (int32_t a = 63; a >= 7; a -= 7) call_fade_palette_toward_color(0, 0, 0, a);

@@ -11,6 +11,8 @@
 #include "actors/spawn.h"
 #include "cache1d.h"
 #include "engine_hooks.h"
+#include "hud/hud_layers.h"
+#include "hud/hud_messages.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -99,7 +101,7 @@ void check_peer_versions() {
 
 void show_note(const char* text) {
     snprintf(quotetexts[103], QUOTELEN, "%s", text);
-    call_show_quote_103(quotetexts[103]);
+    player_set_quote(103, myconnectindex, 1);
 }
 
 void bare_handed_starts() {
@@ -109,12 +111,12 @@ void bare_handed_starts() {
         if (s < 0 || s >= MAXSPRITES || spritetab[s].status == MAXSTATUS) continue;
         const int16_t ft = sectortab[spritetab[s].sector].floortile;
         if (ft != 200 && ft != 859 && ft != 1082) continue;
-        call_reset_player_weapons(p);
+        reset_player_weapons(p);
         pl.ownedweapons[1] = 0;
         pl.ammo[1] = 0;
         pl.heldweapon = 0;
         pl.weaponframe = 0;
-        call_reset_player_inventory(p);
+        reset_player_inventory(p);
     }
 }
 
@@ -187,12 +189,13 @@ void begin_level(uint8_t flags) {
     gameoptions.levelentered = (int16_t)(gameoptions.gamelevel + 1);
     levelentered = gameoptions.levelentered;
     clear_input_fifos();
-    call_interp_save_all();
+    for (int32_t k = 0; k < interpcount; k++)
+        if (const int32_t* v = worldref_value(interpaddrs[k])) interpsaved[k] = *v;
     call_mark_palette_tinted();
 
     waitforeverybody();
     call_fade_palette_toward_color(0, 0, 0, 0);
-    call_hud_layout_frag_bar();
+    hud_layout_frag_bar();
     call_apply_view_window_size();
     clear_view_window();
     call_draw_view_border();
@@ -243,7 +246,7 @@ void load_marked_tiles() {
 
 void precache_sprite_tiles(int16_t i) {
     if (i < 0 || i >= MAXSPRITES) return;
-    if (gameoptions.activenomonsters && call_sprite_is_enemy(i)) return;
+    if (gameoptions.activenomonsters && sprite_is_enemy(spritetab[i])) return;
     const int32_t t = spritetab[i].tile;
     int32_t n = 1;
     switch (t) {

@@ -383,7 +383,8 @@ void scan_level_for_effects(uint8_t flags) {
     memset(sectorseenbits, 0, sizeof sectorseenbits);
     memset(wallseenbits, 0, sizeof wallseenbits);
     memset(spriteseenbits, 0, sizeof spriteseenbits);
-    call_reset_body_ring_and_smoothing();
+    reset_body_ring();
+    interp_reset();
 
     playerrec& p0 = playertab[0];
     p0.bombsout = 0;
@@ -413,8 +414,8 @@ void scan_level_for_effects(uint8_t flags) {
     gameoptions.viewcamera = -1;
 
     if ((single_player() && !(flags & LEVEL_FINISHED)) || (!single_player() && gameoptions.matchmode != 1)) {
-        call_reset_player_weapons(0);
-        call_reset_player_inventory(0);
+        reset_player_weapons(0);
+        reset_player_inventory(0);
     } else if (p0.heldweapon == 10) {
         p0.heldweapon = 5;
         p0.ammo[5] = (int16_t)(p0.ammo[5] + 1);
@@ -447,7 +448,7 @@ void place_players_at_starts(uint8_t flags) {
             if (keepitems) save_carried(playertab[p], carry[p]);
         }
 
-    call_reset_player_record();
+    reset_player_record();
     for (int p = 1; p < MAXPLAYERS; p++) playertab[p] = playertab[0];
 
     if (flags & LEVEL_DEMOPLAYBACK) {

@@ -6,24 +6,6 @@
 #pragma once
 #include <cstdint>
 
-// ---- actor library ----
-void call_apply_actor_gravity(int16_t sprite);
-void call_update_actor_floor_ceiling(int16_t sprite);
-void call_queue_body_sprite(int16_t sprite);
-void call_play_enemy_sighting_sound(int16_t sprite);
-bool call_sprite_is_enemy(int16_t sprite);
-void call_interp_track(int32_t* value);
-void call_interp_track_sector_walls(int16_t sprite);
-// Level start of the actor library's state: the body ring emptied, the
-// smoothing list emptied.
-void call_reset_body_ring_and_smoothing();
-// Every registered smooth-drawing value copied into its saved slot.
-void call_interp_save_all();
-// The fast distance estimate of the actor library.
-int32_t call_approx_distance_2d(int32_t dx, int32_t dy);
-// One clipped step along the sprite's angle by its velx and velz.
-void call_step_sprite_along_angle(int16_t sprite, uint32_t clipmask);
-
 // ---- sector operations ----
 // Starts the sector's ambient sound for an effector; the sound number, or -1.
 int32_t call_trigger_sector_sound(int16_t sector, int16_t effector);
@@ -48,11 +30,6 @@ void call_play_volume4_cutscenes();
 void call_fade_palette_toward_color(int32_t red, int32_t green, int32_t blue, int32_t amount);
 void call_apply_view_window_size();
 void call_draw_view_border();
-void call_hud_layout_frag_bar();
-void call_draw_menu_text_centred(int32_t x, int32_t y, const char* text);
-void call_draw_big_text_centred(int32_t x, int32_t y, const char* text);
-// Shows text as quote 103 to the local player (the forced-quote rule).
-void call_show_quote_103(const char* text);
 // Level start of the view's state: viewed player, secondary views, screen sprite.
 void call_reset_view_state();
 
@@ -71,14 +48,9 @@ void call_clear_pacing_rings();
 // Level start of the tic runner's counters (random tic, tic counter, clocks).
 void call_reset_tic_clocks();
 
-// ---- player record resets (player record module) ----
-void call_reset_player_record();
-void call_reset_player_weapons(int16_t player);
-void call_reset_player_inventory(int16_t player);
+// ---- level entry odds and ends ----
 // Stores a player's name (a computer player's handle).
 void call_set_player_name(int16_t player, const char* name);
-
-// ---- level entry odds and ends ----
 const char* call_player_name(int16_t player);
 // Chooses the player's palette by the view rule (night vision or ceiling
 // tile 200..202: night; a sector of lotag 2: water; else base).
