@@ -42,7 +42,7 @@ bool is_space(char c) { return isspace((unsigned char)c) != 0; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The file being loaded, for the log line of a clamped number.
-const char* loadingname = "";
+const char* loadingname = "setup line";
 
 int32_t decimal_value(const char* word) {
     errno = 0;
@@ -319,7 +319,7 @@ int32_t scriplib_load_file(const char* filename) {
         lastentry = e;
     }
     fclose(f);
-    loadingname = "";
+    loadingname = "setup line";
     return cfgnexthandle++;
 }
 
