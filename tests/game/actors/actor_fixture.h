@@ -12,6 +12,7 @@
 #include "actors/actor.h"
 #include "actors/actor_hooks.h"
 #include "actors/actor_move.h"
+#include "collision/clipmove.h"
 #include "geometry.h"
 #include "mapbuild.h"
 #include "net/mmulti.h"
