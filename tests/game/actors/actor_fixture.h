@@ -51,25 +51,6 @@ struct hookcalls {
 };
 inline hookcalls calls;
 
-// Sprites that the debris spawners asked for: status list 5 in the sprite's
-// sector, every field as given, a fresh actor record.
-inline int16_t record_insert(int16_t sector, int32_t x, int32_t y, int32_t z, int16_t tile, int8_t shade,
-                             uint8_t xscale, uint8_t yscale, int16_t angle, int16_t velx, int16_t velz,
-                             int16_t parent, int8_t status) {
-    int s = alloc_sprite_in_status(status);
-    if (s < 0) return -1;
-    alloc_sprite_in_sector(sector);
-    spriterec& spr = spritetab[s];
-    spr.locx = x, spr.locy = y, spr.locz = z;
-    spr.tile = tile, spr.shadelevel = shade, spr.xscale = xscale, spr.yscale = yscale;
-    spr.angle = angle, spr.velx = velx, spr.velz = velz, spr.parent = parent;
-    spr.cstat = 0, spr.palette = 0, spr.vely = 0, spr.lotag = spr.hitag = 0;
-    actortab[s] = actorrec{};
-    actortab[s].pendingdamage = -1;
-    actortab[s].homesector = -1;
-    return (int16_t)s;
-}
-
 inline void install_recorders() {
     calls = hookcalls{};
     hook_handle_ceiling_hit = [](int16_t s) {
@@ -90,7 +71,6 @@ inline void install_recorders() {
         calls.sounds.push_back(n);
         return 1;
     };
-    hook_insert_actor_sprite = record_insert;
 }
 
 class ActorWorld : public ::testing::Test {
