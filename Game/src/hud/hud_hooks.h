@@ -17,6 +17,7 @@ struct hud_hooks {
     int32_t (*menu_row)();                      // menurow; null: 0
     const inputrec* (*tic_input)(int32_t player);   // ticinputs[player]; null: no turn
     const char* (*user_map_name)();             // usermapname; null: ""
+    int (*map_follow_off)();                    // mapfollowoff: the overhead map scrolls freely; null: follows
     // ---- calls at their written places ----
     void (*draw_player_view_border)();          // the view border when redrawborder asks (player view)
     void (*apply_view_window_size)();           // view window from the screen size (player view)
@@ -24,6 +25,7 @@ struct hud_hooks {
     void (*run_console_keys)();                 // console keys (console)
     void (*run_menu_frame)();                   // the menus' frame (menu engine)
     void (*draw_console)();                     // console drawing (console)
+    void (*set_viewed_player)(int32_t player);  // viewedplayer = player (player view)
     void (*select_menu)(int32_t menu);          // opens a menu (menu engine)
     void (*menu_opened_in_level)();             // in-game menu at its remembered row, shown slot cleared
     void (*stop_all_sounds)();                  // every voice stopped, sound cache unlocked (sound glue)
