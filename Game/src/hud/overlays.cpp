@@ -19,6 +19,7 @@
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
 #include "sim/levelentry.h"
+#include "sim/newgame.h"
 #include "sim/prediction.h"
 #include "tables.h"
 #include "timer.h"
@@ -27,7 +28,8 @@
 uint8_t helppage = 0;
 uint8_t palettetinted = 0;
 uint8_t menuopensoundindex = 0;
-int16_t cloudpanx[MAXCLOUDS], cloudpany[MAXCLOUDS];
+int16_t cloudpanx[CLOUDPANS], cloudpany[CLOUDPANS];
+static_assert(CLOUDPANS == MAXCLOUDS);
 int32_t cloudpanclock = 0;
 
 void reset_overlay_state() {

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/newgame.h"   // MAXCLOUDS
 
+inline constexpr int CLOUDPANS = 128;   // one per entry of the level scan's cloudsectors
 inline constexpr int MENUOPENSOUNDS = 17;
 inline constexpr int16_t menuopensounds[MENUOPENSOUNDS] = {17, 38, 200, 6, 69, 0, 1, 2, 3, 109, 156, 9, 13, 14, 213, 7, 219};
 inline constexpr int16_t TILE_HELPPAGE1 = 3280, TILE_HELPPAGE2 = 2445, TILE_CROSSHAIR = 2523;
@@ -20,7 +20,7 @@ extern uint8_t helppage;        // 0 none, 1 or 2 a help picture (local keys set
 extern uint8_t palettetinted;   // a tint palette is installed
 extern uint8_t menuopensoundindex;
 // Cloud panning of the level's sky sectors (cloudsectors, cloudcount of the level scan).
-extern int16_t cloudpanx[MAXCLOUDS], cloudpany[MAXCLOUDS];
+extern int16_t cloudpanx[CLOUDPANS], cloudpany[CLOUDPANS];
 extern int32_t cloudpanclock;
 
 // ratio: the frame's interpolation, 16.16 (65536 = a whole tic).
