@@ -10,14 +10,12 @@ struct inputrec;
 
 struct hud_hooks {
     // ---- state of other modules ----
-    int32_t (*viewed_player)();                 // viewedplayer; null: the local player
     const char* (*player_name)(int32_t player); // playernames[player]; null: ""
     int (*console_open)();                      // consoleopen; null: closed
     int32_t (*shown_menu)();                    // shownmenu; null: -1 (no menu screen)
     int32_t (*menu_row)();                      // menurow; null: 0
     const inputrec* (*tic_input)(int32_t player);   // ticinputs[player]; null: no turn
     const char* (*user_map_name)();             // usermapname; null: ""
-    int (*map_follow_off)();                    // mapfollowoff: the overhead map scrolls freely; null: follows
     // ---- calls at their written places ----
     void (*draw_player_view_border)();          // the view border when redrawborder asks (player view)
     void (*apply_view_window_size)();           // view window from the screen size (player view)
@@ -25,12 +23,10 @@ struct hud_hooks {
     void (*run_console_keys)();                 // console keys (console)
     void (*run_menu_frame)();                   // the menus' frame (menu engine)
     void (*draw_console)();                     // console drawing (console)
-    void (*set_viewed_player)(int32_t player);  // viewedplayer = player (player view)
     void (*select_menu)(int32_t menu);          // opens a menu (menu engine)
     void (*menu_opened_in_level)();             // in-game menu at its remembered row, shown slot cleared
     void (*stop_all_sounds)();                  // every voice stopped, sound cache unlocked (sound glue)
     void (*play_sound)(int32_t sound);          // a sound without a source sprite (sound glue)
-    void (*set_input_sampling)(int32_t on);     // inputsampling; 1 also sets timerclock = lastticclock (pacing)
     void (*draw_overview_map)(int32_t x, int32_t y, int32_t zoom, int16_t angle);   // overhead map lines
     void (*draw_map_checksums)();               // the map-checksum table (pacing)
     void (*blend_interpolations)(int32_t ratio);    // interp_blend (actor library)

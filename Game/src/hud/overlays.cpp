@@ -17,10 +17,13 @@
 #include "render/screen.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
+#include "shell/controls.h"
 #include "shell/gameoptions.h"
+#include "shell/pacing.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
 #include "sim/prediction.h"
+#include "sim/ticrunner.h"
 #include "tables.h"
 #include "timer.h"
 #include "world.h"
@@ -91,7 +94,7 @@ void draw_overhead(const playerrec& p, int32_t vp, int32_t ratio) {
     if (hudhooks.blend_interpolations) hudhooks.blend_interpolations(ratio);
     int32_t cx, cy;
     int16_t ang;
-    if (hudhooks.map_follow_off && hudhooks.map_follow_off()) {
+    if (mapfollowoff) {
         gameoptions.mapscrollangle += gameoptions.mapscrollturn >> 3;
         gameoptions.mapscrollx += (int32_t)(((int64_t)sine(512 - gameoptions.mapscrollangle) * gameoptions.mapscrollspeed) >> 14);
         gameoptions.mapscrolly += (int32_t)(((int64_t)sine(-1024 - gameoptions.mapscrollangle) * gameoptions.mapscrollspeed) >> 14);
@@ -137,14 +140,14 @@ void open_menu_on_escape(playerrec& local) {
     if (hudhooks.play_sound) hudhooks.play_sound(menuopensounds[menuopensoundindex]);
     menuopensoundindex = (uint8_t)((menuopensoundindex + 1) % MENUOPENSOUNDS);
     local.modebits |= MODE_MENU;
-    if (single_player_game() && hudhooks.set_input_sampling) hudhooks.set_input_sampling(0);
+    if (single_player_game()) inputsampling = 0;
     if (local.modebits & MODE_LEVELRUNNING) {
         if (hudhooks.menu_opened_in_level) hudhooks.menu_opened_in_level();
         if (hudhooks.select_menu) hudhooks.select_menu(MENU_INGAME);
     } else if (hudhooks.select_menu) {
         hudhooks.select_menu(MENU_MAIN);
     }
-    if (hudhooks.set_viewed_player) hudhooks.set_viewed_player(hud_local_player());
+    viewedplayer = (int16_t)hud_local_player();
 }
 
 void draw_crosshair(const playerrec& v) {
@@ -222,7 +225,10 @@ void draw_frame_overlays(int32_t ratio) {
             keystate[KEY_ESCAPE] = 0;
             helppage = 0;
             // the paused time is skipped
-            if (single_player_game() && hudhooks.set_input_sampling) hudhooks.set_input_sampling(1);
+            if (single_player_game()) {
+                inputsampling = 1;
+                timerclock = lastticclock;
+            }
             if (hudhooks.apply_view_window_size) hudhooks.apply_view_window_size();
         }
         return;

@@ -14,7 +14,6 @@ inline constexpr int16_t menuopensounds[MENUOPENSOUNDS] = {17, 38, 200, 6, 69, 0
 inline constexpr int16_t TILE_HELPPAGE1 = 3280, TILE_HELPPAGE2 = 2445, TILE_CROSSHAIR = 2523;
 inline constexpr int16_t TILE_STATIC = 351, TILE_CAMERAFRAME = 2482, TILE_CAMERACORNER = 2483, TILE_CAMERALIGHT = 2484;
 inline constexpr int32_t MENU_MAIN = 0, MENU_INGAME = 50;
-inline constexpr uint8_t KEY_ESCAPE = 0x01;
 
 extern uint8_t helppage;        // 0 none, 1 or 2 a help picture (local keys set it)
 extern uint8_t palettetinted;   // a tint palette is installed
