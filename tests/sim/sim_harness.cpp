@@ -206,6 +206,7 @@ int sim_start(const simsetup& setup) {
     inputsource = nullptr;
     engine_hooks h{};
     h.log = log_to_string;
+    h.sample_input = pacing_sample_and_send_input;   // as the program installs it
     engine_set_hooks(h);
     if (setup.players < 1 || setup.players > MAXPLAYERS || setup.connected < 1 || setup.connected > MAXPLAYERS ||
         setup.myconnectindex < 0 || setup.myconnectindex >= setup.players) {
