@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/gameoptions.h"   // usermapname
+
 inline constexpr const char* SETUPFILENAME = "vask3d.cfg";
 inline constexpr int32_t SETUPFILENAMELEN = 256;
 inline constexpr int32_t PLAYERNAMELEN = 2048;
