@@ -19,8 +19,6 @@
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
-#include "shell/pacing.h"
-#include "sim/ticrunner.h"
 #include "sim/prediction.h"
 #include "tables.h"
 #include "timer.h"
@@ -46,12 +44,14 @@ int32_t mouseaimingmode = 0;
 int32_t mouseaimactive = 0;
 int32_t joystickenabled = 0;
 
+inputrec localinput{};
 int32_t turnremainder = 0;
 int32_t lookremainder = 0;
 int32_t lastsampleclock = 0;
 int32_t turnheldtime = 0;
 
 uint8_t quitrequested = 0;
+int32_t netsavestate = 0, netsaveop = 0, netsaveslot = 0;
 int32_t conveyorpushx = 0, conveyorpushy = 0;
 int32_t mapfollowoff = 0;
 

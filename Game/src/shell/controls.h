@@ -67,6 +67,7 @@ extern int32_t mouseaimactive;    // AimingFlag
 extern int32_t joystickenabled;
 
 // State carried between tics.
+extern inputrec localinput;         // the record built for the next tic
 extern int32_t turnremainder;       // mouse turn below one unit of 64
 extern int32_t lookremainder;       // mouse look below one unit of 186
 extern int32_t lastsampleclock;     // timerclock of the last sample
@@ -75,6 +76,7 @@ extern int32_t turnheldtime;        // ticks a turn key has been held
 // State of other modules that the controls read and write, kept here until
 // those modules exist (each comment names who sets it).
 extern uint8_t quitrequested;                  // the quit of the menus and the console
+extern int32_t netsavestate, netsaveop, netsaveslot;   // saved games: a pending network save (op 1) or load
 extern int32_t conveyorpushx, conveyorpushy;   // the sector-effector pass: conveyor push of the local player
 extern int32_t mapfollowoff;                   // the overhead map does not follow the player
 
