@@ -61,6 +61,8 @@ int audio_driver_open(int32_t* rate, int32_t bits, int32_t channels, int32_t blo
     if (Mix_OpenAudio(*rate, format, channels, audio_driver_chunk_frames(*rate)) < 0) {
         audiodriverstatus = 3;
         console_log("%s (%s)\n", audio_driver_error_text(3), Mix_GetError());
+        // as closing does, so that a later start tries the device afresh
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return -1;
     }
     // The effect writes the mixer's own samples: the device must take them

@@ -4,6 +4,7 @@
 // equals the sample rate so the output is the samples themselves.
 #include <gtest/gtest.h>
 
+#include "demoscript.h"
 #include "sound_test_util.h"
 #include "soundwriter.h"
 
@@ -310,6 +311,25 @@ TEST(WavReader, EightBitLoopAndLoopEndPastTheData) {
     for (size_t i = 0; i < out.size(); i++) {
         const size_t k = i < 60 ? i : 1 + (i - 60) % 59;
         ASSERT_EQ(out[i], s[k]) << i;
+    }
+}
+
+TEST(DemoSounds, EveryNamedSampleExistsAndPlays) {
+    // the demo script names these files; each starts as the game starts it (VOC
+    // by its first byte), sounds, and ends on its own
+    const std::vector<grp_entry> files = demo_sound_files();
+    const std::vector<std::string> names = demoscript::sound_file_names();
+    ASSERT_EQ(files.size(), names.size());
+    for (size_t i = 0; i < files.size(); i++) {
+        EXPECT_EQ(files[i].name, names[i]);
+        mixer_session m(22050, 2, 16);
+        const bytes& img = files[i].data;
+        const int32_t h = img[0] == 0x43 ? MV_StartVocVoice(img, -1, 0, 0, 255, 255, 255, 1, 0)
+                                         : MV_StartWavVoice(img, -1, 0, 0, 255, 255, 255, 1, 0);
+        ASSERT_GT(h, 0) << files[i].name << ": " << MV_DescribeError(MV_Error);
+        EXPECT_GT(measure_amplitude(channel_of(render_frames(m, 2048), 2, 0)), 1000) << files[i].name;
+        render_frames(m, 22050 * 2);
+        EXPECT_EQ(MV_StopHandle(h), MV_Error) << files[i].name << " still playing";
     }
 }
 

@@ -457,9 +457,11 @@ TEST(MixerThreads, FeedOnItsOwnThreadWhileVoicesChange) {
             started++;
             handles.push_back(h);
         }
+        std::this_thread::yield();
         if (!handles.empty() && rng() % 3 == 0) {
             const size_t k = rng() % handles.size();
             MV_ChangeHandleVolumes(handles[k], 255, int32_t(rng() % 256), int32_t(rng() % 256));
+            std::this_thread::yield();   // let the feed in between the calls
             if (rng() & 1) MV_StopHandle(handles[k]);
             handles.erase(handles.begin() + long(k));
         }
