@@ -17,8 +17,11 @@
 #include "render/render.h"
 #include "render/screen.h"
 #include "script/script_compiler.h"
+#include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/console.h"
+#include "shell/pacing.h"
+#include "sim/ticrunner.h"
 #include "tables.h"
 #include "tiles.h"
 #include "timer.h"
@@ -47,7 +50,7 @@ void on_interrupt(int) { interrupted = 1; }
     printf("Press any key to continue...\n");
     fflush(stdout);
     plat_console_getkey();   // returns at once when standard input is closed
-    exit(code);
+    exit(code != 0 ? code : quitexitcode);   // a code-0 text whose end an error caused exits 1
 }
 
 [[noreturn]] void shell_quit(const char* message) {
@@ -75,6 +78,7 @@ void install_shell_hooks() {
     engine_hooks h{};
     h.fatal = shell_fatal;
     h.quit = shell_quit;
+    h.sample_input = pacing_sample_and_send_input;
     engine_set_hooks(h);
 }
 
@@ -187,6 +191,7 @@ int program_main(int argc, char** argv) {
     driver_startup(argc, argv);
     exithook = shutdown_subsystems;
     init_keyboard_tables();
+    reset_script_data();   // once: a compile writes only what its script names
     compile_game_script("GAME.CON", 0);
     open_joystick();
     load_engine_data();
@@ -204,11 +209,17 @@ int program_main(int argc, char** argv) {
 
     set_start_video_mode(640, 480);
     localmodebits = MODE_LEVELRUNNING;
+    // Tics run from the local controls; the view keeps to the map's start
+    // until the players move.
+    lastticclock = timerclock;
+    inputsampling = 1;
 
     for (;;) {
         if (interrupted) localmodebits |= MODE_QUIT;
         if (localmodebits & MODE_QUIT) quit_program(" ");
         poll_timer();
+        net_sample_and_send_input();
+        run_pending_tics();
         draw_frame(view);   // presenting also handles the pending events
         if (keystate[0x01]) localmodebits |= MODE_QUIT;   // Escape, until the menus exist
     }
