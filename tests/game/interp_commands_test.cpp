@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "actors/actor_hooks.h"
 #include "game/interp_fixture.h"
 
 using namespace interptest;
@@ -50,7 +51,14 @@ struct soundcall {
     int16_t sprite;
 };
 std::vector<soundcall> sounds;
-std::vector<std::pair<int16_t, int16_t>> spawns;   // parent, tile
+
+// Sprites of `tile` whose parent is `parent`.
+int count_children(int16_t parent, int16_t tile) {
+    int n = 0;
+    for (const spriterec& s : spritetab)
+        if (s.status < MAXSTATUS && s.tile == tile && s.parent == parent) n++;
+    return n;
+}
 
 class Commands : public InterpTest {
 protected:
@@ -58,9 +66,10 @@ protected:
         SCOPED_TRACE(c.name + " [" + c.commands + "]");
         reset_state();
         sounds.clear();
-        spawns.clear();
-        hook_script_sound_at_sprite = [](int32_t snd, int16_t spr) { sounds.push_back({snd, spr}); };
-        hook_script_spawn_sprite = [](int16_t parent, int16_t tile) { spawns.push_back({parent, tile}); };
+        hook_emit_sound_at_sprite = [](int32_t snd, int16_t spr) {
+            sounds.push_back({snd, spr});
+            return 0;
+        };
         gravity = 176;
         tileheight[3100] = 32;
         tileheight[3101] = 32;
@@ -347,8 +356,8 @@ TEST_F(Commands, Fall) {
              EXPECT_EQ(c.spr().velz, 0);
              ASSERT_EQ(sounds.size(), 1u);
              EXPECT_EQ(sounds[0].sound, 69);
-             ASSERT_EQ(spawns.size(), 1u);
-             EXPECT_EQ(spawns[0], (std::pair<int16_t, int16_t>(c.s, 1226)));
+             EXPECT_EQ(count_children((int16_t)c.s, 1226), 1);   // the splat
+             EXPECT_EQ(count_children(1, 2286), 15);             // guts from the player's sprite
          },
          3200},
         {"a hard landing at palette 1 only hurts", "fall",
@@ -360,7 +369,7 @@ TEST_F(Commands, Fall) {
          [](cmdctx& c) {
              EXPECT_EQ(c.act().pendingdamage, 1);
              EXPECT_TRUE(sounds.empty());
-             EXPECT_TRUE(spawns.empty());
+             EXPECT_EQ(count_children((int16_t)c.s, 1226), 0);
          },
          3200},
         {"a living player sprite does not burst", "fall",
@@ -371,7 +380,7 @@ TEST_F(Commands, Fall) {
          },
          [](cmdctx& c) {
              EXPECT_EQ(c.act().pendingdamage, 1);
-             EXPECT_TRUE(spawns.empty());
+             EXPECT_EQ(count_children((int16_t)c.s, 1226), 0);
          },
          1405},
         {"a player sprite without a parent is not judged", "fall",

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "actors/actor_hooks.h"
 #include "engine_hooks.h"
 #include "geometry.h"
 #include "mapbuild.h"
@@ -152,6 +153,7 @@ protected:
     }
     void TearDown() override {
         reset_script_hooks();
+        reset_actor_hooks();
         engine_reset_hooks();
     }
 
@@ -176,6 +178,7 @@ protected:
         gameoptions.activemonsterrespawn = gameoptions.activeitemrespawn = gameoptions.activeinventoryrespawn = 0;
         gameoptions.skill = 1;
         reset_script_hooks();
+        reset_actor_hooks();
         hook_script_tic_buttons = [](int16_t p) { return ticinputs[p].buttons; };
         playerspritetarget = 0;
         gamerandstate = 12345;

@@ -144,7 +144,7 @@ TEST_F(TicRunner, NetworkSaveRequestRunsAtTheStartOfTheNextTic) {
     simsetup s;
     s.players = 2;
     start(s);
-    snprintf(playernames[1], PLAYERNAMELEN, "ROBIN");
+    snprintf(playernames[1], NETNAMELEN, "ROBIN");
     struct reqcase {
         const char* what;
         uint32_t buttons;
@@ -161,7 +161,7 @@ TEST_F(TicRunner, NetworkSaveRequestRunsAtTheStartOfTheNextTic) {
     for (const reqcase& c : cases) {
         SCOPED_TRACE(c.what);
         start(s);
-        snprintf(playernames[1], PLAYERNAMELEN, "ROBIN");
+        snprintf(playernames[1], NETNAMELEN, "ROBIN");
         quotetexts[122][0] = 0;
         std::filesystem::remove("vask3d.tmp");
         uint32_t b = c.buttons;

@@ -28,7 +28,6 @@ int32_t setupread = 0;
 char setupplayername[PLAYERNAMELEN] = "XVASK";
 char rtsfilename[RTSNAMELEN] = "";
 char combatmacros[NUMCOMBATMACROS][COMBATMACROLEN];
-char usermapname[USERMAPNAMELEN] = "";
 char lockpassword[LOCKPASSWORDLEN] = "";
 int32_t setupscreenwidth = 640, setupscreenheight = 480;
 int32_t midiport = 0;

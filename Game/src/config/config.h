@@ -9,11 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/gameoptions.h"   // usermapname
+
 inline constexpr const char* SETUPFILENAME = "vask3d.cfg";
 inline constexpr int32_t SETUPFILENAMELEN = 256;
 inline constexpr int32_t PLAYERNAMELEN = 2048;
 inline constexpr int32_t RTSNAMELEN = 128;
-inline constexpr int32_t USERMAPNAMELEN = 128;
 inline constexpr int32_t NUMCOMBATMACROS = 10;
 inline constexpr int32_t COMBATMACROLEN = 40;        // 39 characters and the terminator
 inline constexpr int32_t LOCKPASSWORDLEN = 128;      // holds the digest text
@@ -35,7 +36,6 @@ extern int32_t setupread;     // CONFIG_ReadSetup ran to its end; CONFIG_WriteSe
 extern char setupplayername[PLAYERNAMELEN];
 extern char rtsfilename[RTSNAMELEN];
 extern char combatmacros[NUMCOMBATMACROS][COMBATMACROLEN];
-extern char usermapname[USERMAPNAMELEN];   // "-map" here; the network menu's user map later
 extern char lockpassword[LOCKPASSWORDLEN]; // the parental-lock password's digest text, "" none
 extern int32_t setupscreenwidth, setupscreenheight;
 extern int32_t midiport;

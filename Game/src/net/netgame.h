@@ -4,6 +4,6 @@
 #pragma once
 #include <cstdint>
 
-inline constexpr int PLAYERNAMELEN = 32;
+inline constexpr int NETNAMELEN = 32;
 
-extern char playernames[16][PLAYERNAMELEN];
+extern char playernames[16][NETNAMELEN];

@@ -8,7 +8,9 @@
 // `spritetab`, record addresses through script_record. Random draws are
 // steps of `gamerandstate` in the order the commands define.
 #include "actors/actor.h"
+#include "actors/actor_hooks.h"
 #include "actors/actor_move.h"
+#include "actors/spawn.h"
 #include "collision/clipmove.h"
 #include "collision/hitscan.h"
 #include "fixmath.h"
@@ -27,6 +29,11 @@
 #include <cstdlib>
 
 namespace {
+
+// The sound glue is still to come: its call goes through the actor library's entry point.
+void emit_sound_at_sprite(int32_t sound, int16_t sprite) {
+    if (hook_emit_sound_at_sprite) hook_emit_sound_at_sprite(sound, sprite);
+}
 
 constexpr int16_t PLAYERTILE = 1405;
 constexpr int16_t SQUISHTILE = 2595;   // pseudo hit tile of a squish and a hard landing
@@ -109,8 +116,8 @@ void fall() {
         if (s.velz > 3084 && s.extravalue <= 1) {
             if (s.palette != 1 && s.tile != 1880 && !(is_player_sprite(s) && s.extravalue > 0)) {
                 spawn_guts_pieces(cursprite, 2286, 15, curplayer);
-                script_sound_at_sprite(69, cursprite);
-                script_spawn_sprite(cursprite, 1226);
+                emit_sound_at_sprite(69, cursprite);
+                spawn_sprite(cursprite, 1226);
             }
             a.hittile = SQUISHTILE;
             a.pendingdamage = 1;
@@ -119,7 +126,7 @@ void fall() {
             int16_t sector = s.sector;
             push_out_of_walls(&s.locx, &s.locy, s.locz, &sector, 128, 4 << 8, 4 << 8);
             if (sector >= 0 && sector != s.sector) relink_sprite_sector(cursprite, sector);
-            script_sound_at_sprite(158, cursprite);
+            emit_sound_at_sprite(158, cursprite);
         }
     }
     if (sectortab[s.sector].lotag == 1 && s.tile != 1820 && s.tile != 1880 && s.tile != 1920)

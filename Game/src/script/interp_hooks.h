@@ -1,5 +1,6 @@
 // Entry points from the script interpreter into game modules that do not
-// exist yet (the tic runner, the sound glue, spawning, shots, cheats). Each is
+// exist yet (the tic runner, the sound glue, shots, cheats); a sound at a sprite goes
+// through the actor library's entry point (actors/actor_hooks.h). Each is
 // called at its written place through the pointer below; a null pointer
 // gives the stated default. The module that builds the callee replaces the
 // call by a direct one and removes its pointer; tests install recorders.
@@ -7,14 +8,9 @@
 #pragma once
 #include <cstdint>
 
-// Sound glue: a sound at a sprite (`fall`'s burst and thud). Default: silent.
-extern void (*hook_script_sound_at_sprite)(int32_t sound, int16_t sprite);
 // Sound glue: whether any of sounds 1..449 has the sprite as the source of its
 // first listed playing voice (`ifnosounds`). Default: none playing.
 extern bool (*hook_script_sprite_has_sound)(int16_t sprite);
-// Spawning: a sprite of `tile` with `parent` as its parent (`fall`'s splat).
-// Default: nothing spawned.
-extern void (*hook_script_spawn_sprite)(int16_t parent, int16_t tile);
 // Shots: distance a level ray along the sprite's angle travels and the sprite
 // it meets (`ifcanshoottarget`). Default: -1, no probe, so the condition is
 // false beyond point-blank range.
@@ -26,9 +22,7 @@ extern uint32_t (*hook_script_tic_buttons)(int16_t player);
 extern bool (*hook_script_noclipping)();
 
 // The calls the interpreter makes; each applies its default for a null pointer.
-void script_sound_at_sprite(int32_t sound, int16_t sprite);
 bool script_sprite_has_sound(int16_t sprite);
-void script_spawn_sprite(int16_t parent, int16_t tile);
 int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite);
 bool script_noclipping();
 uint32_t script_tic_buttons(int16_t player);

@@ -11,6 +11,7 @@
 #include "net/netgame.h"
 #include "player/player.h"
 #include "sdl_driver.h"
+#include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "sim/pending.h"
 #include "timer.h"
@@ -24,7 +25,6 @@ int32_t syncringend[MAXNETPLAYERS];
 int32_t syncsent = 0;
 int32_t syncchecked = 0;
 uint8_t outofsync = 0;
-inputrec localinput;
 int32_t accxvel = 0, accyvel = 0, accturn = 0, acchorizchange = 0;
 uint32_t accbuttons = 0;
 int32_t ticbufferdepth = 1;
@@ -42,12 +42,11 @@ uint8_t quickexit = 0;
 namespace {
 control_reader_fn controlreader = nullptr;
 
-// The input layer's read_local_controls takes this place when it lands.
 void read_controls() {
     if (controlreader)
         controlreader();
     else
-        read_no_controls();
+        read_local_controls();
 }
 
 int32_t packet_tics() {
@@ -79,8 +78,6 @@ int32_t correction_step(int64_t gap) {
 int32_t ticclockticks() { return tickrate / TICKSPERFRAME; }
 
 void pacing_set_control_reader(control_reader_fn fn) { controlreader = fn; }
-
-void read_no_controls() { localinput = inputrec{}; }
 
 void pacing_sample_and_send_input() {
     // 1. the quick-exit chord, taken once

@@ -49,7 +49,6 @@ extern int32_t syncringend[MAXNETPLAYERS];
 extern int32_t syncsent;                       // own sync bytes already sent
 extern int32_t syncchecked;                    // positions already compared
 extern uint8_t outofsync;
-extern inputrec localinput;                    // the record sampled this tic
 extern int32_t accxvel, accyvel, accturn, acchorizchange;   // sums since the last stored record
 extern uint32_t accbuttons;                    // OR of the bits since the last stored record
 extern int32_t ticbufferdepth;                 // local records the tic runner leaves unrun
@@ -80,9 +79,7 @@ void net_check_sync();
 void net_draw_map_crc_table();
 
 // The source of the local record. The sampler calls it once per tic to fill
-// `localinput`; tests install their own (null restores the input layer).
+// `localinput` (the input layer's read_local_controls); tests install their
+// own (null restores the input layer).
 using control_reader_fn = void (*)();
 void pacing_set_control_reader(control_reader_fn fn);
-
-// The stand-in for the input layer until it exists: an empty record.
-void read_no_controls();

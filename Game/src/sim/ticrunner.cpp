@@ -34,11 +34,6 @@ uint16_t ticrandom = 0;
 uint8_t quaketimer = 0;
 uint8_t rtscooldown = 0;
 int16_t viewedplayer = 0;
-int16_t cyclercount = 0;
-lightcyclerrec lightcyclerecs[MAXLIGHTCYCLERS];
-uint8_t netsavestate = 0;
-uint8_t netsaveop = 0;
-uint8_t netsaveslot = 0;
 int16_t netsaveplayer = 0;
 uint8_t thumbnailwanted = 0;
 inputrec demowritebuffer[DEMOBUFFERRECORDS];
@@ -214,7 +209,7 @@ void move_wade_sprites() {
 // Step 12: the cycling lights, last record first.
 void cycle_lights() {
     for (int i = cyclercount - 1; i >= 0; i--) {
-        lightcyclerrec& r = lightcyclerecs[i];
+        lightcyclerec& r = lightcyclerecs[i];
         int32_t shade = (sinelookup[r.phase & 2047] >> 10) + r.highshade;
         int32_t low = (uint8_t)r.lowshade;
         if (shade < low) shade = low;
@@ -222,7 +217,7 @@ void cycle_lights() {
         if (!valid_sector(r.sector)) continue;
         sectorrec& sec = sectortab[r.sector];
         r.phase = (int16_t)(r.phase + sec.extravalue);
-        if (!r.cycling) continue;
+        if (!r.on) continue;
         int first = sec.firstwall, last = sec.firstwall + sec.walls;
         for (int w = first; w < last && w < wallcount; w++) {
             if (w < 0) continue;

@@ -6,24 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/controls.h"   // netsavestate, netsaveop, netsaveslot
 #include "shell/inputrec.h"
+#include "sim/newgame.h"        // lightcyclerecs, cyclercount (the level scan fills them)
 
-inline constexpr int MAXLIGHTCYCLERS = 256;
 inline constexpr int DEMOBUFFERRECORDS = 2520;   // input records per demo block at most
 inline constexpr int NETSAVESLOTS = 10;          // saved-game slots game0.sav .. game9.sav
-
-// One cycling light: the level scan fills them, every second tic shades them.
-#pragma pack(push, 1)
-struct lightcyclerrec {
-    int16_t sector;
-    int16_t phase;       // into the sine table; grows by the sector's `extravalue` every second tic
-    int16_t lowshade;    // the shade never goes below its low byte (0..255)
-    int16_t highshade;   // the sine swings below this and never above it
-    int16_t channel;     // `hitag` of the cycling marker
-    int16_t cycling;     // 0: the phase runs but nothing is shaded
-};
-#pragma pack(pop)
-static_assert(sizeof(lightcyclerrec) == 12 && offsetof(lightcyclerrec, highshade) == 6);
 
 // ---- level state ----
 extern inputrec ticinputs[16];        // the records of the tic being run, one per player
@@ -33,12 +21,7 @@ extern uint16_t ticrandom;            // gamerandstate >> 16 of this tic
 extern uint8_t quaketimer;
 extern uint8_t rtscooldown;
 extern int16_t viewedplayer;          // the player whose view is drawn
-extern int16_t cyclercount;
-extern lightcyclerrec lightcyclerecs[MAXLIGHTCYCLERS];
-// network save/load request being carried out
-extern uint8_t netsavestate;          // 2 while carried out
-extern uint8_t netsaveop;             // 1 save, 0 load
-extern uint8_t netsaveslot;
+// network save/load request being carried out (netsavestate 2, netsaveop, netsaveslot)
 extern int16_t netsaveplayer;
 extern uint8_t thumbnailwanted;       // the player view draws the save thumbnail into tile 9215
 // demo recording: records not yet written (their count is gameoptions.demorecordcount)
