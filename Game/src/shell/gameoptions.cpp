@@ -14,7 +14,6 @@ int32_t startmode = 0;
 uint8_t invulnerable = 0;
 int32_t fraglimit = 0;
 int32_t matchwinner = -1;
-char gamedir[GAMEDIRLEN] = "";
 char scriptfilename[STARTFILENAMELEN] = "GAME.CON";
 char demofilename[STARTFILENAMELEN] = "";
 uint8_t nettopology = 255;

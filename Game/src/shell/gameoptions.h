@@ -6,7 +6,6 @@
 #include <cstdint>
 
 inline constexpr int MAXWEAPONCHOICE = 10;
-inline constexpr int GAMEDIRLEN = 512;
 inline constexpr int STARTFILENAMELEN = 256;
 
 struct gameoptionsrec {
@@ -54,7 +53,7 @@ extern int32_t startmode;         // how the game begins (program entry)
 extern uint8_t invulnerable;
 extern int32_t fraglimit;         // 0 none
 extern int32_t matchwinner;       // -1 none
-extern char gamedir[GAMEDIRLEN];
+// The -game_dir folder is the file layer's `gamedir` (cache1d.h).
 extern char scriptfilename[STARTFILENAMELEN];
 extern char demofilename[STARTFILENAMELEN];
 extern uint8_t nettopology;       // 0 master/slave, 1 peer-to-peer; 255 until start-up chooses
