@@ -11,6 +11,7 @@
 
 #include "engine_hooks.h"
 #include "script/script_compiler.h"
+#include "script/script_data.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         files.push_back({std::string(part.substr(0, nl)), part.substr(nl + 1)});
     }
 
+    reset_script_data();   // each input as at program start
     int r = compile_script_text("GAME.CON", main, 0);
     if (r != SCRIPT_OK) return 0;
     check(scriptcodesize == scriptcode[0] - 1);

@@ -32,7 +32,7 @@ static_assert(GROUPNAMELEN == 12, "the directory entry is a 12-byte name and a 4
 
 int32_t groupcount = 0;
 uint32_t grpcrcs[MAXGROUPFILES];
-char grouperror[160];
+char grouperror[400];
 char gamedir[256];
 int32_t debugfileaccess = 0;
 int64_t filelayerseeks = 0;
@@ -130,7 +130,11 @@ int load_group_file(const char* path) {
     int g = groupcount;
     grpcrcs[g] = 0;
     int fd = open(path, O_RDONLY);
-    if (fd < 0) return refuse_group(-1, path, "cannot be opened");
+    if (fd < 0) {
+        char msg[160];
+        snprintf(msg, sizeof msg, "cannot be opened (%s)", strerror(errno));
+        return refuse_group(-1, path, msg);
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse_group(fd, path, "not a regular file");
     const int64_t filelen = st.st_size;

@@ -13,7 +13,7 @@ inline constexpr int GROUPNAMELEN = 12;
 extern int32_t groupcount;
 extern uint32_t grpcrcs[MAXGROUPFILES];
 // Why the last load_group_file failed ("not a group file", "directory larger than the file", ...).
-extern char grouperror[160];
+extern char grouperror[400];
 
 int load_group_file(const char* path);        // OS handle or -1
 void close_group_files();

@@ -72,8 +72,12 @@ void element_shape(int32_t size, int64_t count, int64_t& k, int64_t& t) {
 
 int32_t read_item(void* destination, int32_t size, int32_t count, const byte_source& src) {
     if (size < 0 || count < 0) return -1;
+    // A count of 0 was written as a count of 1 (every block of the first
+    // element, several when it is larger than a block): consume all of it and
+    // copy nothing.
+    const bool copy = count > 0;
     int64_t k, t;
-    element_shape(size, count, k, t);
+    element_shape(size, copy ? count : 1, k, t);
     if (k == 0) return 0;
     uint8_t* dst = (uint8_t*)destination;
     stream_buffers_acquire();
@@ -81,26 +85,26 @@ int32_t read_item(void* destination, int32_t size, int32_t count, const byte_sou
     int32_t n = read_block(src);
     int64_t pos = 0;
     if (n < 0 || n % k != 0) goto fail;
-    if (t > 0) {
-        memcpy(dst, streamblock, (size_t)k);
-        pos = k;
-        for (i = 1; i < t; i++) {
-            if (pos >= n) {
-                n = read_block(src);
-                if (n < 0 || n % k != 0) goto fail;
-                pos = 0;
-            }
+    if (copy) memcpy(dst, streamblock, (size_t)k);
+    pos = k;
+    for (i = 1; i < t; i++) {
+        if (pos >= n) {
+            n = read_block(src);
+            if (n < 0 || n % k != 0) goto fail;
+            pos = 0;
+        }
+        if (copy) {
             uint8_t* e = dst + i * k;
             const uint8_t* prev = e - k;
             const uint8_t* delta = streamblock + pos;
             for (int64_t j = 0; j < k; j++) e[j] = (uint8_t)(prev[j] + delta[j]);
-            pos += k;
         }
+        pos += k;
     }
     stream_buffers_release();
     return n;
 fail:
-    if (t > 0) memset(dst + i * k, 0, (size_t)((t - i) * k));
+    if (copy) memset(dst + i * k, 0, (size_t)((t - i) * k));
     stream_buffers_release();
     return -1;
 }

@@ -24,7 +24,8 @@ int write_compressed(const void* source, int32_t size, int32_t count, FILE* stre
 // Reads one item (size x count bytes) from an open file-layer slot. Returns
 // the decoded length of the last block read, or -1 for a truncated or damaged
 // stream, in which case the rest of the destination is zeroed. A count of 0
-// consumes the one block the writer wrote and copies nothing.
+// consumes what the writer wrote for it (the first element, in as many blocks
+// as it takes) and copies nothing.
 int32_t read_compressed(void* destination, int32_t size, int32_t count, int slot);
 // The same from a standard-library stream.
 int32_t read_compressed_stream(void* destination, int32_t size, int32_t count, FILE* stream);

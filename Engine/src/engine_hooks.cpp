@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 void default_log(const char* text) {
@@ -35,11 +36,22 @@ void engine_reset_hooks() { hooks = {default_log, default_fatal, default_quit, d
 
 void console_log(const char* fmt, ...) {
     char buf[2048];
-    va_list ap;
+    va_list ap, again;
     va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_copy(again, ap);
+    int len = vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    hooks.log(buf);
+    if (len < (int)sizeof buf) {
+        va_end(again);
+        hooks.log(buf);
+        return;
+    }
+    // A longer text (a group file's list, a long path) reaches the handler
+    // whole; only the in-game console's list keeps a short line of it.
+    std::vector<char> big((size_t)len + 1);
+    vsnprintf(big.data(), big.size(), fmt, again);
+    va_end(again);
+    hooks.log(big.data());
 }
 
 void fatal_error_exit(int code, const char* fmt, ...) {

@@ -232,6 +232,7 @@ TEST_F(FileLayer, DamagedGroupsAreRefusedWithAReason) {
     }
     EXPECT_EQ(load_group_file((dir / "missing.grp").c_str()), -1);
     EXPECT_EQ(groupcount, 0);
+    EXPECT_NE(strstr(grouperror, "cannot be opened (No such file or directory)"), nullptr) << grouperror;
 
     // Trailing bytes after the data are allowed, and an empty group is valid.
     grp_faults tail;

@@ -131,20 +131,30 @@ TEST_F(Stream, RoundTripsAndBlockLayout) {
 }
 
 TEST_F(Stream, CountZeroWritesTheFirstElement) {
-    bytes a = pattern("ramp", 12), b = pattern("text", 30);
-    FILE* f = tmpfile();
-    ASSERT_EQ(write_compressed(a.data(), 12, 0, f), 0);
-    ASSERT_EQ(write_compressed(b.data(), 10, 3, f), 0);
-    rewind(f);
-    bytes first(12);
-    EXPECT_EQ(read_compressed_element(first.data(), 12, f), 12);
-    EXPECT_EQ(first, a);
-    rewind(f);
-    EXPECT_EQ(read_compressed_stream(nullptr, 12, 0, f), 12);   // consumed, nothing copied
-    bytes back(30);
-    EXPECT_EQ(read_compressed_stream(back.data(), 10, 3, f), 30);
-    EXPECT_EQ(back, b);
-    fclose(f);
+    // element sizes of one block and of several (a 20000-byte element is
+    // written as two blocks of one-byte elements): the reader must consume
+    // exactly what was written, so the next item reads whole
+    for (int32_t size : {12, 16384, 20000, 40000}) {
+        SCOPED_TRACE(size);
+        bytes a = pattern("ramp", (size_t)size), b = pattern("text", 30);
+        FILE* f = tmpfile();
+        ASSERT_EQ(write_compressed(a.data(), size, 0, f), 0);
+        ASSERT_EQ(write_compressed(b.data(), 10, 3, f), 0);
+        rewind(f);
+        bytes first(12);
+        EXPECT_EQ(read_compressed_element(first.data(), 12, f), 12);
+        bytes want(a.begin(), a.begin() + 12);   // elements over a block are delta-coded bytes
+        if (size > STREAMBLOCKSIZE)
+            for (size_t i = 11; i > 0; i--) want[i] = (uint8_t)(want[i] - want[i - 1]);
+        EXPECT_EQ(first, want);
+        rewind(f);
+        // consumed, nothing copied; the length of the last block read
+        EXPECT_EQ(read_compressed_stream(nullptr, size, 0, f), size <= STREAMBLOCKSIZE ? size : size % STREAMBLOCKSIZE);
+        bytes back(30);
+        EXPECT_EQ(read_compressed_stream(back.data(), 10, 3, f), 30);
+        EXPECT_EQ(back, b);
+        fclose(f);
+    }
 }
 
 TEST_F(Stream, ElementReaderCopiesAtMostTheBlock) {

@@ -111,8 +111,11 @@ const wcase widercases[] = {
     // comments leave nothing, also between an if and its statement
     {"actor 7 ifdead // why\n /* and\n this */ killit enda", {0, 0, 0, 0, 26, 8, 22, 4}, 20},
     {"actor 7 /* x */ enda", {0, 0, 0, 0, 4}, 39},
-    // a comment after else is not the else-statement either
-    {"actor 7 ifdead killit else // then\n fall enda", {0, 0, 0, 0, 26, 8, 22, 10, 11, 16, 4}, 10},
+    // a comment after else is the else-statement: the jump passes only the
+    // comment, so what follows runs every time
+    {"actor 7 ifdead killit else // then\n fall enda", {0, 0, 0, 0, 26, 8, 22, 10, 10, 16, 4}, 10},
+    {"actor 1 ifrnd 5 killit else /* note */ nullop enda", {0, 0, 0, 0, 3, 5, 9, 22, 10, 11, 106, 4}, 10},
+    {"actor 1 ifrnd 5 killit else { // note\n nullop } enda", {0, 0, 0, 0, 3, 5, 9, 22, 10, 14, 29, 106, 30, 4}, 10},
 };
 
 TEST_F(ScriptCompiler, WiderAndFlagCommands) {

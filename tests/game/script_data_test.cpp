@@ -247,18 +247,24 @@ TEST_F(ScriptData, BetanameAndLineCounting) {
     EXPECT_EQ(messages(), (strings{"  * ERROR!(L7) Expecting key word, but found 'nothing'.\n"}));
 }
 
-TEST_F(ScriptData, EachCompileStartsFromTheInitialTables) {
+TEST_F(ScriptData, ACompileWritesOnlyWhatItsScriptNames) {
     ASSERT_EQ(compile("definequote 1 first\ndefinevolumename 0 mine\ngamestartup 1 2 3 4 5 6 7 8 9 10 11 12 13 14 "
                       "15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30\n"),
               SCRIPT_OK);
-    ASSERT_EQ(compile("actor 1 enda\n"), SCRIPT_OK);
+    ASSERT_EQ(compile("definequote 2 second\nactor 1 enda\n"), SCRIPT_OK);
+    EXPECT_STREQ(quotetexts[1], "first\r") << "kept from the first compile";
+    EXPECT_STREQ(quotetexts[2], "second\r");
+    EXPECT_STREQ(volumenames[0], "MINE");
+    EXPECT_EQ(gravity, 8);
+    EXPECT_EQ(scriptversion, 13) << "the version is the compile's own";
+    // the program's one reset, at start
+    reset_script_data();
     EXPECT_STREQ(quotetexts[1], "");
     EXPECT_STREQ(volumenames[0], "FIRST CONTACT");
     EXPECT_EQ(gravity, 176);
     EXPECT_EQ(itemrespawntime, 768);
     EXPECT_EQ(shot1641vely, 3);
     EXPECT_EQ(bodyringsize, 64);
-    EXPECT_EQ(scriptversion, 13);
 }
 
 }  // namespace

@@ -290,4 +290,30 @@ TEST_F(ScriptFiles, EditionPrompt) {
     EXPECT_EQ(tileactorentry[5], 1) << "the group's script stays after the second answer";
 }
 
+TEST_F(ScriptFiles, ReloadKeepsDataEntriesOnlyTheFirstScriptSet) {
+    // the group's script names quote 2 and sound 7; the outside one also
+    // quote 1, sound 8 and a level name: those stay after the reload
+    std::vector<grp_entry> g = {entry("GAME.CON", "definequote 2 from the group\n"
+                                                  "definesound 7 GROUP.VOC 0 0 0 0 0\n"
+                                                  "actor 5 enda\n")};
+    ASSERT_TRUE(write_group_file("base.grp", g));
+    ASSERT_GE(load_group_file("base.grp"), 0);
+    put("GAME.CON", "definequote 1 outside only\n"
+                    "definequote 2 outside\n"
+                    "definesound 8 OUTSIDE.VOC 0 0 0 0 0\n"
+                    "definelevelname 0 3 OUT.MAP 01:00 00:30 Outside\n"
+                    "actor 6 enda\n");
+    set_script_key_reader(scripted_key);
+    grpcrcs[0] = 0xFD3DCFF1u;
+    keys = "y";
+    keys_index = 0;
+    compile_game_script("GAME.CON", 0);
+    ASSERT_EQ(tileactorentry[5], 1) << "reloaded from the group";
+    EXPECT_STREQ(quotetexts[1], "outside only\r");
+    EXPECT_STREQ(quotetexts[2], "from the group\r");
+    EXPECT_STREQ(soundfilenames[7], "GROUP.VOC");
+    EXPECT_STREQ(soundfilenames[8], "OUTSIDE.VOC");
+    EXPECT_STREQ(levelfilenames[3], "OUT.MAP");
+}
+
 }  // namespace

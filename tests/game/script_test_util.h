@@ -10,6 +10,7 @@
 
 #include "engine_hooks.h"
 #include "script/script_compiler.h"
+#include "script/script_data.h"
 
 namespace scripttest {
 
@@ -53,6 +54,7 @@ protected:
         engine_set_hooks(h);
         set_script_file_reader(nullptr);
         set_script_key_reader(nullptr);
+        reset_script_data();   // as at program start
     }
     void TearDown() override {
         set_script_file_reader(nullptr);

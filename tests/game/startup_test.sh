@@ -32,9 +32,13 @@ refute() {   # refute <case> <text>
     if grep -qF -- "$2" <<<"$out"; then echo "FAIL $1: unexpected '$2'"; echo "$out"; fail=1; fi
 }
 
+# the handshake's fatal texts take their code-0 form (the support line), with
+# the error's exit status
+support="the project's issue tracker"
 mkdir -p "$work/none"
 run none ""
-expect none 1 "Can't find vask3d*.grp"
+expect none 1 "Can't find vask3d*.grp" "$support"
+refute none "ERROR: Please copy that screen"
 
 mkdir -p "$work/one" && cp "$demo" "$work/one/"
 run one ""
@@ -47,11 +51,36 @@ run upper ""
 expect upper 0 "GRP identified as:" "Map E1L1.MAP loaded"
 
 mkdir -p "$work/two" && cp "$demo" "$work/two/vask3d_a.grp" && cp "$demo" "$work/two/vask3d_b.grp"
-run two "x2"
+run two "2"
 expect two 0 "-> Choose a base GRP file from 1 to 2: 2" "Map E1L1.MAP loaded"
 run two ""
-expect two-eof 1 "Choose a base GRP file from 1 to 2"
+expect two-eof 1 "Choose a base GRP file from 1 to 2" "No base GRP file was chosen (end of input)"
 refute two-eof "Map E1L1.MAP loaded"
+# not on a terminal, a wrong answer is a refusal (a repeating pipe must not loop for ever)
+run two "x2"
+expect two-wrong 1 "the answer 'x' is not one of 1 to 2" "$support"
+refute two-wrong "Map E1L1.MAP loaded"
+out=$(cd "$work/two" && yes y | timeout -k 5 10 "$game" 2>&1)
+rc=$?
+expect two-yes 1 "the answer 'y' is not one of 1 to 2"
+
+# Ctrl-C or SIGTERM at a prompt ends the program at once, by the signal
+mkfifo "$work/held"
+exec 7<>"$work/held"   # a writer that never writes: the prompt waits
+for sig in INT TERM; do
+    (cd "$work/two" && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$game" <"$work/held" >"$work/sig.out" 2>&1) &
+    gpid=$!
+    for _ in $(seq 100); do grep -qF "Choose a base GRP" "$work/sig.out" 2>/dev/null && break; sleep 0.1; done
+    kill -s "$sig" "$gpid"
+    for _ in $(seq 50); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$gpid" 2>/dev/null; then
+        echo "FAIL prompt-$sig: still waiting 5 s after the signal"; kill -9 "$gpid"; fail=1
+    fi
+    wait "$gpid"
+    rc=$?
+    [ "$rc" -ne 0 ] || { echo "FAIL prompt-$sig: exit status 0"; fail=1; }
+done
+exec 7>&-
 
 mkdir -p "$work/ten"
 for i in 0 1 2 3 4 5 6 7 8 9; do cp "$demo" "$work/ten/vask3d_$i.grp"; done
@@ -64,14 +93,19 @@ mkdir -p "$work/unknown" && cp "$demo" "$work/unknown/vask3d_mod.grp" && printf 
 run unknown "n"
 expect unknown-n 0 "is corrupted. CRC=" "Do you want to continue anyway? (Y/N): n"
 refute unknown-n "Map E1L1.MAP loaded"
-run unknown "qY"
+run unknown "Y"
 expect unknown-y 0 "Do you want to continue anyway? (Y/N): y" "Map E1L1.MAP loaded"
+run unknown "qY"
+expect unknown-wrong 0 "The answer 'q' is not Y or N: taken as N."
+refute unknown-wrong "Map E1L1.MAP loaded"
 run unknown ""
-expect unknown-eof 0 "Do you want to continue anyway? (Y/N):"
+expect unknown-eof 0 "Do you want to continue anyway? (Y/N):" "No answer (end of input): taken as N."
 refute unknown-eof "Map E1L1.MAP loaded"
 
 mkdir -p "$work/bad" && printf 'NotAGroupFileAtAll' >"$work/bad/vask3d.grp"
 run bad ""
-expect bad 1 "Could not initialize any original BASE vask3d*.grp file" "ERROR: Please copy that screen"
+expect bad 1 "Could not initialize any original BASE vask3d*.grp file" "$support" "vask3d.grp: not a group file"
+refute bad "ERROR: Please copy that screen"
+refute bad "vask3d.grp: vask3d.grp"
 
 exit $fail

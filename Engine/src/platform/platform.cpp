@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 namespace {
@@ -45,17 +46,58 @@ void plat_sleep_ms(uint32_t ms) {
     }
 }
 
+namespace {
+// The terminal mode to restore when a signal ends the program at a prompt.
+termios promptterm;
+volatile sig_atomic_t prompttermsaved = 0;
+
+// Only async-signal-safe calls: restore the terminal, then end by the signal
+// itself so the parent sees how the program ended.
+void end_at_prompt(int sig) {
+    if (prompttermsaved) tcsetattr(STDIN_FILENO, TCSANOW, &promptterm);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// While a prompt waits, SIGINT and SIGTERM end the program: a handler that
+// only sets a flag would never be looked at, since the read is restarted.
+struct prompt_signals {
+    struct sigaction oldint{}, oldterm{};
+    prompt_signals() {
+        struct sigaction end{};
+        end.sa_handler = end_at_prompt;
+        sigemptyset(&end.sa_mask);
+        install(SIGINT, end, oldint);
+        install(SIGTERM, end, oldterm);
+    }
+    ~prompt_signals() {
+        sigaction(SIGINT, &oldint, nullptr);
+        sigaction(SIGTERM, &oldterm, nullptr);
+        prompttermsaved = 0;
+    }
+    static void install(int sig, const struct sigaction& end, struct sigaction& old) {
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler != SIG_IGN) sigaction(sig, &end, nullptr);
+    }
+};
+}  // namespace
+
 int plat_console_getkey() {
+    prompt_signals during;
     unsigned char c;
     if (isatty(STDIN_FILENO)) {
         termios old{}, raw{};
         if (tcgetattr(STDIN_FILENO, &old) == 0) {
+            promptterm = old;
+            prompttermsaved = 1;
             raw = old;
             raw.c_lflag &= ~(ICANON | ECHO);
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
             tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-            ssize_t n = read(STDIN_FILENO, &c, 1);
+            ssize_t n;
+            do n = read(STDIN_FILENO, &c, 1);
+            while (n < 0 && errno == EINTR);
             tcsetattr(STDIN_FILENO, TCSANOW, &old);
             return n == 1 ? c : -1;
         }
@@ -65,6 +107,22 @@ int plat_console_getkey() {
         if (n == 1) return c;
         if (n < 0 && errno == EINTR) continue;
         return -1;
+    }
+}
+
+bool plat_console_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+
+int plat_console_answer(const char* accepted, int* refused, int (*getkey)()) {
+    const bool terminal = getkey != nullptr || plat_console_is_terminal();
+    for (;;) {
+        int c = getkey ? getkey() : plat_console_getkey();
+        if (c < 0) return PLAT_ANSWER_END;
+        for (const char* a = accepted; *a; a++)
+            if (c == (unsigned char)*a) return c;
+        if (!terminal) {
+            if (refused) *refused = c;
+            return PLAT_ANSWER_INVALID;
+        }
     }
 }
 

@@ -22,8 +22,21 @@ void plat_set_sleep_hook(plat_sleep_fn fn);     // nullptr restores nanosleep
 // ---- console ---------------------------------------------------------------
 // One key from standard input without echo on a terminal; one byte on a pipe.
 // Returns -1 at end of input (standard input closed): callers must take that
-// as a refusal and never loop on it.
+// as a refusal and never loop on it. SIGINT or SIGTERM while it waits ends the
+// program at once, by that signal (the terminal restored first), whatever
+// handler the program installed; a signal the program ignores stays ignored.
 int plat_console_getkey();
+bool plat_console_is_terminal();   // standard input is a terminal
+
+// One answer to a console question: keys until one of the bytes in `accepted`.
+// On a terminal other keys are ignored; on standard input that is no terminal
+// (a pipe or a file) every byte is an answer, so one that is not accepted is a
+// refusal (a repeating pipe cannot keep the question asking for ever).
+// `refused` receives the byte of an invalid answer. `getkey` replaces the
+// console (tests, the script compiler's key source) and counts as a terminal.
+inline constexpr int PLAT_ANSWER_END = -1;       // end of input
+inline constexpr int PLAT_ANSWER_INVALID = -2;   // a byte that is no valid answer, not on a terminal
+int plat_console_answer(const char* accepted, int* refused = nullptr, int (*getkey)() = nullptr);
 
 // ---- files -----------------------------------------------------------------
 std::string plat_join_path(std::string_view dir, std::string_view name);

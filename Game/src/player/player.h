@@ -161,55 +161,7 @@ struct playerrec {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(playerrec) == 932);
-static_assert(offsetof(playerrec, screensplatx) == 12);
-static_assert(offsetof(playerrec, screensplaty) == 268);
-static_assert(offsetof(playerrec, screensplatcount) == 524);
-static_assert(offsetof(playerrec, locx) == 532);
-static_assert(offsetof(playerrec, horizon) == 544);
-static_assert(offsetof(playerrec, invbartimer) == 556);
-static_assert(offsetof(playerrec, prevx) == 568);
-static_assert(offsetof(playerrec, velx) == 588);
-static_assert(offsetof(playerrec, fixtureusetimer) == 600);
-static_assert(offsetof(playerrec, tintamount) == 628);
-static_assert(offsetof(playerrec, idletimer) == 636);
-static_assert(offsetof(playerrec, angle) == 644);
-static_assert(offsetof(playerrec, cursector) == 650);
-static_assert(offsetof(playerrec, altweaponbits) == 656);
-static_assert(offsetof(playerrec, ammo) == 658);
-static_assert(offsetof(playerrec, lasthitsprite) == 682);
-static_assert(offsetof(playerrec, heldweapon) == 688);
-static_assert(offsetof(playerrec, camerasprite) == 700);
-static_assert(offsetof(playerrec, airtics) == 708);
-static_assert(offsetof(playerrec, weaponframe) == 722);
-static_assert(offsetof(playerrec, keycards) == 724);
-static_assert(offsetof(playerrec, firstaid) == 728);
-static_assert(offsetof(playerrec, spriteindex) == 734);
-static_assert(offsetof(playerrec, chasecam) == 738);
-static_assert(offsetof(playerrec, cheatstate) == 746);
-static_assert(offsetof(playerrec, endgamesound) == 760);
-static_assert(offsetof(playerrec, gotweapononce) == 762);
-static_assert(offsetof(playerrec, gotweapononcecount) == 794);
-static_assert(offsetof(playerrec, prevactionbits) == 796);
-static_assert(offsetof(playerrec, viewroll) == 800);
-static_assert(offsetof(playerrec, armour) == 812);
-static_assert(offsetof(playerrec, weaponchange) == 818);
-static_assert(offsetof(playerrec, boots) == 828);
-static_assert(offsetof(playerrec, fallsoundhandle) == 832);
-static_assert(offsetof(playerrec, modebits) == 836);
-static_assert(offsetof(playerrec, onground) == 842);
-static_assert(offsetof(playerrec, curinvitem) == 875);
-static_assert(offsetof(playerrec, onsprite) == 878);
-static_assert(offsetof(playerrec, scubaon) == 880);
-static_assert(offsetof(playerrec, fallcounter) == 884);
-static_assert(offsetof(playerrec, ownedweapons) == 885);
-static_assert(offsetof(playerrec, palptr) == 900);
-static_assert(offsetof(playerrec, usekeystate) == 904);
-static_assert(offsetof(playerrec, secretstotal) == 909);
-static_assert(offsetof(playerrec, recentertimer) == 916);
-static_assert(offsetof(playerrec, autoaimreach) == 920);
-static_assert(offsetof(playerrec, nopickupswitch) == 924);
-static_assert(offsetof(playerrec, computerplayer) == 928);
+static_assert(sizeof(playerrec) == 932);   // every field's offset and width: player.cpp
 
 // `palptr` values: which palette a player's screen shows.
 inline constexpr uint32_t PALPTR_BASE = 0;
@@ -219,4 +171,48 @@ inline constexpr uint32_t PALPTR_TITLE2 = 3;
 inline constexpr uint32_t PALPTR_TITLE1 = 4;
 inline constexpr uint32_t PALPTR_END = 5;
 
+inline constexpr int PLAYERTABBYTES = MAXPLAYERS * (int)sizeof(playerrec);   // one saved-game element
+static_assert(PLAYERTABBYTES == 14912);
+
 extern playerrec playertab[MAXPLAYERS];
+
+// ---- resets ----------------------------------------------------------------
+// Level-start values of player 0's record (the player-start placement copies
+// them over records 1..15 and places each player). Reads the level and mode in
+// force (`gameoptions`), the script's start values and player 0's `cursector`
+// (the map's start sector) for the palette.
+void reset_player_record();
+// Weapons of one player back to the start: kick, pistol with 48 rounds and
+// the foot weapon owned, pistol in hand. `ammo`[0] is kept.
+void reset_player_weapons(int16_t player);
+// Items of one player cleared; armour = the script's starting armour.
+void reset_player_inventory(int16_t player);
+
+// The palette a player's screen takes at level start from the sector it
+// stands in: night vision under ceiling tiles 200..202, water under lotag 2,
+// else the base palette. A sector number outside the map gives the base palette.
+uint32_t start_palette_of_sector(int32_t sector);
+
+// Calls of reset_player_record into modules that own the view tint, the status
+// bar, the conveyor push, the help page and the cheat toggle; each installs its
+// member as it arrives (a null member is skipped).
+struct player_reset_hooks {
+    void (*palette_reset)();      // `palettetinted` = 1, status bar redraw requested
+    void (*level_start_shell)();  // conveyor push x/y, help page and the cheat toggle before it cleared
+};
+extern player_reset_hooks playerresethooks;
+
+// ---- stored form -------------------------------------------------------------
+// The 16 records as a saved game holds them: 14912 bytes, little-endian, every
+// field at its offset.
+void player_records_to_bytes(uint8_t* out);
+// Reads 16 records back. Fields that later code uses as table indices must lie
+// in their ranges; a record that breaks one is refused: the table is left as
+// it was and the result is -1 - the number of the bad record, with the field
+// named in `playerrecerror`. 0 on success. `palptr` is read as stored; the
+// loader chooses the palette again.
+int player_records_from_bytes(const uint8_t* in);
+extern char playerrecerror[96];
+// The range check on one record alone: nullptr when every index field is in
+// range, else the name of the first one that is not.
+const char* player_record_bad_field(const playerrec& p);

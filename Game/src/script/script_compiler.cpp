@@ -237,7 +237,9 @@ void compile_comment(int op) {
     }
 }
 
-// Comments directly after an if or else are not its statement.
+// Comments directly after an if are not its statement. After an else they
+// are: the else-statement is then the comment, which leaves no code, and what
+// follows it runs every time (as scripts written for this compiler expect).
 void skip_comments() {
     for (;;) {
         int op = peek_keyword();
@@ -260,9 +262,9 @@ int read_keyword() {
     return op;
 }
 
-// The then- or else-statement of a jump word at `jump`.
-void compile_branch(int32_t jump, int depth) {
-    skip_comments();
+// The then-statement (comments skipped) or else-statement of a jump word at `jump`.
+void compile_branch(int32_t jump, int depth, bool isthen) {
+    if (isthen) skip_comments();
     compile_statement(depth + 1);
     patch(jump, compilecursor, 1);
 }
@@ -487,7 +489,7 @@ bool compile_statement(int depth) {
         }
         elseallowed--;
         emit(op);
-        compile_branch(emit(0, 1), depth);
+        compile_branch(emit(0, 1), depth, false);
         return false;
     }
     case KW_STATE: {
@@ -543,7 +545,7 @@ bool compile_statement(int depth) {
         } else {
             for (int j = 0; j < kw.params; j++) read_parameter();
         }
-        compile_branch(emit(0, 1), depth);
+        compile_branch(emit(0, 1), depth, true);
         elseallowed++;
         return false;
     }
@@ -583,7 +585,9 @@ void begin_compile(const char* name, int groupsonly) {
     memset(tileactorentry, 0, sizeof tileactorentry);
     memset(tileactortype, 0, sizeof tileactortype);
     clear_labels();
-    reset_script_data();
+    // The data tables are not reset here: a compile writes only the entries
+    // its script names, so after the edition prompt's reload an entry set by
+    // the first script alone stays. The program resets them once at start.
     scriptversion = 13;
     scriptcodesize = 0;
     scriptcrc = 0;
@@ -796,11 +800,9 @@ void compile_game_script(const char* name, int groupsonly) {
         }
         if (!prompt) return;
         console_log("%s", prompt);
-        int c;
-        do {
-            c = (keyreader ? keyreader : plat_console_getkey)();
-            c = c < 0 ? 'n' : tolower(c);
-        } while (c != 'y' && c != 'n');
+        // end of input, and on a pipe any byte but y or n, is a refusal
+        int c = plat_console_answer("yYnN", nullptr, keyreader);
+        c = c < 0 ? 'n' : tolower(c);
         console_log("%c\n", c);
         if (c != 'y') return;
         groupsonly = 1;

@@ -1,8 +1,9 @@
 // Tables that the behaviour script fills at compile time and the rest of the
 // program reads: sound definitions, volume/skill/level names, level files and
 // times, quotes, song lists and the `gamestartup` game constants.
-// Program state: reset to their initial contents at the start of every compile
-// (reset_script_data), then only the entries the script names are written.
+// Program state: reset to their initial contents once at program start
+// (reset_script_data); every compile then writes only the entries its script
+// names, so a second compile (the edition prompt's reload) keeps the rest.
 #pragma once
 #include <cstdint>
 

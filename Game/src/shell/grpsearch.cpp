@@ -2,6 +2,7 @@
 // Called once by the program entry before the command line is read.
 #include "shell/grpsearch.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "cache1d.h"
 #include "engine_hooks.h"
 #include "platform/platform.h"
+#include "shell/program.h"
 
 // The first four rows are the published editions; the fifth is the data set
 // that our own generator builds (its last entry forges the file's CRC-32 to
@@ -55,15 +57,20 @@ uint8_t probe_edition_kind() {
 }
 
 namespace {
-// Reads console keys until one is accepted; -1 when standard input ends.
-int read_key_in(const char* accepted) {
-    for (;;) {
-        int c = plat_console_getkey();
-        if (c < 0) return -1;
-        for (const char* a = accepted; *a; a++)
-            if (c == *a) return c;
-    }
+// An end that the start-up handshake makes fatal with code 0 but that an
+// error caused: the code-0 text (the support line), the error's exit status 1.
+[[noreturn, gnu::format(printf, 1, 2)]] void fatal_code0_as_error(const char* fmt, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    quitexitcode = 1;
+    fatal_error_exit(0, "%s", text);
 }
+
+// The byte of a refused answer, printable for a message.
+char shown(int c) { return c >= 32 && c < 127 ? (char)c : '?'; }
 }  // namespace
 
 void find_and_identify_base_group() {
@@ -75,27 +82,32 @@ void find_and_identify_base_group() {
     }
     if (found.empty()) found = plat_find_matching("", "vask3d", ".grp");
     console_log("Searching vask3d*.grp:\n\n");
-    if (found.empty()) fatal_error_exit(1, "Can't find %s\n", pattern.c_str());
+    if (found.empty()) fatal_code0_as_error("Can't find %s\n", pattern.c_str());
 
     int listed = (int)found.size() < MAXLISTEDGRPS ? (int)found.size() : MAXLISTEDGRPS;
     for (int i = 0; i < listed; i++)
-        console_log("Found GRP #%d:   %d Bytes   %s \n", i + 1, (int)plat_file_size(found[i]), found[i].c_str());
+        console_log("Found GRP #%d:   %lld Bytes   %s \n", i + 1, (long long)plat_file_size(found[i]),
+                    found[i].c_str());
 
     int choice = 0;
     if (listed > 1) {
         char accepted[MAXLISTEDGRPS + 1] = {};
         for (int i = 0; i < listed; i++) accepted[i] = (char)('1' + i);
         console_log("\n-> Choose a base GRP file from 1 to %c: ", '0' + listed);
-        int c = read_key_in(accepted);
-        if (c < 0) fatal_error_exit(1, "\nNo base GRP file was chosen (end of input).\n");
+        int refused = 0;
+        int c = plat_console_answer(accepted, &refused);
+        if (c == PLAT_ANSWER_END) fatal_code0_as_error("\nNo base GRP file was chosen (end of input).\n");
+        if (c < 0)
+            fatal_code0_as_error("\nNo base GRP file was chosen (the answer '%c' is not one of 1 to %c).\n",
+                                 shown(refused), '0' + listed);
         console_log("%c\n", c);
         choice = c - '1';
     }
     snprintf(basegrpname, sizeof basegrpname, "%s", found[choice].c_str());
 
     if (load_group_file(basegrpname) < 0) {
-        if (grouperror[0]) console_log("%s: %s\n", basegrpname, grouperror);
-        fatal_error_exit(1,
+        if (grouperror[0]) console_log("%s\n", grouperror);   // it names the file
+        fatal_code0_as_error(
                          "Could not initialize any original BASE vask3d*.grp file\n"
                          "Even if you are playing a custom GRP you still need\n"
                          "an original base GRP file as Shareware/Full 1.3D GRP or\n"
@@ -117,10 +129,15 @@ void find_and_identify_base_group() {
         console_log("%s -> CRC32=%X  Size=%d bytes\n", grpeditions[i].description, grpeditions[i].crc,
                     (int)grpeditions[i].size);
     console_log("\nYou should try to get one of these GRP only as a base GRP\nDo you want to continue anyway? (Y/N): ");
-    int c = read_key_in("yYnN");
+    int refused = 0;
+    int c = plat_console_answer("yYnN", &refused);
+    if (c == PLAT_ANSWER_END) {
+        console_log("\nNo answer (end of input): taken as N.\n");
+        fatal_error_exit(0, "%s", "");
+    }
     if (c < 0) {
-        console_log("\n");
-        fatal_error_exit(0, "%s", "");   // no answer is a refusal
+        console_log("\nThe answer '%c' is not Y or N: taken as N.\n", shown(refused));
+        fatal_error_exit(0, "%s", "");
     }
     c = c | 0x20;
     console_log("%c\n", c);

@@ -17,6 +17,7 @@
 #include "render/render.h"
 #include "render/screen.h"
 #include "script/script_compiler.h"
+#include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/console.h"
 #include "tables.h"
@@ -47,7 +48,7 @@ void on_interrupt(int) { interrupted = 1; }
     printf("Press any key to continue...\n");
     fflush(stdout);
     plat_console_getkey();   // returns at once when standard input is closed
-    exit(code);
+    exit(code != 0 ? code : quitexitcode);   // a code-0 text whose end an error caused exits 1
 }
 
 [[noreturn]] void shell_quit(const char* message) {
@@ -187,6 +188,7 @@ int program_main(int argc, char** argv) {
     driver_startup(argc, argv);
     exithook = shutdown_subsystems;
     init_keyboard_tables();
+    reset_script_data();   // once: a compile writes only what its script names
     compile_game_script("GAME.CON", 0);
     open_joystick();
     load_engine_data();

@@ -3,12 +3,9 @@
 #include <cstdint>
 #include <cstddef>
 
-inline constexpr int QUITMESSAGELEN = 256;   // messages are cut to 255 characters
+#include "player/player.h"   // the mode bits (MODE_*) of `modebits`
 
-// local mode bits read by the frame loop
-inline constexpr uint8_t MODE_MENU = 0x01, MODE_LEAVELOOP = 0x02, MODE_LEVELRUNNING = 0x04,
-                         MODE_LEVELENDED = 0x08, MODE_TYPING = 0x10, MODE_RESTART = 0x20,
-                         MODE_MESSAGEREADY = 0x40, MODE_QUIT = 0x80;
+inline constexpr int QUITMESSAGELEN = 256;   // messages are cut to 255 characters
 
 extern void (*exithook)();
 extern int16_t levelentered;

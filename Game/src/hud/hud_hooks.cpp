@@ -1,0 +1,63 @@
+// The HUD's table of calls into modules still to come, with the
+// single-player answers used while a member is null. Called by every HUD
+// module; costs one test and one indirect call.
+#include "hud/hud_hooks.h"
+
+#include "net/mmulti.h"
+#include "player/player.h"
+#include "shell/inputrec.h"
+
+hud_hooks hudhooks{};
+
+void hud_set_hooks(const hud_hooks& hooks) { hudhooks = hooks; }
+
+namespace {
+bool valid_player(int32_t p) { return p >= 0 && p < MAXPLAYERS; }
+}
+
+int32_t hud_local_player() {
+    return valid_player(myconnectindex) ? myconnectindex : 0;
+}
+
+int32_t hud_viewed_player() {
+    int32_t p = hudhooks.viewed_player ? hudhooks.viewed_player() : hud_local_player();
+    return valid_player(p) ? p : hud_local_player();
+}
+
+int32_t hud_first_player() {
+    return valid_player(playerlinkfirst) ? playerlinkfirst : -1;
+}
+
+int32_t hud_next_player(int32_t player) {
+    if (!valid_player(player)) return -1;
+    int32_t p = playerlinknext[player];
+    return valid_player(p) ? p : -1;
+}
+
+int32_t hud_highest_player() {
+    int32_t m = 0;
+    // a damaged list cannot hold more than MAXPLAYERS entries: stop there
+    int32_t p = hud_first_player();
+    for (int n = 0; p >= 0 && n < MAXPLAYERS; n++, p = hud_next_player(p))
+        if (p > m) m = p;
+    return m;
+}
+
+const char* hud_player_name(int32_t player) {
+    const char* name = hudhooks.player_name && valid_player(player) ? hudhooks.player_name(player) : nullptr;
+    return name ? name : "";
+}
+
+int hud_console_open() { return hudhooks.console_open ? hudhooks.console_open() : 0; }
+int32_t hud_shown_menu() { return hudhooks.shown_menu ? hudhooks.shown_menu() : -1; }
+int32_t hud_menu_row() { return hudhooks.menu_row ? hudhooks.menu_row() : 0; }
+
+int32_t hud_turn_input(int32_t player) {
+    const inputrec* in = hudhooks.tic_input && valid_player(player) ? hudhooks.tic_input(player) : nullptr;
+    return in ? in->turn : 0;
+}
+
+const char* hud_user_map_name() {
+    const char* name = hudhooks.user_map_name ? hudhooks.user_map_name() : nullptr;
+    return name ? name : "";
+}

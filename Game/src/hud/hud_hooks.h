@@ -1,0 +1,54 @@
+// The HUD's calls into shell modules that are still to come (player list and
+// view, console, chat, menus, overhead map, input pacing, sound): one table of
+// entry points that the frame loop installs as those modules arrive. A null
+// member is skipped, or gives the single-player answer written beside it.
+// Program state; costs one indirect call per use.
+#pragma once
+#include <cstdint>
+
+struct inputrec;
+
+struct hud_hooks {
+    // ---- state of other modules ----
+    int32_t (*viewed_player)();                 // viewedplayer; null: the local player
+    const char* (*player_name)(int32_t player); // playernames[player]; null: ""
+    int (*console_open)();                      // consoleopen; null: closed
+    int32_t (*shown_menu)();                    // shownmenu; null: -1 (no menu screen)
+    int32_t (*menu_row)();                      // menurow; null: 0
+    const inputrec* (*tic_input)(int32_t player);   // ticinputs[player]; null: no turn
+    const char* (*user_map_name)();             // usermapname; null: ""
+    // ---- calls at their written places ----
+    void (*draw_player_view_border)();          // the view border when redrawborder asks (player view)
+    void (*apply_view_window_size)();           // view window from the screen size (player view)
+    void (*run_chat_frame)();                   // chat line while typing (local keys)
+    void (*run_console_keys)();                 // console keys (console)
+    void (*run_menu_frame)();                   // the menus' frame (menu engine)
+    void (*draw_console)();                     // console drawing (console)
+    void (*select_menu)(int32_t menu);          // opens a menu (menu engine)
+    void (*menu_opened_in_level)();             // in-game menu at its remembered row, shown slot cleared
+    void (*stop_all_sounds)();                  // every voice stopped, sound cache unlocked (sound glue)
+    void (*play_sound)(int32_t sound);          // a sound without a source sprite (sound glue)
+    void (*set_input_sampling)(int32_t on);     // inputsampling; 1 also sets timerclock = lastticclock (pacing)
+    void (*draw_overview_map)(int32_t x, int32_t y, int32_t zoom, int16_t angle);   // overhead map lines
+    void (*draw_map_checksums)();               // the map-checksum table (pacing)
+    void (*blend_interpolations)(int32_t ratio);    // interp_blend (actor library)
+    void (*restore_interpolations)();               // interp_restore (actor library)
+};
+
+extern hud_hooks hudhooks;
+void hud_set_hooks(const hud_hooks& hooks);
+
+// The answers of the table with their single-player defaults, and the
+// transport's player list checked for range.
+int32_t hud_local_player();
+int32_t hud_viewed_player();
+int32_t hud_first_player();
+int32_t hud_next_player(int32_t player);
+// Highest player number of the player link list, 0 when it is empty.
+int32_t hud_highest_player();
+const char* hud_player_name(int32_t player);
+int hud_console_open();
+int32_t hud_shown_menu();
+int32_t hud_menu_row();
+int32_t hud_turn_input(int32_t player);   // the tic input's turn byte, 0 without one
+const char* hud_user_map_name();
