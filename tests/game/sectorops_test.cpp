@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "actors/actor.h"
 #include "geometry.h"
@@ -22,9 +23,11 @@ struct doormap {
     mapbuilder b;
     int room, door;
     doormap(int16_t lotag, int32_t doorfloor, int32_t doorceil, int16_t speed = 64) {
-        room = b.add_sector(mapbuilder::rect(0, 0, 2048, 2048), FLOOR, CEIL);
+        // the room's east side carries the door's corners, so the shared edge is a portal
+        room = b.add_sector(std::vector<mappoint>{{0, 0}, {2048, 0}, {2048, 512}, {2048, 1536}, {2048, 2048}, {0, 2048}},
+                            FLOOR, CEIL);
         door = b.add_sector(mapbuilder::rect(2048, 512, 2560, 1536), doorfloor, doorceil);
-        b.link_portals();
+        EXPECT_EQ(b.link_portals(), 1);
         b.sector(door).lotag = lotag;
         b.sector(door).extravalue = speed;
     }

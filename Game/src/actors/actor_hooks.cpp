@@ -40,6 +40,7 @@ int32_t (*hook_probe_sprite_hit_distance)(int16_t) = probe_distance_default;
 int32_t (*hook_emit_sound_at_sprite)(int32_t, int16_t) = nullptr;
 int32_t (*hook_emit_sound_from)(int32_t, int16_t, int32_t, int32_t, int32_t) = nullptr;
 int32_t (*hook_emit_sound_global)(int32_t) = nullptr;
+void (*hook_halt_sound_of_sprite)(int32_t, int16_t) = nullptr;
 int16_t (*hook_insert_actor_sprite)(int16_t, int32_t, int32_t, int32_t, int16_t, int8_t, uint8_t, uint8_t,
                                     int16_t, int16_t, int16_t, int16_t, int8_t) = nullptr;
 

@@ -5,14 +5,15 @@
 #include "sectors/sectorops.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include "actors/actor.h"
+#include "actors/actor_hooks.h"
 #include "fixmath.h"
 #include "player/player.h"
 #include "script/script_data.h"
 #include "shell/gameoptions.h"
-#include "sim/gamestate.h"
-#include "sound/soundglue.h"
+#include "net/mmulti.h"
 #include "timer.h"
 #include "world.h"
 
@@ -29,6 +30,14 @@ constexpr int TILE_EFFECTOR = 1;
 constexpr int TILE_AMBIENT = 5;
 constexpr int TILE_PLAYER = 1405;
 constexpr int STAT_EFFECTOR = 3;
+
+// The sound glue's calls (a null entry point plays nothing).
+void start_sound(int sound, int sprite) {
+    if (hook_emit_sound_at_sprite) hook_emit_sound_at_sprite(sound, (int16_t)sprite);
+}
+void stop_sound(int sound, int sprite) {
+    if (hook_halt_sound_of_sprite) hook_halt_sound_of_sprite(sound, (int16_t)sprite);
+}
 
 bool valid_sector(int s) { return s >= 0 && s < sectorcount; }
 bool valid_sprite(int i) { return i >= 0 && i < MAXSPRITES && spritetab[i].status != MAXSTATUS; }
@@ -368,7 +377,7 @@ int32_t start_floor_ceiling_animation(int16_t sector, worldref ref, int32_t goal
 }
 
 void run_floor_ceiling_animations() {
-    const int32_t ticstep = tickrate / ticksperframe;
+    const int32_t ticstep = tickrate / 26;
     for (int k = movercount - 1; k >= 0; k--) {
         int32_t* value = worldref_value(moverpointer[k]);
         int s = moversector[k];
@@ -433,13 +442,13 @@ int16_t trigger_sector_sound(int16_t sector, int16_t sprite) {
     if (actortab[a].counter == 0) {
         if (flags_of(lo) & 0x10) return (int16_t)lo;
         if (lo > 0 && lo < MAXSOUNDDEFS) {
-            emit_sound_at_sprite(lo, at);
-            if (hi != 0 && hi != lo && hi > 0 && hi < MAXSOUNDDEFS) halt_sound_of_sprite(hi, at);
+            start_sound(lo, at);
+            if (hi != 0 && hi != lo && hi > 0 && hi < MAXSOUNDDEFS) stop_sound(hi, at);
         }
         if (!valid_sector(amb.sector) || (sectortab[amb.sector].lotag & 0xFF) != 22) actortab[a].counter = 1;
     } else if (hi < MAXSOUNDDEFS) {
-        if (hi > 0) emit_sound_at_sprite(hi, at);
-        if (lo >= 0 && lo < MAXSOUNDDEFS && ((flags_of(lo) & 0x1) || (hi != 0 && hi != lo))) halt_sound_of_sprite(lo, at);
+        if (hi > 0) start_sound(hi, at);
+        if (lo >= 0 && lo < MAXSOUNDDEFS && ((flags_of(lo) & 0x1) || (hi != 0 && hi != lo))) stop_sound(lo, at);
         actortab[a].counter = 0;
     }
     return (int16_t)lo;
@@ -457,7 +466,7 @@ bool activate_linked_elevators(int16_t e, int16_t d) {
         if ((gap < 0 ? -gap : gap) > js.vely || sectortab[js.sector].hitag == esec.hitag - d) found = true;
     }
     if (!found) return true;
-    emit_sound_from(d != 0 ? 71 : 73, e, es.locx, es.locy, es.locz);
+    if (hook_emit_sound_from) hook_emit_sound_from(d != 0 ? 71 : 73, e, es.locx, es.locy, es.locz);
     for (int j = statlisthead[STAT_EFFECTOR]; j >= 0; j = statlistnext[j])
         if (spritetab[j].lotag == 17 && spritetab[j].hitag == es.hitag)
             actortab[j].counter = actortab[j].movepointer = d;          // w0, w1
