@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "collisionseeds.h"
+#include "configseeds.h"
 #include "demodata.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         if (!write_group_map_seeds(dir)) return 1;
         if (!write_collision_seeds(dir)) return 1;
         if (!write_script_seeds(dir)) return 1;
+        if (!write_config_seeds(dir)) return 1;
         return 0;
     }
     return usage();

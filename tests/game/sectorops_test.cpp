@@ -12,6 +12,11 @@
 #include "mapbuild.h"
 #include "sectors/animwalls.h"
 #include "sectors/sectorops.h"
+#include "sectors/switches.h"
+#include "actors/actor_hooks.h"
+#include "player/player.h"
+#include "shell/gameoptions.h"
+#include "sim/newgame.h"
 #include "world.h"
 
 namespace {
@@ -232,4 +237,167 @@ TEST(AnimatedWalls, ScreensStaticAndForceFields) {
     EXPECT_EQ(animwalls[3].state, 0);
     EXPECT_EQ(walltab[3].overtile, 664);
     EXPECT_EQ(walltab[3].extravalue, 0);
+}
+
+namespace {
+
+// Sounds the switches ask for, in order.
+std::vector<std::pair<int, int>> heard;   // {sound, sprite}
+int32_t hear_at(int32_t sound, int16_t sprite) {
+    heard.push_back({sound, sprite});
+    return 1;
+}
+int32_t hear_from(int32_t sound, int16_t sprite, int32_t, int32_t, int32_t) { return hear_at(sound, sprite); }
+
+// A room with a door sector, a player sprite and the player record set up.
+struct switchmap : doormap {
+    int playersprite;
+    switchmap() : doormap(20, FLOOR, FLOOR) {
+        playersprite = b.add_sprite(room, 512, 512, 0, 1405, 10);
+    }
+    void load() {
+        doormap::load();
+        std::memset(playertab, 0, sizeof(playertab));
+        playertab[0].spriteindex = (int16_t)playersprite;
+        playertab[0].cardtargetsprite = -1;
+        animwallcount = 0;
+        cyclercount = 0;
+        heard.clear();
+        hook_emit_sound_at_sprite = hear_at;
+        hook_emit_sound_from = hear_from;
+    }
+    ~switchmap() { reset_actor_hooks(); }
+};
+
+}  // namespace
+
+TEST(Switches, KeyCardLocksAskForTheirKey) {
+    struct row { uint8_t pal; uint16_t key; int quote; };
+    for (row r : {row{0, 0x1, 70}, row{21, 0x2, 71}, row{23, 0x4, 72}}) {
+        SCOPED_TRACE(r.pal);
+        switchmap m;
+        int w = m.b.find_wall(m.room, 0, 0);
+        m.load();
+        walltab[w].tile = 130;
+        walltab[w].lotag = 7;
+        walltab[w].palette = r.pal;
+        EXPECT_FALSE(activate_switch(0, (int16_t)w, 0));
+        EXPECT_EQ(playertab[0].quotenumber, r.quote);
+        EXPECT_EQ(playertab[0].cardanimcounter, 0);
+        EXPECT_TRUE(heard.empty());
+        playertab[0].keycards = r.key;
+        EXPECT_FALSE(activate_switch(0, (int16_t)w, 0));
+        EXPECT_EQ(playertab[0].cardanimcounter, 1);
+        EXPECT_EQ(playertab[0].cardtargetwall, w);
+        EXPECT_EQ(walltab[w].tile, 130);   // the switch acts only when the animation calls again
+        EXPECT_TRUE(activate_switch(0, (int16_t)w, 0));
+        EXPECT_EQ(walltab[w].tile, 131);
+    }
+}
+
+TEST(Switches, ChannelFlipsPicturesAndOperatesActivators) {
+    switchmap m;
+    int sw = m.b.add_sprite(m.room, 100, 100, 0, 132, 0);
+    m.b.sprite(sw).lotag = 9;
+    int other = m.b.add_sprite(m.room, 200, 100, 0, 141, 0);   // an on switch of the channel: back to 140
+    m.b.sprite(other).lotag = 9;
+    int act = m.b.add_sprite(m.door, 2300, 1000, 0, 2, 8);
+    m.b.sprite(act).lotag = 9;
+    int w = m.b.find_wall(m.room, 0, 0);
+    m.b.wall(w).tile = 140;   // a wall of tile 140 keeps its picture
+    m.b.wall(w).lotag = 9;
+    m.load();
+    EXPECT_TRUE(activate_switch(0, (int16_t)sw, 1));
+    EXPECT_EQ(spritetab[sw].tile, 133);
+    EXPECT_EQ(spritetab[other].tile, 140);
+    EXPECT_EQ(walltab[w].tile, 140);
+    EXPECT_TRUE(((uint16_t)sectortab[m.door].lotag & SECTOR_OPEN) != 0);   // the door opens
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().first, 76);   // no sound of its own: the switch sound
+    // while the door moves, the activator is busy and the switch does nothing
+    EXPECT_TRUE(activator_is_busy(9));
+    EXPECT_FALSE(activate_switch(0, (int16_t)sw, 1));
+    EXPECT_EQ(spritetab[sw].tile, 133);
+}
+
+TEST(Switches, CombinationCompletesOnlyWithEveryPartRight) {
+    switchmap m;
+    int a = m.b.add_sprite(m.room, 100, 100, 0, 162, 0);
+    int b2 = m.b.add_sprite(m.room, 200, 100, 0, 162, 0);
+    m.b.sprite(a).lotag = m.b.sprite(b2).lotag = 5;
+    m.b.sprite(a).hitag = 1;    // right when on
+    m.b.sprite(b2).hitag = 1;
+    int act = m.b.add_sprite(m.door, 2300, 1000, 0, 2, 8);
+    m.b.sprite(act).lotag = 5;
+    m.load();
+    EXPECT_FALSE(activate_switch(0, (int16_t)a, 1));   // b2 is still off
+    EXPECT_EQ(spritetab[a].tile, 163);
+    EXPECT_EQ(heard.back().first, 76);
+    EXPECT_EQ(movercount, 0);
+    EXPECT_TRUE(activate_switch(0, (int16_t)b2, 1));   // now both are on
+    EXPECT_EQ(heard.back().first, 83);
+    EXPECT_EQ(movercount, 1);
+}
+
+TEST(Switches, LevelEndChannelWrapsByVolume) {
+    struct row { int volume, level, returnlevel, want; };
+    for (row r : {row{0, 4, 0, 5}, row{0, 5, 0, 0}, row{1, 9, 0, 10}, row{1, 10, 0, 0}, row{0, 7, 3, 3}}) {
+        switchmap m;
+        int sw = m.b.add_sprite(m.room, 100, 100, 0, 132, 0);
+        m.b.sprite(sw).lotag = -1;
+        m.load();
+        gameoptions.gamevolume = r.volume;
+        gameoptions.gamelevel = r.level;
+        gameoptions.returnlevel = (int16_t)r.returnlevel;
+        EXPECT_TRUE(activate_switch(0, (int16_t)sw, 1));
+        EXPECT_EQ(gameoptions.gamelevel, r.want);
+        EXPECT_EQ(gameoptions.menulevel, r.want);
+        EXPECT_EQ(gameoptions.returnlevel, 0);
+        EXPECT_EQ(playertab[0].modebits, MODE_LEVELENDED);
+    }
+    gameoptions.gamevolume = gameoptions.gamelevel = 0;
+}
+
+TEST(Switches, TwoActivatorsInASplitDoorStartItsSoundOnce) {
+    switchmap m;
+    m.b.sector(m.door).lotag = 22;
+    m.b.sector(m.door).floorheight = m.b.sector(m.door).ceilheight = -8192;
+    int amb = m.b.add_sprite(m.door, 2300, 700, 0, 5, 0);
+    m.b.sprite(amb).lotag = 40;
+    for (int i = 0; i < 2; i++) {
+        int act = m.b.add_sprite(m.door, 2300, 900 + 100 * i, 0, 2, 8);
+        m.b.sprite(act).lotag = 3;
+    }
+    m.load();
+    operate_activators_by_tag(3, -1);
+    int starts = 0;
+    for (auto [snd, spr] : heard) starts += snd == 40;
+    // the first activator starts it; the operations themselves (type 22 keeps the flag at 0) start it again once each
+    EXPECT_EQ(starts, 3);
+    EXPECT_EQ(actortab[amb].counter, 0);
+}
+
+TEST(Switches, ForceFieldsToggleAndLocksToggle) {
+    switchmap m;
+    int w = m.b.find_wall(m.room, 0, 0);
+    m.b.wall(w).lotag = 6;
+    m.b.wall(w).overtile = 663;
+    m.b.wall(w).cstat = 85;
+    int lock = m.b.add_sprite(m.door, 2300, 1000, 0, 4, 8);
+    m.b.sprite(lock).lotag = 6;
+    m.load();
+    animwallcount = 1;
+    animwalls[0] = {(int16_t)w, 0, 900};
+    toggle_force_fields_by_tag(-1, 6);
+    EXPECT_EQ(walltab[w].cstat, 0);
+    EXPECT_EQ(animwalls[0].state, 0);
+    toggle_force_fields_by_tag(-1, -1);
+    EXPECT_EQ(walltab[w].cstat, 85);
+    gameoptions.showmessages = 1;
+    operate_activators_by_tag(6, 0);
+    EXPECT_TRUE(((uint16_t)sectortab[m.door].lotag & SECTOR_LOCKED) != 0);
+    EXPECT_EQ(playertab[0].quotenumber, 4);
+    operate_activators_by_tag(6, -1);   // no player: no quote
+    EXPECT_FALSE(((uint16_t)sectortab[m.door].lotag & SECTOR_LOCKED) != 0);
+    EXPECT_EQ(playertab[0].quotenumber, 4);
 }

@@ -5,6 +5,7 @@
 // machine of a game draws alike).
 #include "actors/actor.h"
 #include "actors/actor_hooks.h"
+#include "actors/spawn.h"
 #include "fixmath.h"
 #include "geometry.h"
 #include "net/mmulti.h"
@@ -17,9 +18,8 @@ bool sprite_slot(int32_t s) { return s >= 0 && s < MAXSPRITES; }
 
 int16_t insert_piece(int16_t sector, int32_t x, int32_t y, int32_t z, int32_t tile, uint8_t size, int32_t angle,
                      int32_t velx, int32_t velz, int16_t parent) {
-    if (!hook_insert_actor_sprite) return -1;
-    return hook_insert_actor_sprite(sector, x, y, z, (int16_t)tile, -32, size, size, (int16_t)angle, (int16_t)velx,
-                                    (int16_t)velz, parent, 5);
+    return insert_actor_sprite(sector, x, y, z, (int16_t)tile, -32, size, size, (int16_t)angle, (int16_t)velx,
+                               (int16_t)velz, parent, 5);
 }
 
 // Guts and generic pieces start 2048 above the sprite or the floor under it,

@@ -41,8 +41,6 @@ int32_t (*hook_emit_sound_at_sprite)(int32_t, int16_t) = nullptr;
 int32_t (*hook_emit_sound_from)(int32_t, int16_t, int32_t, int32_t, int32_t) = nullptr;
 int32_t (*hook_emit_sound_global)(int32_t) = nullptr;
 void (*hook_halt_sound_of_sprite)(int32_t, int16_t) = nullptr;
-int16_t (*hook_insert_actor_sprite)(int16_t, int32_t, int32_t, int32_t, int16_t, int8_t, uint8_t, uint8_t,
-                                    int16_t, int16_t, int16_t, int16_t, int8_t) = nullptr;
 
 void reset_actor_hooks() {
     hook_handle_ceiling_hit = nullptr;
@@ -53,5 +51,5 @@ void reset_actor_hooks() {
     hook_emit_sound_at_sprite = nullptr;
     hook_emit_sound_from = nullptr;
     hook_emit_sound_global = nullptr;
-    hook_insert_actor_sprite = nullptr;
+    hook_halt_sound_of_sprite = nullptr;
 }

@@ -22,10 +22,6 @@ extern int32_t (*hook_emit_sound_at_sprite)(int32_t sound, int16_t sprite);
 extern int32_t (*hook_emit_sound_from)(int32_t sound, int16_t sprite, int32_t x, int32_t y, int32_t z);
 extern int32_t (*hook_emit_sound_global)(int32_t sound);
 extern void (*hook_halt_sound_of_sprite)(int32_t sound, int16_t sprite);
-// Spawning: create a sprite with a fresh actor record (the debris spawners).
-extern int16_t (*hook_insert_actor_sprite)(int16_t sector, int32_t x, int32_t y, int32_t z, int16_t tile,
-                                           int8_t shade, uint8_t xscale, uint8_t yscale, int16_t angle,
-                                           int16_t velx, int16_t velz, int16_t parent, int8_t status);
 
 // Every pointer back to its default.
 void reset_actor_hooks();

@@ -3,10 +3,8 @@
 #include "sectors/animwalls.h"
 
 #include "geometry.h"
+#include "sim/newgame.h"
 #include "world.h"
-
-animwallrec animwalls[MAXANIMWALLS];
-int16_t animwallcount;
 
 namespace {
 

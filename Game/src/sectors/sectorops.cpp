@@ -13,6 +13,7 @@
 #include "player/player.h"
 #include "script/script_data.h"
 #include "shell/gameoptions.h"
+#include "shell/pacing.h"
 #include "net/mmulti.h"
 #include "timer.h"
 #include "world.h"
@@ -377,7 +378,7 @@ int32_t start_floor_ceiling_animation(int16_t sector, worldref ref, int32_t goal
 }
 
 void run_floor_ceiling_animations() {
-    const int32_t ticstep = tickrate / 26;
+    const int32_t ticstep = ticclockticks();
     for (int k = movercount - 1; k >= 0; k--) {
         int32_t* value = worldref_value(moverpointer[k]);
         int s = moversector[k];

@@ -15,6 +15,7 @@
 #include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "sim/newgame.h"
+#include "sim/ticrunner.h"
 #include "world.h"
 
 namespace {

@@ -20,6 +20,8 @@
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/console.h"
+#include "shell/pacing.h"
+#include "sim/ticrunner.h"
 #include "tables.h"
 #include "tiles.h"
 #include "timer.h"
@@ -76,6 +78,7 @@ void install_shell_hooks() {
     engine_hooks h{};
     h.fatal = shell_fatal;
     h.quit = shell_quit;
+    h.sample_input = pacing_sample_and_send_input;
     engine_set_hooks(h);
 }
 
@@ -206,11 +209,17 @@ int program_main(int argc, char** argv) {
 
     set_start_video_mode(640, 480);
     localmodebits = MODE_LEVELRUNNING;
+    // Tics run from the local controls; the view keeps to the map's start
+    // until the players move.
+    lastticclock = timerclock;
+    inputsampling = 1;
 
     for (;;) {
         if (interrupted) localmodebits |= MODE_QUIT;
         if (localmodebits & MODE_QUIT) quit_program(" ");
         poll_timer();
+        net_sample_and_send_input();
+        run_pending_tics();
         draw_frame(view);   // presenting also handles the pending events
         if (keystate[0x01]) localmodebits |= MODE_QUIT;   // Escape, until the menus exist
     }
