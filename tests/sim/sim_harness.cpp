@@ -94,20 +94,9 @@ int compile_script(const std::vector<demoscriptfile>& files) {
 
 // The input rings as level entry leaves them.
 void empty_rings() {
-    memset(inputring, 0, sizeof inputring);
-    memset(inputringend, 0, sizeof inputringend);
+    pacing_clear_rings();
     memset(syncrings, 0, sizeof syncrings);
-    memset(syncringend, 0, sizeof syncringend);
-    memset(ticinputs, 0, sizeof ticinputs);
-    memset(peerminlag, 0, sizeof peerminlag);
-    inputringplay = syncsent = syncchecked = 0;
-    outofsync = 0;
-    predictpos = mastersendpos = 0;
-    accxvel = accyvel = accturn = acchorizchange = 0;
-    accbuttons = 0;
-    peermaxlag = clockcorrection = 0;
-    localinput = inputrec{};
-    ticbufferdepth = 1;
+    predictpos = 0;
 }
 
 // A player's sprite at a start, as the player-start placement makes it.
@@ -217,6 +206,7 @@ int sim_start(const simsetup& setup) {
     inputsource = nullptr;
     engine_hooks h{};
     h.log = log_to_string;
+    h.sample_input = pacing_sample_and_send_input;   // as the program installs it
     engine_set_hooks(h);
     if (setup.players < 1 || setup.players > MAXPLAYERS || setup.connected < 1 || setup.connected > MAXPLAYERS ||
         setup.myconnectindex < 0 || setup.myconnectindex >= setup.players) {

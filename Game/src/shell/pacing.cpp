@@ -14,6 +14,7 @@
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "sim/pending.h"
+#include "sim/ticrunner.h"
 #include "timer.h"
 #include "world.h"
 
@@ -74,6 +75,24 @@ int32_t correction_step(int64_t gap) {
     return 0;
 }
 }  // namespace
+
+void pacing_clear_rings() {
+    memset(ticinputs, 0, sizeof ticinputs);
+    syncsent = syncchecked = 0;
+    outofsync = 0;
+    mastersendpos = 0;
+    inputringplay = 0;
+    accxvel = accyvel = accturn = acchorizchange = 0;
+    accbuttons = 0;
+    peermaxlag = 0;
+    clockcorrection = 0;
+    localinput = inputrec{};
+    memset(inputring, 0, sizeof inputring);
+    memset(inputringend, 0, sizeof inputringend);
+    memset(syncringend, 0, sizeof syncringend);
+    memset(peerminlag, 0, sizeof peerminlag);
+    ticbufferdepth = 1;
+}
 
 int32_t ticclockticks() { return tickrate / TICKSPERFRAME; }
 

@@ -64,6 +64,11 @@ extern int32_t lastticclock;    // timerclock of the last sampled tic
 extern uint8_t inputsampling;   // a level runs and nothing else owns the input
 extern uint8_t quickexit;       // the quick-exit chord was taken (the quit path reads it)
 
+// Level entry (clear_input_fifos): every ring and counter of the pacing
+// empty, the local record and accumulators zero, `ticbufferdepth` = 1, and
+// the records of the tic being run (`ticinputs`) zero.
+void pacing_clear_rings();
+
 // Clock ticks per game tic: tickrate / ticksperframe (4).
 int32_t ticclockticks();
 

@@ -30,11 +30,11 @@ void tick_sector_effectors();                        // list 3
 void tick_standing_objects();                        // list 6
 void tick_ambient_sprites();                         // list 11
 
-// ---- calls into modules being built now, under names of their own ----
+// ---- calls whose callee has its own name or needs a few lines around it ----
 void tic_message_countdown();            // messages: the four message timers and the message area's position
 void tic_interpolation_snapshot();       // actor library: previous-tic copies of the registered values
 void tic_throw_player_pieces(int16_t sprite);   // actor library: 8 pieces of tile 2286 from a leaving player
-void tic_player_left_shell(int16_t player);     // shell: frag bar, sound 177, redraws, view window, " is history!" message
+void tic_player_left_shell(int16_t player);     // frag bar, sound 177, redraws, view window, " is history!" message
 void tic_request_status_redraw();        // HUD: redraw of the status bar and the border
 void tic_reseed_prediction();            // local prediction: values again from the local player's record
 void tic_refresh_sound_panning();        // sound glue: re-pan the playing voices
