@@ -21,6 +21,7 @@
 #include "render/render.h"
 #include "script/script_data.h"
 #include "sectors/effector_setup.h"
+#include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "shell/levelentry_shell.h"
 #include "shell/program.h"
@@ -412,6 +413,7 @@ void scan_level_for_effects(uint8_t flags) {
     gameoptions.gamepaused = 0;
     sectorpointcount = 0;
     quaketimer = 0;
+    clear_floor_ceiling_animations();
     call_reset_sector_operation_state();
     viewedplayer = myconnectindex;
     call_reset_view_state();

@@ -5,8 +5,7 @@
 #include "player/player.h"
 
 // ---- sector operations ----
-int32_t call_trigger_sector_sound(int16_t, int16_t) { return -1; }   // trigger_sector_sound
-void call_reset_sector_operation_state() {}          // movercount, gameendflag
+void call_reset_sector_operation_state() {}          // gameendflag (effector pass)
 
 // ---- sound and music ----
 void call_wait_for_skill_sound() {}                  // skillsound wait, skillsound = -1
