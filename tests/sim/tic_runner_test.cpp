@@ -393,7 +393,7 @@ TEST(ScriptedRuns, BadLinesAreReportedWithTheirNumber) {
     ASSERT_EQ(out[0].inputs[1].size(), 3u);
     EXPECT_EQ(out[0].inputs[1][2].turn, -5);
     EXPECT_EQ(out[0].inputs[1][2].yvel, -100);
-    EXPECT_EQ(out[0].inputs[1][2].buttons, 0x40u);
+    EXPECT_EQ((uint32_t)out[0].inputs[1][2].buttons, 0x40u);
 }
 
 }  // namespace
