@@ -7,6 +7,8 @@
 #include "actors/actor.h"
 #include "geometry.h"
 #include "player/player.h"
+#include "sectors/effector_setup.h"
+#include "sim/newgame.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
 #include "world.h"
@@ -59,10 +61,26 @@ uint64_t sim_world_hash() {
     x.value(ticrandom);
     x.value(gametics);
     x.value(ticcounter8);
+    x.value(quaketimer);
+    x.value(rtscooldown);
+    // the level scan's tables that tics change
     x.value(cyclercount);
     x.bytes(lightcyclerecs, sizeof lightcyclerecs);
+    x.value(animwallcount);
+    x.bytes(animwalls, sizeof animwalls);
+    // the actor library: smoothing list and body ring
+    x.value(interpcount);
+    x.value(interpkeep);
+    x.bytes(interpaddrs, sizeof interpaddrs);
+    x.bytes(interpprev, sizeof interpprev);
+    x.value(bodyringpos);
+    x.bytes(bodyring, sizeof bodyring);
+    // effector set-up: the sector points that moving sectors turn around
+    x.value(sectorpointcount);
+    x.bytes(sectorpointdx, sizeof sectorpointdx);
+    x.bytes(sectorpointdy, sizeof sectorpointdy);
     // ---- state of later modules: add each table here as its module lands ----
-    // (floor and ceiling animations, sector movers and effector tables,
-    //  animated walls, switches, the interpolation list, the body ring, ...)
+    // (floor and ceiling height animations, the effector pass's movers,
+    //  switches and activators, standing objects, projectiles' tables, ...)
     return x.h;
 }

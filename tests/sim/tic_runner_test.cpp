@@ -102,6 +102,9 @@ TEST_F(TicRunner, SameInputsGiveTheSameWorldEveryTicAndTheHashSeesEveryRecord) {
         {"player", [] { playertab[15].reserved929[2] ^= 1; }},
         {"random state", [] { gamerandstate ^= 1; }},
         {"light cycler", [] { lightcyclerecs[255].channel ^= 1; }},
+        {"animated wall", [] { animwalls[511].state ^= 1; }},
+        {"smoothing list", [] { interpprev[2047] ^= 1; }},
+        {"body ring", [] { bodyring[1023] ^= 1; }},
     };
     for (const poke& p : pokes) {
         uint64_t before = sim_world_hash();
