@@ -8,6 +8,7 @@
 #include "geometry.h"
 #include "player/player.h"
 #include "sectors/effector_setup.h"
+#include "sectors/sectorops.h"
 #include "sim/newgame.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
@@ -66,6 +67,13 @@ uint64_t sim_world_hash() {
     // the level scan's tables that tics change
     x.value(cyclercount);
     x.bytes(lightcyclerecs, sizeof lightcyclerecs);
+    // floor and ceiling animations and the animated walls
+    x.value(movercount);
+    x.bytes(moversector, sizeof moversector);
+    x.bytes(moverpointer, sizeof moverpointer);
+    x.bytes(movergoal, sizeof movergoal);
+    x.bytes(moverspeed, sizeof moverspeed);
+    x.value(skipsectorsound);
     x.value(animwallcount);
     x.bytes(animwalls, sizeof animwalls);
     // the actor library: smoothing list and body ring
@@ -80,7 +88,6 @@ uint64_t sim_world_hash() {
     x.bytes(sectorpointdx, sizeof sectorpointdx);
     x.bytes(sectorpointdy, sizeof sectorpointdy);
     // ---- state of later modules: add each table here as its module lands ----
-    // (floor and ceiling height animations, the effector pass's movers,
-    //  switches and activators, standing objects, projectiles' tables, ...)
+    // (the effector pass's tables, switches and activators, standing objects, ...)
     return x.h;
 }
