@@ -14,7 +14,7 @@
 
 #include "actorworld.h"
 #include "engine_hooks.h"
-#include "script/interp_hooks.h"
+#include "sim/ticrunner.h"
 #include "script/script_compiler.h"
 #include "testtables.h"
 #include "world.h"
@@ -55,8 +55,6 @@ constexpr int RUNTICS = 200;
 constexpr int MAXFUZZACTORTILES = 8;
 constexpr int FUZZSPRITES = 12;
 
-uint32_t fuzzbuttons;
-uint32_t tic_buttons(int16_t) { return fuzzbuttons; }
 
 void run_actors(const uint8_t* data, size_t size) {
     actorworldsetup setup;
@@ -73,7 +71,7 @@ void run_actors(const uint8_t* data, size_t size) {
     if (build_actor_world(setup) != 0) return;
     check(check_sprite_lists() == 0);
     for (int tic = 0; tic < RUNTICS; tic++) {
-        fuzzbuttons = seed * (uint32_t)(tic + 1);
+        ticinputs[0].buttons = seed * (uint32_t)(tic + 1);
         run_scripted_actor_pass();
         check(check_sprite_lists() == 0);
     }
@@ -87,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         h.log = quiet;
         engine_set_hooks(h);
         set_script_file_reader(memory_reader);
-        hook_script_tic_buttons = tic_buttons;
         return true;
     }();
     (void)ready;

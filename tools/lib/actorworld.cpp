@@ -143,6 +143,10 @@ void setup_map_sprites() {
         spawn_sprite(-1, (int16_t)i);
     }
     // the stand-in has no wake-up pass: dormant actors start awake
+    wake_all_dormant();
+}
+
+void wake_all_dormant() {
     for (int i = statlisthead[STAT_DORMANT]; i >= 0;) {
         int next = statlistnext[i];
         relink_sprite_status(i, STAT_ACTOR);

@@ -40,6 +40,8 @@ int build_actor_world(const actorworldsetup& setup);
 // Sets every map sprite except player sprites up as level entry does
 // (spawn_sprite); dormant actors are woken at once (the stand-in has no wake-up pass).
 void setup_map_sprites();
+// Moves every dormant actor (status list 2) back to the actor list.
+void wake_all_dormant();
 // Sets every map sprite except player sprites up as a plain scripted actor (see above).
 void setup_plain_actors();
 
