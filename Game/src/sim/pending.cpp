@@ -30,9 +30,7 @@ void tick_effect_sprites() {}
 void tick_actors() {}
 void tick_sector_effectors() {}
 void tick_standing_objects() {}
-void run_floor_ceiling_animations() {}
 void tick_ambient_sprites() {}
-void animate_wall_tiles() {}
 
 void tic_message_countdown() { hud_tick_messages(); }
 void tic_interpolation_snapshot() { interp_save_previous(); }
