@@ -10,6 +10,7 @@
 #include "demodata.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
+#include "renderseeds.h"
 #include "scriptseeds.h"
 
 static int usage() {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         if (!write_group_map_seeds(dir)) return 1;
         if (!write_collision_seeds(dir)) return 1;
         if (!write_script_seeds(dir)) return 1;
+        if (!write_render_seeds(dir)) return 1;
         return 0;
     }
     return usage();
