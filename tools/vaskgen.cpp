@@ -12,6 +12,7 @@
 #include "fileseeds.h"
 #include "renderseeds.h"
 #include "scriptseeds.h"
+#include "shellseeds.h"
 
 static int usage() {
     fprintf(stderr, "usage: vaskgen demo <folder> | vaskgen seeds <folder>\n");
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
         if (!write_collision_seeds(dir)) return 1;
         if (!write_script_seeds(dir)) return 1;
         if (!write_render_seeds(dir)) return 1;
+        if (!write_event_and_group_search_seeds(dir)) return 1;
         return 0;
     }
     return usage();
