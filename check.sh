@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the normal and the sanitizer configurations, runs every test in both,
-# then builds the fuzz targets with clang and runs each one briefly.
+# then builds the fuzz targets with clang, compares the scripted simulation
+# runs of the g++ and clang builds, and runs each fuzz target briefly.
 set -eu
 cd "$(dirname "$0")"
 ./scripts/install_deps.sh
@@ -16,6 +17,12 @@ cmake --build build-asan -j"$jobs"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASK_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$jobs"
+# Determinism across compilers: the scripted runs give the same world hash,
+# tic by tic, from the g++ build and from the clang build.
+./build/simhash tests/sim/scripted_runs.txt >build/simhash.txt
+UBSAN_OPTIONS=halt_on_error=1 ./build-fuzz/simhash tests/sim/scripted_runs.txt >build-fuzz/simhash.txt
+cmp -s build/simhash.txt build-fuzz/simhash.txt \
+  || { diff build/simhash.txt build-fuzz/simhash.txt | head -20; echo "DETERMINISM FAILURE: g++ and clang world hashes differ"; exit 1; }
 seconds=${FUZZ_SECONDS:-15}
 rm -rf build-fuzz/corpus
 ./build/vaskgen seeds build-fuzz/corpus

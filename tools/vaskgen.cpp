@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "collisionseeds.h"
+#include "configseeds.h"
 #include "demodata.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         if (!write_script_seeds(dir)) return 1;
         if (!write_render_seeds(dir)) return 1;
         if (!write_event_and_group_search_seeds(dir)) return 1;
+        if (!write_config_seeds(dir)) return 1;
         return 0;
     }
     return usage();

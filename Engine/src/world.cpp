@@ -40,6 +40,10 @@ uint16_t mapchecksum;
 char maploaderror[160];
 
 namespace {
+void (*spriteslotreused)(int sprite);
+}
+
+namespace {
 constexpr int FREELIST = 1024;   // head index of the free list, and the field value of a free slot
 static_assert(FREELIST == MAXSECTORS && FREELIST == MAXSTATUS);
 static_assert(MAXSPRITES <= INT16_MAX && MAXWALLS <= INT16_MAX, "list links and wall indices are int16");
@@ -296,7 +300,13 @@ int load_map_file(const char* name, int32_t* x, int32_t* y, int32_t* z, int16_t*
 }
 
 int alloc_sprite_in_sector(int sector) { return list_alloc(sectlists, sector); }
-int alloc_sprite_in_status(int status) { return list_alloc(statlists, status); }
+int alloc_sprite_in_status(int status) {
+    int s = list_alloc(statlists, status);
+    if (s >= 0 && spriteslotreused) spriteslotreused(s);
+    return s;
+}
+
+void set_sprite_slot_reused_hook(void (*hook)(int sprite)) { spriteslotreused = hook; }
 int unlink_sprite_from_sector(int sprite) { return list_unlink(sectlists, sprite); }
 int unlink_sprite_from_status(int sprite) { return list_unlink(statlists, sprite); }
 

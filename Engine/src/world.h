@@ -132,6 +132,10 @@ void reset_world();
 int move_sprite_to(int sprite, int32_t x, int32_t y, int32_t z);
 int alloc_sprite_in_sector(int sector);
 int alloc_sprite_in_status(int status);
+// Called with every slot that alloc_sprite_in_status hands out, so the game
+// can forget what it kept about the slot's previous sprite (nullptr: none).
+// Program state: a relink takes its slot back without calling it.
+void set_sprite_slot_reused_hook(void (*hook)(int sprite));
 int unlink_sprite_from_sector(int sprite);
 int unlink_sprite_from_status(int sprite);
 void remove_sprite(int sprite);

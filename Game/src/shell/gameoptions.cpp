@@ -16,6 +16,7 @@ int32_t fraglimit = 0;
 int32_t matchwinner = -1;
 char scriptfilename[STARTFILENAMELEN] = "GAME.CON";
 char demofilename[STARTFILENAMELEN] = "";
+char usermapname[USERMAPNAMELEN] = "";
 uint8_t nettopology = 255;
 uint8_t ticsperpacket = 1;
 uint8_t uart8250flag = 0;

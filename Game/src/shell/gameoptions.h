@@ -7,6 +7,7 @@
 
 inline constexpr int MAXWEAPONCHOICE = 10;
 inline constexpr int STARTFILENAMELEN = 256;
+inline constexpr int USERMAPNAMELEN = 128;
 
 struct gameoptionsrec {
     uint8_t mapmode;              // 0 off, 1 lines over the view, 2 full-screen map
@@ -56,6 +57,7 @@ extern int32_t matchwinner;       // -1 none
 // The -game_dir folder is the file layer's `gamedir` (cache1d.h).
 extern char scriptfilename[STARTFILENAMELEN];
 extern char demofilename[STARTFILENAMELEN];
+extern char usermapname[USERMAPNAMELEN];   // "-map" or a peer's user map; "" none
 extern uint8_t nettopology;       // 0 master/slave, 1 peer-to-peer; 255 until start-up chooses
 extern uint8_t ticsperpacket;     // 1, 2 or 4
 extern uint8_t uart8250flag;

@@ -13,6 +13,8 @@
 #include "SDL.h"
 #include "cache1d.h"
 #include "engine_hooks.h"
+#include "hud/hud_layers.h"
+#include "hud/overlays.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/screen.h"
@@ -20,6 +22,9 @@
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/console.h"
+#include "shell/gameoptions.h"
+#include "shell/pacing.h"
+#include "sim/ticrunner.h"
 #include "tables.h"
 #include "tiles.h"
 #include "timer.h"
@@ -76,6 +81,7 @@ void install_shell_hooks() {
     engine_hooks h{};
     h.fatal = shell_fatal;
     h.quit = shell_quit;
+    h.sample_input = pacing_sample_and_send_input;
     engine_set_hooks(h);
 }
 
@@ -137,6 +143,9 @@ void shutdown_subsystems() {
 void draw_start_view(int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector) {
     render_view(x, y, z, angle, 100, sector);
     render_sprites_and_masks();
+    // the start view covers the whole screen: the status bar is drawn whole every frame
+    redrawstatusbar = 1;
+    draw_frame_overlays(65536);
     if (tilewidth[EMBLEMTILE] > 0)
         show_screen_sprite(292 << 16, 28 << 16, 32768, 0, EMBLEMTILE, 0, 0, SS_DESIGNSPACE | SS_NOVIEWCLIP, 0, 0,
                            framewidth - 1, frameheight - 1);
@@ -185,6 +194,8 @@ int program_main(int argc, char** argv) {
     find_and_identify_base_group();
     programcrc = compute_program_crc(argc > 0 ? argv[0] : nullptr);
 
+    hud_install_display_hooks();   // the HUD is laid out again after every mode change
+    hud_install_player_hooks();
     driver_startup(argc, argv);
     exithook = shutdown_subsystems;
     init_keyboard_tables();
@@ -204,13 +215,22 @@ int program_main(int argc, char** argv) {
                 mapchecksum);
     levelentered = 0;
 
+    // the setup file's screen defaults (full status bar, crosshair) until it is read
+    gameoptions.screensize = 8;
+    gameoptions.crosshairs = 1;
     set_start_video_mode(640, 480);
     localmodebits = MODE_LEVELRUNNING;
+    // Tics run from the local controls; the view keeps to the map's start
+    // until the players move.
+    lastticclock = timerclock;
+    inputsampling = 1;
 
     for (;;) {
         if (interrupted) localmodebits |= MODE_QUIT;
         if (localmodebits & MODE_QUIT) quit_program(" ");
         poll_timer();
+        net_sample_and_send_input();
+        run_pending_tics();
         draw_frame(view);   // presenting also handles the pending events
         if (keystate[0x01]) localmodebits |= MODE_QUIT;   // Escape, until the menus exist
     }

@@ -1,0 +1,28 @@
+// Default entry points of interp_hooks.h: each call applies its stated
+// default until the module that owns the callee fills it.
+#include "script/interp_hooks.h"
+
+bool (*hook_script_sprite_has_sound)(int16_t);
+int32_t (*hook_script_probe_sprite_hit_target)(int16_t, int16_t*);
+bool (*hook_script_noclipping)();
+uint32_t (*hook_script_tic_buttons)(int16_t);
+
+bool script_sprite_has_sound(int16_t sprite) {
+    return hook_script_sprite_has_sound ? hook_script_sprite_has_sound(sprite) : false;
+}
+
+int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite) {
+    *hitsprite = -1;
+    return hook_script_probe_sprite_hit_target ? hook_script_probe_sprite_hit_target(sprite, hitsprite) : -1;
+}
+
+bool script_noclipping() { return hook_script_noclipping ? hook_script_noclipping() : false; }
+
+uint32_t script_tic_buttons(int16_t player) { return hook_script_tic_buttons ? hook_script_tic_buttons(player) : 0; }
+
+void reset_script_hooks() {
+    hook_script_sprite_has_sound = nullptr;
+    hook_script_probe_sprite_hit_target = nullptr;
+    hook_script_noclipping = nullptr;
+    hook_script_tic_buttons = nullptr;
+}

@@ -1,0 +1,57 @@
+// Stubs of the calls into modules still to come (see pending.h): each does
+// nothing, or reports failure where the caller reads a result.
+#include "sim/pending.h"
+
+#include <cstdio>
+
+#include "actors/actor.h"
+#include "hud/hud_layers.h"
+#include "hud/hud_messages.h"
+#include "net/mmulti.h"
+#include "net/netgame.h"
+#include "sim/waiting_calls.h"
+
+void net_receive_game_packets() {}
+void predict_local_player_tic() {}
+int load_saved_game(int32_t) { return -1; }
+int save_game(int32_t) { return -1; }
+void draw_player_view(int16_t, int32_t) {}
+void finish_demo_recording() {}
+void make_computer_player_input(int16_t, inputrec*) {}
+void process_player_action_keys(int16_t) {}
+void process_player_tic(int16_t) {}
+void check_player_sector_and_use(int16_t) {}
+void wake_dormant_actors() {}
+void tick_projectiles() {}
+void tick_transporters() {}
+void tick_player_sprites() {}
+void tick_falling_objects() {}
+void tick_effect_sprites() {}
+void tick_actors() {}
+void tick_sector_effectors() {}
+void tick_standing_objects() {}
+void run_floor_ceiling_animations() {}
+void tick_ambient_sprites() {}
+void animate_wall_tiles() {}
+
+void tic_message_countdown() { hud_tick_messages(); }
+void tic_interpolation_snapshot() { interp_save_previous(); }
+void tic_throw_player_pieces(int16_t sprite) { spawn_guts_pieces(sprite, 2286, 8, myconnectindex); }
+void tic_request_status_redraw() { redrawstatusbar = redrawborder = 1; }
+
+void tic_player_left_shell(int16_t player) {
+    hud_layout_frag_bar();
+    // with fewer than two players left: sound 177 globally (sound glue, to come)
+    redrawborder = redrawstatusbar = 1;
+    call_apply_view_window_size();
+    char text[NETNAMELEN + 16];
+    snprintf(text, sizeof text, "%s is history!", player >= 0 && player < 16 ? playernames[player] : "");
+    hud_push_message(text);
+}
+
+void tic_reseed_prediction() {}
+void tic_refresh_sound_panning() {}
+void demo_write_block(const void*, int32_t, int32_t) {}
+void net_send_input_packets(int32_t) {}
+void draw_sync_text(int32_t, int32_t, const char*, int32_t) {}
+void draw_map_crc_backdrop(int32_t) {}

@@ -1,0 +1,46 @@
+// Calls of the tic runner and the tic pacing into modules that are still to
+// come. Each is called at its written place; until its module exists it does
+// nothing (or reports the failure written beside it). The module that builds
+// a call removes its stub from pending.cpp (and its line here) and defines it,
+// or fills the body with a call into its own function. Costs nothing.
+#pragma once
+#include <cstdint>
+
+struct inputrec;
+
+// ---- named by the Parts that build them ----
+void net_receive_game_packets();                     // game packets: drain and dispatch
+void predict_local_player_tic();                     // local prediction: one tic from the ring
+int load_saved_game(int32_t slot);                   // saved games: 0 loaded; the stub: -1 (nothing loaded)
+int save_game(int32_t slot);                         // saved games: 0 saved; the stub: -1
+void draw_player_view(int16_t player, int32_t ratio);   // player view (the save thumbnail into tile 9215)
+void finish_demo_recording();                        // demos: closes a demo being recorded
+void make_computer_player_input(int16_t player, inputrec* record);   // computer players
+void process_player_action_keys(int16_t player);     // action keys
+void process_player_tic(int16_t player);             // player tic
+void check_player_sector_and_use(int16_t player);    // sector checks and the use action
+void wake_dormant_actors();                          // list 2
+void tick_projectiles();                             // list 4
+void tick_transporters();                            // list 9
+void tick_player_sprites();                          // list 10
+void tick_falling_objects();                         // list 12
+void tick_effect_sprites();                          // list 5
+void tick_actors();                                  // list 1
+void tick_sector_effectors();                        // list 3
+void tick_standing_objects();                        // list 6
+void run_floor_ceiling_animations();                 // floor and ceiling height animations
+void tick_ambient_sprites();                         // list 11
+void animate_wall_tiles();                           // animated walls
+
+// ---- calls whose callee has its own name or needs a few lines around it ----
+void tic_message_countdown();            // messages: the four message timers and the message area's position
+void tic_interpolation_snapshot();       // actor library: previous-tic copies of the registered values
+void tic_throw_player_pieces(int16_t sprite);   // actor library: 8 pieces of tile 2286 from a leaving player
+void tic_player_left_shell(int16_t player);     // frag bar, sound 177, redraws, view window, " is history!" message
+void tic_request_status_redraw();        // HUD: redraw of the status bar and the border
+void tic_reseed_prediction();            // local prediction: values again from the local player's record
+void tic_refresh_sound_panning();        // sound glue: re-pan the playing voices
+void demo_write_block(const void* records, int32_t elementsize, int32_t count);   // demos: one compressed block
+void net_send_input_packets(int32_t tic);   // game packets: the record of `tic` (and unsent sync bytes) to the peers
+void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // HUD: small font, shade 23, flags 0x401a
+void draw_map_crc_backdrop(int32_t rows);   // HUD: tile 3026 (shade 8) in the messages layer, 57 or 77 design rows

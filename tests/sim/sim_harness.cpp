@@ -1,0 +1,277 @@
+// The simulation harness's game: data set in memory, the stand-in new game,
+// input records per tic and the tic loop. Used by every simulation test and
+// by simhash. A start costs a script compile (skipped when the script is the
+// one compiled last) and a map load; a tic costs run_game_tic plus a hash.
+#include "sim_harness.h"
+
+#include <cstring>
+
+#include "actors/actor.h"
+#include "artwriter.h"
+#include "demodata.h"
+#include "demosprites.h"
+#include "demotextures.h"
+#include "engine_hooks.h"
+#include "geometry.h"
+#include "net/mmulti.h"
+#include "player/player.h"
+#include "script/script_compiler.h"
+#include "script/script_data.h"
+#include "shell/gameoptions.h"
+#include "shell/pacing.h"
+#include "sim/prediction.h"
+#include "sim/ticrunner.h"
+#include "testtables.h"
+#include "tiles.h"
+#include "world.h"
+
+std::string simerror;
+std::string simlog;
+std::vector<uint64_t> simhashes;
+std::vector<uint8_t> simsyncbytes;
+
+namespace {
+sim_input_fn inputsource;
+int ticsrun = 0;
+const std::vector<demoscriptfile>* includefiles = nullptr;
+std::string compiledscript;   // every file's name and text, of the script compiled last
+
+void log_to_string(const char* text) { simlog += text; }
+
+int32_t read_include(const char* name, int, char* dest, int32_t capacity) {
+    if (!includefiles) return -1;
+    for (const demoscriptfile& f : *includefiles) {
+        if (strcasecmp(f.name.c_str(), name) != 0) continue;
+        if ((int32_t)f.text.size() > capacity) return -2;
+        memcpy(dest, f.text.data(), f.text.size());
+        return (int32_t)f.text.size();
+    }
+    return -1;
+}
+
+// Tile sizes and animation words of the demo art, without pixels: the
+// simulation reads sizes, never pictures. Built once per process.
+void load_demo_tile_headers() {
+    static std::vector<std::pair<int32_t, art_tile>> headers;
+    if (headers.empty()) {
+        art_set art;
+        tools_write_demo_textures(art);
+        tools_write_demo_sprites(art);
+        for (auto& [n, t] : art.tiles) headers.push_back({n, art_tile{t.width, t.height, t.anim, {}}});
+    }
+    for (int t = 0; t < MAXTILES; t++) {
+        tilewidth[t] = tileheight[t] = 0;
+        tileanim[t] = 0;
+        tilesizelog2[t] = 0;
+    }
+    for (const auto& [n, t] : headers) {
+        if (n < 0 || n >= MAXTILES) continue;
+        tilewidth[n] = t.width;
+        tileheight[n] = t.height;
+        tileanim[n] = t.anim;
+        tilesizelog2[n] = (uint8_t)(tile_size_log2(t.width) | tile_size_log2(t.height) << 4);
+    }
+}
+
+int compile_script(const std::vector<demoscriptfile>& files) {
+    std::string key;
+    for (const demoscriptfile& f : files) key += f.name + '\0' + f.text + '\0';
+    if (key == compiledscript) return 0;
+    static std::vector<demoscriptfile> held;
+    held = files;
+    includefiles = &held;
+    set_script_file_reader(read_include);
+    int rc = compile_script_text(held[0].name.c_str(), held[0].text, 0);
+    set_script_file_reader(nullptr);
+    if (rc != SCRIPT_OK) {
+        compiledscript.clear();
+        simerror = "the script did not compile:\n" + simlog;
+        return -1;
+    }
+    compiledscript = key;
+    return 0;
+}
+
+// The input rings as level entry leaves them.
+void empty_rings() {
+    pacing_clear_rings();
+    memset(syncrings, 0, sizeof syncrings);
+    predictpos = 0;
+}
+
+// A player's sprite at a start, as the player-start placement makes it.
+int place_player(int p, int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector) {
+    int s = alloc_sprite_in_sector(sector);
+    if (s < 0 || alloc_sprite_in_status(10) != s) return -1;
+    spriterec& spr = spritetab[s];
+    spr.locx = x;
+    spr.locy = y;
+    spr.locz = z;
+    spr.tile = 1405;
+    spr.angle = angle;
+    spr.parent = (int16_t)s;
+    spr.shadelevel = 0;
+    spr.xscale = 42;
+    spr.yscale = 36;
+    spr.cstat = 0x101;
+    spr.xshift = spr.yshift = 0;
+    spr.clipdist = 64;
+    spr.extravalue = (int16_t)maxplayerhealth;
+    spr.vely = (int16_t)p;
+    spr.palette = (uint8_t)(9 + (p & 7));
+    actortab[s] = actorrec{};
+    actortab[s].hitby = (int16_t)s;
+    actortab[s].pendingdamage = -1;
+    actortab[s].homesector = -1;
+    actortab[s].prevx = x;
+    actortab[s].prevy = y;
+    actortab[s].prevz = z;
+
+    playerrec& pl = playertab[p];
+    pl.lasthealth = (int16_t)maxplayerhealth;
+    pl.playerpal = spr.palette;
+    pl.spriteindex = (int16_t)s;
+    pl.lastattacker = (int16_t)p;
+    pl.locx = pl.prevx = pl.stepfromx = x;
+    pl.locy = pl.prevy = pl.stepfromy = y;
+    pl.locz = pl.prevz = z;
+    pl.angle = pl.prevangle = angle;
+    pl.cursector = sector;
+    return s;
+}
+
+// The stand-in new game and level entry, until the game's own exist: the
+// records reset as a new game and the player-start placement reset them,
+// players placed at the map's start (further players beside it), the
+// level-entry values of the tic runner and the rings.
+int standin_new_game(const simsetup& setup, int32_t sx, int32_t sy, int32_t sz, int16_t sang, int16_t ssect) {
+    gameoptions.gamevolume = setup.volume;
+    gameoptions.gamelevel = setup.level;
+    gameoptions.skill = setup.skill;
+    gameoptions.matchmode = gameoptions.matchmodesel = setup.matchmode;
+    gameoptions.gameplayercount = setup.players;
+    gameoptions.gamepaused = 0;
+    gameoptions.viewcamera = -1;
+    gameoptions.demomode = 0;
+    gameoptions.demorecordcount = 0;
+    gameoptions.computerplayers = 0;
+    myconnectindex = (int16_t)setup.myconnectindex;
+    netplayercount = (int16_t)setup.connected;
+    playerlinkfirst = 0;
+    for (int p = 0; p < MAXNETPLAYERS; p++) playerlinknext[p] = (int16_t)(p + 1 < setup.players ? p + 1 : -1);
+
+    memset(playertab, 0, sizeof playertab);
+    playerrec& first = playertab[0];
+    first.mapzoom = 768;
+    first.cursector = ssect;
+    reset_player_weapons(0);
+    reset_player_inventory(0);
+    reset_player_record();
+    first.visibility = defaultvisibility;
+    first.skysector = -1;
+    for (int p = 1; p < MAXPLAYERS; p++) playertab[p] = first;
+
+    for (int p = 0; p < setup.players; p++) {
+        // players after the first stand in a row east of the start, where the map has room
+        int32_t x = sx + 256 * p, y = sy;
+        int16_t sect = ssect;
+        find_point_sector(x, y, &sect);
+        if (sect < 0) x = sx, sect = ssect;
+        if (place_player(p, x, y, sz, sang, sect) < 0) {
+            simerror = "no free sprite for a player";
+            return -1;
+        }
+    }
+    viewedplayer = myconnectindex;
+    gamerandstate = 17;
+    ticrandom = 0;
+    gametics = 0;
+    ticcounter8 = 0;
+    quaketimer = rtscooldown = 0;
+    cyclercount = 0;
+    netsavestate = 0;
+    demorecordtotal = 0;
+    empty_rings();
+    inputsampling = 1;
+    return 0;
+}
+}  // namespace
+
+int sim_start(const simsetup& setup) {
+    simerror.clear();
+    simlog.clear();
+    simhashes.clear();
+    simsyncbytes.clear();
+    ticsrun = 0;
+    inputsource = nullptr;
+    engine_hooks h{};
+    h.log = log_to_string;
+    h.sample_input = pacing_sample_and_send_input;   // as the program installs it
+    engine_set_hooks(h);
+    if (setup.players < 1 || setup.players > MAXPLAYERS || setup.connected < 1 || setup.connected > MAXPLAYERS ||
+        setup.myconnectindex < 0 || setup.myconnectindex >= setup.players) {
+        simerror = "players, connected or myconnectindex out of range";
+        return -1;
+    }
+
+    fill_math_tables_from_generator();
+    load_demo_tile_headers();
+    if (compile_script(setup.script.empty() ? demo_script_files() : setup.script) != 0) return -1;
+
+    mapbuilder map = setup.map ? setup.map() : build_demo_map();
+    int32_t sx = 0, sy = 0, sz = 0;
+    int16_t sang = 0, ssect = -1;
+    if (map.load_into_world(&sx, &sy, &sz, &sang, &ssect) != 0) {
+        simerror = std::string("the map did not load: ") + maploaderror;
+        return -1;
+    }
+    if (ssect < 0) {
+        simerror = "the map's start is outside every sector";
+        return -1;
+    }
+    return standin_new_game(setup, sx, sy, sz, sang, ssect);
+}
+
+void sim_set_inputs(sim_input_fn fn) { inputsource = std::move(fn); }
+
+void sim_set_input_table(std::vector<std::vector<inputrec>> table) {
+    if (table.empty()) {
+        inputsource = nullptr;
+        return;
+    }
+    inputsource = [t = std::move(table)](int tic, int player) {
+        if (player < 0 || player >= (int)t.size() || tic < 0 || tic >= (int)t[player].size()) return inputrec{};
+        return t[player][tic];
+    };
+}
+
+uint64_t sim_run(int tics) {
+    for (int n = 0; n < tics; n++) {
+        for (int p = playerlinkfirst; p >= 0; p = playerlinknext[p]) {
+            int32_t t = inputringend[p];
+            inputring[t & (INPUTRINGSIZE - 1)][p] = inputsource ? inputsource(t, p) : inputrec{};
+            inputringend[p] = t + 1;
+        }
+        run_game_tic();
+        ticsrun++;
+        simsyncbytes.push_back(world_sync_byte());
+        simhashes.push_back(sim_world_hash());
+    }
+    return simhashes.empty() ? 0 : simhashes.back();
+}
+
+int sim_tic() { return ticsrun; }
+
+std::vector<int> sim_status_sprites(int status) {
+    std::vector<int> out;
+    if (status < 0 || status >= MAXSTATUS) return out;
+    for (int i = statlisthead[status]; i >= 0 && (int)out.size() <= MAXSPRITES; i = statlistnext[i]) out.push_back(i);
+    return out;
+}
+
+std::vector<int> sim_sector_sprites(int sector) {
+    std::vector<int> out;
+    if (sector < 0 || sector >= MAXSECTORS) return out;
+    for (int i = sectlisthead[sector]; i >= 0 && (int)out.size() <= MAXSPRITES; i = sectlistnext[i]) out.push_back(i);
+    return out;
+}

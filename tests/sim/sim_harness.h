@@ -1,0 +1,105 @@
+// The simulation harness: a game in process on generated data, driven tic by
+// tic from input records, with a hash of everything a tic can change.
+//
+//   simsetup s;                          // demo map, demo script, one player
+//   s.players = 2;
+//   ASSERT_EQ(sim_start(s), 0) << simerror;
+//   sim_set_inputs([](int tic, int player) {      // records per tic and player
+//       inputrec r{};
+//       r.xvel = tic < 10 ? 2560 : 0;
+//       return r;
+//   });
+//   sim_run(30);                          // 30 game tics through run_game_tic
+//   EXPECT_EQ(playertab[0].locx, ...);    // read the world directly
+//   EXPECT_EQ(sim_status_sprites(10).size(), 2u);
+//   uint64_t h = simhashes.back();        // world hash after each tic
+//
+// Everything lives in the game's global tables, so one game runs at a time;
+// sim_start wipes the previous one. Nothing reads the clock, the keyboard or a
+// file: the map, the script and the tile sizes are built in memory.
+//
+// Scripted runs (sim_load_script_file, sim_run_script) describe scenarios in
+// a text file so the same runs can be replayed by another build (simhash).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "demoscript.h"
+#include "mapbuild.h"
+#include "shell/inputrec.h"
+
+struct simsetup {
+    // The map; empty: the demo data set's first map. The builder's start is
+    // the start of player 0; further players stand beside it.
+    std::function<mapbuilder()> map;
+    // Behaviour script files, GAME.CON first; empty: the demo script.
+    std::vector<demoscriptfile> script;
+    int players = 1;         // players on this machine (1..16), all driven by the harness
+    int connected = 1;       // netplayercount: 2 or more takes the network paths (sync bytes, prediction check)
+    int myconnectindex = 0;
+    int volume = 0, level = 0, skill = 2;
+    int matchmode = 0;       // 0 free-for-all, 1 co-operative, 2 free-for-all without spawn
+};
+
+extern std::string simerror;   // why sim_start failed
+extern std::string simlog;     // everything the game logged since sim_start
+
+// The stand-in new game: data set, map, players placed, rings empty, random
+// state as at level entry. 0, or -1 with simerror set.
+int sim_start(const simsetup& setup);
+
+// The records each player gets per tic; null gives empty records.
+using sim_input_fn = std::function<inputrec(int tic, int player)>;
+void sim_set_inputs(sim_input_fn fn);
+// Tic by tic from a table: table[player][tic]; a player or tic beyond the table gets an empty record.
+void sim_set_input_table(std::vector<std::vector<inputrec>> table);
+
+// Runs n tics: stores every linked player's record for the next tic in the
+// input ring and runs run_game_tic. Appends the world hash after each tic to
+// simhashes and the tic's sync byte to simsyncbytes. Returns the last hash.
+uint64_t sim_run(int tics);
+extern std::vector<uint64_t> simhashes;
+extern std::vector<uint8_t> simsyncbytes;
+int sim_tic();   // tics run since sim_start
+
+// Hash of everything a tic can change (see sim_hash.cpp for the list).
+uint64_t sim_world_hash();
+
+// Sprites of a status list, in list order.
+std::vector<int> sim_status_sprites(int status);
+// Sprites of a sector, in list order.
+std::vector<int> sim_sector_sprites(int sector);
+
+// ---- named maps for scripted runs ----
+// "demo" (the demo data set's map), "room" (one 4096-square room), "water"
+// (a room beside a wading pool, lotag 1). Later scenarios add their maps to
+// the table in sim_maps.cpp. Empty function for an unknown name.
+std::function<mapbuilder()> sim_named_map(const std::string& name);
+
+// ---- scripted runs ----
+// A file of scenarios:
+//   # comment
+//   scenario NAME            starts a scenario
+//   map NAME                 a named map (default demo)
+//   players N                players on this machine (default 1)
+//   connected N              netplayercount (default 1)
+//   skill N / level N / volume N / matchmode N
+//   tics N                   tics to run (default: the longest input list)
+//   input P COUNT TURN HORIZ XVEL YVEL BUTTONS
+//                            COUNT more tics of player P with this record
+//                            (BUTTONS in hex, 0x optional)
+//   end
+struct simscript {
+    std::string name;
+    std::string map = "demo";
+    int players = 1, connected = 1, skill = 2, level = 0, volume = 0, matchmode = 0;
+    int tics = -1;
+    std::vector<std::vector<inputrec>> inputs;   // [player][tic]
+};
+// 0, or -1 with *err naming the line.
+int sim_parse_scripts(const std::string& text, std::vector<simscript>* out, std::string* err);
+int sim_load_script_file(const std::string& path, std::vector<simscript>* out, std::string* err);
+// Runs one scenario from a fresh start; the per-tic hashes go to *hashes.
+int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes);

@@ -1,0 +1,68 @@
+// The world hash: everything a game tic can change, folded in a fixed order
+// with integer arithmetic only, so every build of every compiler computes
+// the same value from the same world. About 0.6 MB of tables per call.
+#include <bit>
+#include <cstring>
+
+#include "actors/actor.h"
+#include "geometry.h"
+#include "player/player.h"
+#include "sim/ticrunner.h"
+#include "sim_harness.h"
+#include "world.h"
+
+static_assert(std::endian::native == std::endian::little, "words are read as they lie in memory");
+
+namespace {
+// 64-bit FNV-1a over 8-byte little-endian words (a short tail byte by byte);
+// the stored records have no padding, so every byte is state.
+struct hasher {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void bytes(const void* data, size_t n) {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        while (n >= 8) {
+            uint64_t w;
+            memcpy(&w, p, 8);
+            h = (h ^ w) * 0x100000001b3ull;
+            h ^= h >> 29;
+            p += 8;
+            n -= 8;
+        }
+        while (n-- > 0) h = (h ^ *p++) * 0x100000001b3ull;
+    }
+    template <typename T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+}  // namespace
+
+uint64_t sim_world_hash() {
+    hasher x;
+    // the world records and the sprite lists
+    x.value(sectorcount);
+    x.value(wallcount);
+    x.bytes(sectortab, sizeof(sectorrec) * (size_t)sectorcount);
+    x.bytes(walltab, sizeof(wallrec) * (size_t)wallcount);
+    x.bytes(spritetab, sizeof spritetab);
+    x.bytes(sectlisthead, sizeof sectlisthead);
+    x.bytes(sectlistprev, sizeof sectlistprev);
+    x.bytes(sectlistnext, sizeof sectlistnext);
+    x.bytes(statlisthead, sizeof statlisthead);
+    x.bytes(statlistprev, sizeof statlistprev);
+    x.bytes(statlistnext, sizeof statlistnext);
+    // the game's records
+    x.bytes(actortab, sizeof actortab);
+    x.bytes(playertab, sizeof playertab);
+    // the tic runner's own state and the random generator
+    x.value(gamerandstate);
+    x.value(ticrandom);
+    x.value(gametics);
+    x.value(ticcounter8);
+    x.value(cyclercount);
+    x.bytes(lightcyclerecs, sizeof lightcyclerecs);
+    // ---- state of later modules: add each table here as its module lands ----
+    // (floor and ceiling animations, sector movers and effector tables,
+    //  animated walls, switches, the interpolation list, the body ring, ...)
+    return x.h;
+}

@@ -1,0 +1,43 @@
+// Named maps of the scripted runs. A scenario that needs a map of its own
+// adds a builder and one row to the table.
+#include "demodata.h"
+#include "sim_harness.h"
+
+namespace {
+// One room 4096 units square, floor 0, ceiling 16384 above; start in the middle facing east.
+mapbuilder room_map() {
+    mapbuilder b;
+    int room = b.add_sector(mapbuilder::rect(0, 0, 4096, 4096), 0, -16384);
+    (void)room;
+    b.set_start(2048, 2048, -8192, 0);
+    return b;
+}
+
+// The room with a wading pool to the east (lotag 1, floor 1024 lower).
+mapbuilder water_map() {
+    mapbuilder b;
+    const mappoint roompts[] = {{0, 0}, {4096, 0}, {4096, 1024}, {4096, 3072}, {4096, 4096}, {0, 4096}};
+    b.add_sector(roompts, 0, -16384);
+    int pool = b.add_sector(mapbuilder::rect(4096, 1024, 6144, 3072), 1024, -16384);
+    b.sector(pool).lotag = 1;
+    b.link_portals();
+    b.set_start(2048, 2048, -8192, 0);
+    return b;
+}
+
+struct namedmap {
+    const char* name;
+    mapbuilder (*build)();
+};
+const namedmap maps[] = {
+    {"demo", build_demo_map},
+    {"room", room_map},
+    {"water", water_map},
+};
+}  // namespace
+
+std::function<mapbuilder()> sim_named_map(const std::string& name) {
+    for (const namedmap& m : maps)
+        if (name == m.name) return m.build;
+    return {};
+}

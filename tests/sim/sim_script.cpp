@@ -1,0 +1,119 @@
+// Scripted runs: scenarios written in a text file (see sim_harness.h), parsed
+// and run through the harness. Parsing a file is linear in its size.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "sim_harness.h"
+
+namespace {
+bool to_int(const std::string& word, long lo, long hi, long* out, int base = 10) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    long v = strtol(word.c_str(), &end, base);
+    if (*end != 0 || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+}  // namespace
+
+int sim_parse_scripts(const std::string& text, std::vector<simscript>* out, std::string* err) {
+    std::istringstream in(text);
+    std::string line;
+    int lineno = 0;
+    simscript cur;
+    bool open = false;
+    auto fail = [&](const std::string& why) {
+        if (err) *err = "line " + std::to_string(lineno) + ": " + why;
+        return -1;
+    };
+    while (std::getline(in, line)) {
+        lineno++;
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key) || key[0] == '#') continue;
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        long v = 0;
+        if (key == "scenario") {
+            if (open) return fail("scenario inside a scenario");
+            if (args.size() != 1) return fail("scenario NAME");
+            cur = simscript{};
+            cur.name = args[0];
+            open = true;
+            continue;
+        }
+        if (!open) return fail("'" + key + "' outside a scenario");
+        if (key == "end") {
+            if (!sim_named_map(cur.map)) return fail("unknown map " + cur.map);
+            out->push_back(cur);
+            open = false;
+        } else if (key == "map" && args.size() == 1) {
+            cur.map = args[0];
+        } else if (key == "input" && args.size() == 7) {
+            long p, count, turn, horiz, xvel, yvel, buttons;
+            if (!to_int(args[0], 0, 15, &p) || !to_int(args[1], 0, 100000, &count) ||
+                !to_int(args[2], -128, 127, &turn) || !to_int(args[3], -128, 127, &horiz) ||
+                !to_int(args[4], -32768, 32767, &xvel) || !to_int(args[5], -32768, 32767, &yvel) ||
+                !to_int(args[6], 0, 0xFFFFFFFFL, &buttons, 16))
+                return fail("input P COUNT TURN HORIZ XVEL YVEL BUTTONS: a value out of range");
+            if ((int)cur.inputs.size() <= p) cur.inputs.resize(p + 1);
+            inputrec r{};
+            r.turn = (int8_t)turn;
+            r.horizchange = (int8_t)horiz;
+            r.xvel = (int16_t)xvel;
+            r.yvel = (int16_t)yvel;
+            r.buttons = (uint32_t)buttons;
+            cur.inputs[p].insert(cur.inputs[p].end(), count, r);
+        } else if (args.size() == 1 && to_int(args[0], 0, 1000000, &v)) {
+            if (key == "players" && v >= 1 && v <= 16) cur.players = (int)v;
+            else if (key == "connected" && v >= 1 && v <= 16) cur.connected = (int)v;
+            else if (key == "skill") cur.skill = (int)v;
+            else if (key == "level") cur.level = (int)v;
+            else if (key == "volume") cur.volume = (int)v;
+            else if (key == "matchmode") cur.matchmode = (int)v;
+            else if (key == "tics") cur.tics = (int)v;
+            else return fail("unknown or out-of-range '" + key + "'");
+        } else {
+            return fail("cannot read '" + line + "'");
+        }
+    }
+    if (open) return fail("scenario " + cur.name + " has no end");
+    return 0;
+}
+
+int sim_load_script_file(const std::string& path, std::vector<simscript>* out, std::string* err) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        if (err) *err = "cannot open " + path;
+        return -1;
+    }
+    std::stringstream text;
+    text << f.rdbuf();
+    return sim_parse_scripts(text.str(), out, err);
+}
+
+int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
+    simsetup s;
+    s.map = sim_named_map(script.map);
+    s.players = script.players;
+    s.connected = script.connected;
+    s.skill = script.skill;
+    s.level = script.level;
+    s.volume = script.volume;
+    s.matchmode = script.matchmode;
+    if (!s.map) {
+        simerror = "unknown map " + script.map;
+        return -1;
+    }
+    if (sim_start(s) != 0) return -1;
+    int tics = script.tics;
+    if (tics < 0) {
+        tics = 0;
+        for (const auto& list : script.inputs) tics = std::max(tics, (int)list.size());
+    }
+    sim_set_input_table(script.inputs);
+    sim_run(tics);
+    if (hashes) *hashes = simhashes;
+    return 0;
+}
