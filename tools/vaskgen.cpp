@@ -14,6 +14,7 @@
 #include "renderseeds.h"
 #include "scriptseeds.h"
 #include "shellseeds.h"
+#include "soundwriter.h"
 
 static int usage() {
     fprintf(stderr, "usage: vaskgen demo <folder> | vaskgen seeds <folder>\n");
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         if (!write_script_seeds(dir)) return 1;
         if (!write_render_seeds(dir)) return 1;
         if (!write_event_and_group_search_seeds(dir)) return 1;
+        if (!write_sound_seeds(dir)) return 1;
         if (!write_config_seeds(dir)) return 1;
         return 0;
     }
