@@ -15,6 +15,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVASK_SANITIZE=ON -DVASK_BENC
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
 
+# the sound library's threads (mixer feed and game thread) under ThreadSanitizer
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASK_TSAN=ON -DVASK_TESTS=OFF -DVASK_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target sound_tsan_test
+TSAN_OPTIONS=halt_on_error=1 ./build-tsan/sound_tsan_test --gtest_brief=1
+
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASK_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$jobs"
 # Determinism across compilers: the scripted runs give the same world hash,

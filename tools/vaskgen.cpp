@@ -12,6 +12,7 @@
 #include "engineseeds.h"
 #include "fileseeds.h"
 #include "scriptseeds.h"
+#include "soundwriter.h"
 
 static int usage() {
     fprintf(stderr, "usage: vaskgen demo <folder> | vaskgen seeds <folder>\n");
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         if (!write_group_map_seeds(dir)) return 1;
         if (!write_collision_seeds(dir)) return 1;
         if (!write_script_seeds(dir)) return 1;
+        if (!write_sound_seeds(dir)) return 1;
         if (!write_config_seeds(dir)) return 1;
         return 0;
     }

@@ -10,6 +10,11 @@
 
 #include "cache1d.h"
 #include "demodata.h"
+#include "script/script_compiler.h"
+#include "script/script_data.h"
+#include "hud/hud_layers.h"
+#include "sdl_driver.h"
+#include "shell/gameoptions.h"
 #include "render/render.h"
 #include "shell/program.h"
 #include "tables.h"
@@ -28,10 +33,20 @@ std::vector<uint32_t> expected_frame(const fs::path& dir) {
     std::vector<uint32_t> rgb;
     std::string grp = (dir / DEMOGRPNAME).string();
     if (load_group_file(grp.c_str()) < 0) return rgb;
+    reset_script_data();   // the script's numbers (maximum ammunition) show on the status bar
+    compile_game_script("GAME.CON", 0);
     if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return rgb;
     int32_t x, y, z;
     int16_t angle, sector;
     if (load_map_file("E1L1.MAP", &x, &y, &z, &angle, &sector) < 0) return rgb;
+    // the HUD as the program lays it out and shows it by default
+    screenwidth = WIDTH;
+    screenheight = HEIGHT;
+    make_hud_preset_list_for(WIDTH, HEIGHT);
+    hud_reset_layers();
+    hud_update_layouts();
+    gameoptions.screensize = 8;
+    gameoptions.crosshairs = 1;
     std::vector<uint8_t> frame(size_t(WIDTH) * HEIGHT, 0);
     if (set_render_frame(frame.data(), WIDTH, HEIGHT, WIDTH) < 0) return rgb;
     draw_start_view(x, y, z, angle, sector);

@@ -15,6 +15,7 @@
 #include "player/player.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
+#include "sim/ticrunner.h"
 
 namespace hudtest {
 
@@ -51,6 +52,7 @@ inline void reset_game_state() {
     matchwinner = -1;
     hud_set_hooks(hud_hooks{});
     net_reset_single_player();
+    viewedplayer = 0;
     hud_reset_messages();
 }
 

@@ -10,6 +10,7 @@
 #include "demotitles.h"
 #include "demosprites.h"
 #include "demotextures.h"
+#include "soundwriter.h"
 
 mapbuilder build_demo_map() {
     using mb = mapbuilder;
@@ -97,6 +98,7 @@ std::vector<grp_entry> demo_group_entries() {
     e.push_back({"E1L1.MAP", build_demo_map().serialize()});
     for (const demoscriptfile& f : demo_script_files())
         e.push_back({f.name, std::vector<uint8_t>(f.text.begin(), f.text.end())});
+    for (grp_entry& f : demo_sound_files()) e.push_back(std::move(f));
     return e;
 }
 

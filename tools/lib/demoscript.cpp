@@ -39,12 +39,12 @@ defineskillname 3 MARATHON
 definelevelname 0 0 E1L1.MAP 02:00 01:15 FIVE ROOMS
 
 definesound SND_BLIP   BLIP.WAV    0    0  80 0    0
-definesound SND_THUD   THUD.WAV -100  100 100 0    0
+definesound SND_THUD   THUD.VOC -100  100 100 0    0
 definesound SND_ZAP    ZAP.WAV   -50   50 120 0    0
 definesound SND_CHIME  CHIME.WAV   0    0 150 0 -256
 definesound SND_CLICK  CLICK.WAV   0    0  60 2    0
 definesound SND_WHOOSH WHOOSH.WAV -200 200 90 0    0
-definesound SND_GROWL  GROWL.WAV -300    0 140 0    0
+definesound SND_GROWL  GROWL.VOC -300    0 140 0    0
 definesound SND_HUM    HUM.WAV     0    0  50 2  512
 
 definequote 0 WELCOME TO THE DEMO
@@ -255,5 +255,5 @@ std::vector<demoscriptfile> demo_script_files() {
 }
 
 std::vector<std::string> demoscript::sound_file_names() {
-    return {"BLIP.WAV", "THUD.WAV", "ZAP.WAV", "CHIME.WAV", "CLICK.WAV", "WHOOSH.WAV", "GROWL.WAV", "HUM.WAV"};
+    return {"BLIP.WAV", "THUD.VOC", "ZAP.WAV", "CHIME.WAV", "CLICK.WAV", "WHOOSH.WAV", "GROWL.VOC", "HUM.WAV"};
 }

@@ -12,9 +12,12 @@
 #include "actors/actor_move.h"
 #include "collision/clipmove.h"
 #include "fixmath.h"
+#include "collision/hitscan.h"
 #include "geometry.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
+#include "sectors/effector_setup.h"
+#include "tables.h"
 
 actorrec actortab[MAXACTORS];
 
@@ -359,4 +362,24 @@ int16_t find_sector_sprite_1890(int16_t sector) {
     for (int32_t i = statlisthead[5]; i >= 0; i = statlistnext[i])
         if (spritetab[i].tile == 1890 && spritetab[i].sector == sector) return (int16_t)i;
     return -1;
+}
+
+void move_effector_sector(int16_t sprite) {
+    if (!sprite_slot(sprite)) return;
+    spriterec& spr = spritetab[sprite];
+    const actorrec& act = actortab[sprite];
+    if (!sector_in_map(spr.sector)) return;
+    spr.locx = wadd(spr.locx, mulscale(spr.velx, sinelookup[(spr.angle + 512) & 2047], 14));
+    spr.locy = wadd(spr.locy, mulscale(spr.velx, sinelookup[spr.angle & 2047], 14));
+    const int32_t turn = act.actioncount;   // state word 2
+    const int32_t c = sinelookup[(turn + 512) & 2047], sn = sinelookup[turn & 2047];
+    const sectorrec& sec = sectortab[spr.sector];
+    int32_t point = act.movepointer;        // state word 1: the sector's first offset
+    for (int32_t w = sec.firstwall; w < sec.firstwall + sec.walls; w++, point++) {
+        // the index is effector state, which a saved game supplies
+        if (point < 0 || point >= MAXSECTORPOINTS || w < 0 || w >= wallcount) break;
+        int32_t dx = sectorpointdx[point], dy = sectorpointdy[point];
+        move_wall_vertex((int16_t)w, wadd(spr.locx, dmulscale(dx, c, dy, -sn, 14)),
+                         wadd(spr.locy, dmulscale(dx, sn, dy, c, 14)));
+    }
 }

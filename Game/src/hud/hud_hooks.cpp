@@ -6,6 +6,7 @@
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "shell/inputrec.h"
+#include "sim/ticrunner.h"
 
 hud_hooks hudhooks{};
 
@@ -20,8 +21,7 @@ int32_t hud_local_player() {
 }
 
 int32_t hud_viewed_player() {
-    int32_t p = hudhooks.viewed_player ? hudhooks.viewed_player() : hud_local_player();
-    return valid_player(p) ? p : hud_local_player();
+    return valid_player(viewedplayer) ? viewedplayer : hud_local_player();
 }
 
 int32_t hud_first_player() {

@@ -10,7 +10,6 @@ struct inputrec;
 
 struct hud_hooks {
     // ---- state of other modules ----
-    int32_t (*viewed_player)();                 // viewedplayer; null: the local player
     const char* (*player_name)(int32_t player); // playernames[player]; null: ""
     int (*console_open)();                      // consoleopen; null: closed
     int32_t (*shown_menu)();                    // shownmenu; null: -1 (no menu screen)
@@ -28,7 +27,6 @@ struct hud_hooks {
     void (*menu_opened_in_level)();             // in-game menu at its remembered row, shown slot cleared
     void (*stop_all_sounds)();                  // every voice stopped, sound cache unlocked (sound glue)
     void (*play_sound)(int32_t sound);          // a sound without a source sprite (sound glue)
-    void (*set_input_sampling)(int32_t on);     // inputsampling; 1 also sets timerclock = lastticclock (pacing)
     void (*draw_overview_map)(int32_t x, int32_t y, int32_t zoom, int16_t angle);   // overhead map lines
     void (*draw_map_checksums)();               // the map-checksum table (pacing)
     void (*blend_interpolations)(int32_t ratio);    // interp_blend (actor library)

@@ -257,3 +257,15 @@ void hud_patch_status_bar(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                            hud_layer_aspect(LAYER_STATUSBAR),
                        px1 + c, py1 + r, px2 - 1 + c, py2 - 1 + r);
 }
+
+void hud_install_display_hooks() {
+    display_hooks h{};
+    h.layerpreset[LAYER_STATUSBAR] = &statusbarpreset;
+    h.layerpreset[LAYER_CROSSHAIR] = &crosshairpreset;
+    h.layerpreset[LAYER_FRAGBAR] = &fragbarpreset;
+    h.layerpreset[LAYER_MESSAGES] = &messagespreset;
+    h.layerpreset[LAYER_MENU] = &menupreset;
+    h.hud_update_layouts = hud_update_layouts;
+    h.console_open = hud_console_open;
+    display_set_hooks(h);
+}

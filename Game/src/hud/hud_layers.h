@@ -96,5 +96,8 @@ int32_t draw_menu_text(int32_t x, int32_t y, uint8_t palette, std::string_view t
 // The menu font's glyph of a character, -1 for none.
 int16_t menu_font_tile(char c);
 
+// The display driver's calls into the HUD: the five preset indices and the
+// re-layout after every mode change (the console hook answers through hudhooks).
+void hud_install_display_hooks();
 // Program start values (sizes 640 x 480, presets -1, derived values 0).
 void hud_reset_layers();

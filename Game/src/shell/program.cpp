@@ -13,6 +13,8 @@
 #include "SDL.h"
 #include "cache1d.h"
 #include "engine_hooks.h"
+#include "hud/hud_layers.h"
+#include "hud/overlays.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/screen.h"
@@ -20,6 +22,7 @@
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/console.h"
+#include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "sim/ticrunner.h"
 #include "tables.h"
@@ -140,6 +143,9 @@ uint32_t compute_program_crc(const char* argv0) {
 void draw_start_view(int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector) {
     render_view(x, y, z, angle, 100, sector);
     render_sprites_and_masks();
+    // the start view covers the whole screen: the status bar is drawn whole every frame
+    redrawstatusbar = 1;
+    draw_frame_overlays(65536);
     if (tilewidth[EMBLEMTILE] > 0)
         show_screen_sprite(292 << 16, 28 << 16, 32768, 0, EMBLEMTILE, 0, 0, SS_DESIGNSPACE | SS_NOVIEWCLIP, 0, 0,
                            framewidth - 1, frameheight - 1);
@@ -211,6 +217,8 @@ int program_main(int argc, char** argv) {
     config_set_arguments(argc, argv);
 
     read_fullscreen_setting();
+    hud_install_display_hooks();   // the HUD is laid out again after every mode change
+    hud_install_player_hooks();
     driver_startup(argc, argv);
     exithook = shutdown_subsystems;
     init_game_subsystems();

@@ -3,6 +3,7 @@
 // never hidden), gravity with floors and ceilings, blast damage falling with
 // distance, pending hits, debris draw order, and the kind tests.
 #include "actor_fixture.h"
+#include "sectors/effector_setup.h"
 
 using namespace actor_test;
 
@@ -699,6 +700,51 @@ TEST_F(Debris, GlassShardsAroundTheSpriteAndAlongAWall) {
         EXPECT_EQ(g.angle, 100 - 1024);
         EXPECT_NE(g.locy, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- moving sectors
+
+class MovingSector : public ActorWorld {};
+
+TEST_F(MovingSector, PointsFollowTheEffectorTurnedByItsAngle) {
+    mapbuilder b;
+    int outer = b.add_sector(mapbuilder::rect(-8192, -8192, 8192, 8192), 0, -16384);
+    b.add_loop(outer, mapbuilder::rect(-1024, -1024, 1024, 1024));
+    int car = b.add_sector(mapbuilder::rect(-1024, -1024, 1024, 1024), 0, -16384);
+    b.link_portals();
+    load(b);
+    int16_t e = add(car, 0, 0, 0, 1, 3);
+    const sectorrec& sec = sectortab[car];
+    for (int k = 0; k < sec.walls; k++) {
+        sectorpointdx[10 + k] = walltab[sec.firstwall + k].locx;
+        sectorpointdy[10 + k] = walltab[sec.firstwall + k].locy;
+    }
+    actortab[e].movepointer = 10;     // first offset
+    actortab[e].actioncount = 512;    // a quarter turn
+    spritetab[e].velx = 256;
+    spritetab[e].angle = 0;
+    move_effector_sector(e);
+    EXPECT_EQ(spritetab[e].locx, 256);
+    EXPECT_EQ(spritetab[e].locy, 0);
+    for (int k = 0; k < sec.walls; k++) {
+        // (x, y) turned a quarter: (-y, x), around the moved effector
+        EXPECT_EQ(walltab[sec.firstwall + k].locx, 256 - sectorpointdy[10 + k]) << k;
+        EXPECT_EQ(walltab[sec.firstwall + k].locy, sectorpointdx[10 + k]) << k;
+    }
+    // the shared points of the surrounding sector's hole moved with them
+    EXPECT_EQ(walltab[walltab[sec.firstwall].otherwall].nextpoint >= 0, true);
+    int16_t other = walltab[sec.firstwall].otherwall;
+    int16_t after = walltab[other].nextpoint;
+    EXPECT_EQ(walltab[after].locx, walltab[sec.firstwall].locx);
+    EXPECT_EQ(walltab[after].locy, walltab[sec.firstwall].locy);
+
+    actortab[e].movepointer = MAXSECTORPOINTS - 1;   // an index from a bad saved game: stops at the table's end
+    move_effector_sector(e);
+    EXPECT_EQ(check_sprite_lists(), 0);
 }
 
 }  // namespace
