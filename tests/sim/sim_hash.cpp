@@ -7,6 +7,8 @@
 #include "actors/actor.h"
 #include "geometry.h"
 #include "player/player.h"
+#include "sectors/sectorops.h"
+#include "sim/newgame.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
 #include "world.h"
@@ -61,8 +63,16 @@ uint64_t sim_world_hash() {
     x.value(ticcounter8);
     x.value(cyclercount);
     x.bytes(lightcyclerecs, sizeof lightcyclerecs);
+    // floor and ceiling animations and the animated walls
+    x.value(movercount);
+    x.bytes(moversector, sizeof moversector);
+    x.bytes(moverpointer, sizeof moverpointer);
+    x.bytes(movergoal, sizeof movergoal);
+    x.bytes(moverspeed, sizeof moverspeed);
+    x.value(skipsectorsound);
+    x.value(animwallcount);
+    x.bytes(animwalls, sizeof animwalls);
     // ---- state of later modules: add each table here as its module lands ----
-    // (floor and ceiling animations, sector movers and effector tables,
-    //  animated walls, switches, the interpolation list, the body ring, ...)
+    // (sector movers and effector tables, the interpolation list, the body ring, ...)
     return x.h;
 }

@@ -40,6 +40,7 @@ int32_t (*hook_probe_sprite_hit_distance)(int16_t) = probe_distance_default;
 int32_t (*hook_emit_sound_at_sprite)(int32_t, int16_t) = nullptr;
 int32_t (*hook_emit_sound_from)(int32_t, int16_t, int32_t, int32_t, int32_t) = nullptr;
 int32_t (*hook_emit_sound_global)(int32_t) = nullptr;
+void (*hook_halt_sound_of_sprite)(int32_t, int16_t) = nullptr;
 
 void reset_actor_hooks() {
     hook_handle_ceiling_hit = nullptr;
@@ -50,4 +51,5 @@ void reset_actor_hooks() {
     hook_emit_sound_at_sprite = nullptr;
     hook_emit_sound_from = nullptr;
     hook_emit_sound_global = nullptr;
+    hook_halt_sound_of_sprite = nullptr;
 }

@@ -21,6 +21,7 @@ extern int32_t (*hook_probe_sprite_hit_distance)(int16_t sprite);
 extern int32_t (*hook_emit_sound_at_sprite)(int32_t sound, int16_t sprite);
 extern int32_t (*hook_emit_sound_from)(int32_t sound, int16_t sprite, int32_t x, int32_t y, int32_t z);
 extern int32_t (*hook_emit_sound_global)(int32_t sound);
+extern void (*hook_halt_sound_of_sprite)(int32_t sound, int16_t sprite);
 
 // Every pointer back to its default.
 void reset_actor_hooks();

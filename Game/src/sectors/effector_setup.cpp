@@ -10,6 +10,7 @@
 #include "actors/spawn.h"
 #include "fixmath.h"
 #include "net/mmulti.h"
+#include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "shell/program.h"
 #include "sim/waiting_calls.h"
@@ -337,7 +338,7 @@ void setup_sector_effector(int16_t i) {
     }
 
     if (kind == 6 || kind == 14) {
-        int32_t snd = call_trigger_sector_sound(e.sector, i);
+        int32_t snd = trigger_sector_sound(e.sector, i);
         a.lastseenx = snd == -1 ? 75 : snd;
     }
     switch (kind) {

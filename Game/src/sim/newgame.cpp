@@ -18,6 +18,7 @@
 #include "render/render.h"
 #include "script/script_data.h"
 #include "sectors/effector_setup.h"
+#include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "shell/levelentry_shell.h"
 #include "shell/program.h"
@@ -408,6 +409,7 @@ void scan_level_for_effects(uint8_t flags) {
     skykind = 0;
     gameoptions.gamepaused = 0;
     sectorpointcount = 0;
+    clear_floor_ceiling_animations();
     call_reset_sector_operation_state();
     call_reset_view_state();
     gamerandstate = 17;

@@ -30,13 +30,14 @@ void tick_effect_sprites() {}
 void tick_actors() {}
 void tick_sector_effectors() {}
 void tick_standing_objects() {}
-void run_floor_ceiling_animations() {}
 void tick_ambient_sprites() {}
-void animate_wall_tiles() {}
 
 void tic_message_countdown() { hud_tick_messages(); }
 void tic_interpolation_snapshot() { interp_save_previous(); }
-void tic_throw_player_pieces(int16_t sprite) { spawn_guts_pieces(sprite, 2286, 8, myconnectindex); }
+// The pieces' parent is the game's first player on every machine: a piece
+// copies its parent's floor and ceiling, so this machine's own player would
+// make the pieces differ between peers.
+void tic_throw_player_pieces(int16_t sprite) { spawn_guts_pieces(sprite, 2286, 8, playerlinkfirst); }
 void tic_request_status_redraw() { redrawstatusbar = redrawborder = 1; }
 
 void tic_player_left_shell(int16_t player) {

@@ -28,9 +28,7 @@ void tick_effect_sprites();                          // list 5
 void tick_actors();                                  // list 1
 void tick_sector_effectors();                        // list 3
 void tick_standing_objects();                        // list 6
-void run_floor_ceiling_animations();                 // floor and ceiling height animations
 void tick_ambient_sprites();                         // list 11
-void animate_wall_tiles();                           // animated walls
 
 // ---- calls whose callee has its own name or needs a few lines around it ----
 void tic_message_countdown();            // messages: the four message timers and the message area's position

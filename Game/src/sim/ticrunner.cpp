@@ -19,6 +19,8 @@
 #include "net/netgame.h"
 #include "player/player.h"
 #include "script/script_data.h"
+#include "sectors/animwalls.h"
+#include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "sim/pending.h"

@@ -12,8 +12,7 @@
 #include "sim/ticrunner.h"
 
 // ---- sector operations ----
-int32_t call_trigger_sector_sound(int16_t, int16_t) { return -1; }   // trigger_sector_sound
-void call_reset_sector_operation_state() {}          // movercount, quaketimer, gameendflag, skykind
+void call_reset_sector_operation_state() {}          // quaketimer, gameendflag, skykind (effector pass)
 
 // ---- sound and music ----
 void call_wait_for_skill_sound() {}                  // skillsound wait, skillsound = -1

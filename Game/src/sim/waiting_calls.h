@@ -7,10 +7,7 @@
 #include <cstdint>
 
 // ---- sector operations ----
-// Starts the sector's ambient sound for an effector; the sound number, or -1.
-int32_t call_trigger_sector_sound(int16_t sector, int16_t effector);
-// Level start of the sector operations' and effector pass's state (height
-// animations, quake timer, game-end flag, sky kind).
+// Level start of the effector pass's state (quake timer, game-end flag, sky kind).
 void call_reset_sector_operation_state();
 
 // ---- sound and music ----
