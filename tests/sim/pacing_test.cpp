@@ -159,7 +159,7 @@ TEST_F(Pacing, SamplesAreAveragedOverTheTicsOfAPacket) {
             EXPECT_EQ(got.horizchange, want.horizchange) << "tic " << t;
             EXPECT_EQ(got.xvel, want.xvel) << "tic " << t;
             EXPECT_EQ(got.yvel, want.yvel) << "tic " << t;
-            EXPECT_EQ(got.buttons, want.buttons) << "tic " << t;
+            EXPECT_EQ((uint32_t)got.buttons, (uint32_t)want.buttons) << "tic " << t;
         }
     }
 }

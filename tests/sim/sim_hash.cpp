@@ -7,6 +7,7 @@
 #include "actors/actor.h"
 #include "geometry.h"
 #include "player/player.h"
+#include "sectors/effector_setup.h"
 #include "sectors/sectorops.h"
 #include "sim/newgame.h"
 #include "sim/ticrunner.h"
@@ -61,6 +62,9 @@ uint64_t sim_world_hash() {
     x.value(ticrandom);
     x.value(gametics);
     x.value(ticcounter8);
+    x.value(quaketimer);
+    x.value(rtscooldown);
+    // the level scan's tables that tics change
     x.value(cyclercount);
     x.bytes(lightcyclerecs, sizeof lightcyclerecs);
     // floor and ceiling animations and the animated walls
@@ -72,7 +76,18 @@ uint64_t sim_world_hash() {
     x.value(skipsectorsound);
     x.value(animwallcount);
     x.bytes(animwalls, sizeof animwalls);
+    // the actor library: smoothing list and body ring
+    x.value(interpcount);
+    x.value(interpkeep);
+    x.bytes(interpaddrs, sizeof interpaddrs);
+    x.bytes(interpprev, sizeof interpprev);
+    x.value(bodyringpos);
+    x.bytes(bodyring, sizeof bodyring);
+    // effector set-up: the sector points that moving sectors turn around
+    x.value(sectorpointcount);
+    x.bytes(sectorpointdx, sizeof sectorpointdx);
+    x.bytes(sectorpointdy, sizeof sectorpointdy);
     // ---- state of later modules: add each table here as its module lands ----
-    // (sector movers and effector tables, the interpolation list, the body ring, ...)
+    // (the effector pass's tables, switches and activators, standing objects, ...)
     return x.h;
 }

@@ -102,6 +102,9 @@ TEST_F(TicRunner, SameInputsGiveTheSameWorldEveryTicAndTheHashSeesEveryRecord) {
         {"player", [] { playertab[15].reserved929[2] ^= 1; }},
         {"random state", [] { gamerandstate ^= 1; }},
         {"light cycler", [] { lightcyclerecs[255].channel ^= 1; }},
+        {"animated wall", [] { animwalls[511].state ^= 1; }},
+        {"smoothing list", [] { interpprev[2047] ^= 1; }},
+        {"body ring", [] { bodyring[1023] ^= 1; }},
     };
     for (const poke& p : pokes) {
         uint64_t before = sim_world_hash();
@@ -393,7 +396,7 @@ TEST(ScriptedRuns, BadLinesAreReportedWithTheirNumber) {
     ASSERT_EQ(out[0].inputs[1].size(), 3u);
     EXPECT_EQ(out[0].inputs[1][2].turn, -5);
     EXPECT_EQ(out[0].inputs[1][2].yvel, -100);
-    EXPECT_EQ(out[0].inputs[1][2].buttons, 0x40u);
+    EXPECT_EQ((uint32_t)out[0].inputs[1][2].buttons, 0x40u);
 }
 
 }  // namespace
