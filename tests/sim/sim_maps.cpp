@@ -4,12 +4,18 @@
 #include "sim_harness.h"
 
 namespace {
+// Player starts for players 1..3 in a row east of the map's start, 256 apart.
+// The placement walks the starts newest first, so they are added farthest first.
+void add_starts_east(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z) {
+    for (int k = 3; k >= 1; k--) b.add_sprite(sector, x + 256 * k, y, z, 1405);
+}
+
 // One room 4096 units square, floor 0, ceiling 16384 above; start in the middle facing east.
 mapbuilder room_map() {
     mapbuilder b;
     int room = b.add_sector(mapbuilder::rect(0, 0, 4096, 4096), 0, -16384);
-    (void)room;
     b.set_start(2048, 2048, -8192, 0);
+    add_starts_east(b, room, 2048, 2048, -8192);
     return b;
 }
 
@@ -22,6 +28,7 @@ mapbuilder water_map() {
     b.sector(pool).lotag = 1;
     b.link_portals();
     b.set_start(2048, 2048, -8192, 0);
+    add_starts_east(b, 0, 2048, 2048, -8192);
     return b;
 }
 
