@@ -25,7 +25,8 @@
 #include "shell/pacing.h"
 #include "shell/program.h"
 #include "shell/startup_calls.h"
-#include "sim/waiting_calls.h"
+#include "sim/pending.h"
+#include "hud/overlays.h"
 #include "tables.h"
 #include "tiles.h"
 #include "timer.h"
@@ -44,7 +45,7 @@ playerrec& local_player() {
     return playertab[myconnectindex >= 0 && myconnectindex < MAXPLAYERS ? myconnectindex : 0];
 }
 
-void fade(int32_t amount) { call_fade_palette_toward_color(0, 0, 0, amount); }
+void fade(int32_t amount) { fade_palette_toward_color(0, 0, 0, amount); }
 
 // Waits `ticks` timer ticks, pumping events; the clock may be virtual (tests).
 void wait_ticks(int32_t ticks) {
@@ -89,7 +90,7 @@ void draw_centred(const titlepicture& p) {
 
 void play_titles() {
     if (!introseen && !key_is_down()) {
-        call_net_receive_game_packets();
+        net_receive_game_packets();
         call_play_logo_animation();
         fade(63);
         clear_key_states();
@@ -108,7 +109,7 @@ void play_titles() {
     timerclock = 0;
     while (timerclock < TITLE1TICKS && !wait_ended()) {
         pump_sdl_events();
-        call_net_receive_game_packets();
+        net_receive_game_packets();
         plat_sleep_ms(2);
         poll_timer();
     }
@@ -138,7 +139,7 @@ void play_titles() {
         if (now & 2) call_emit_sound_global(SOUND_TITLEHIT);
         if (now & 4) call_emit_sound_global(SOUND_EDITION);
         if (now & 8) call_emit_sound_global(SOUND_TITLEHIT);
-        call_net_receive_game_packets();
+        net_receive_game_packets();
         finish_frame();
         // one pass per clock tick is all the pictures can change
         while (timerclock == t && !wait_ended()) {

@@ -2,8 +2,8 @@
 // not exist yet. Each entry point stands at its written place in startup.cpp;
 // its body here does what can be done without the callee (mostly nothing)
 // and becomes a call into the callee when that arrives. One place, so the
-// list of waiting steps is easy to read. The fade and the packet receiver
-// are the level entry's waiting calls (sim/waiting_calls.h).
+// list of waiting steps is easy to read. The packet receiver is the tic
+// runner's waiting call (sim/pending.h).
 #pragma once
 #include <cstdint>
 
