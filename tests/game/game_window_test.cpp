@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "cache1d.h"
@@ -16,6 +17,7 @@
 #include "shell/gameoptions.h"
 #include "render/render.h"
 #include "shell/program.h"
+#include "sim/levelentry.h"
 #include "tables.h"
 #include "tiles.h"
 #include "world.h"
@@ -36,6 +38,7 @@ std::vector<uint32_t> expected_frame(const fs::path& dir) {
     compile_game_script("GAME.CON", 0);
     if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return rgb;
     // the level entered as the program enters it; the view from the local player's place
+    genspriteremaps();
     enter_first_level();
     int32_t x, y, z;
     int16_t angle, sector;
@@ -52,12 +55,13 @@ std::vector<uint32_t> expected_frame(const fs::path& dir) {
     std::vector<uint8_t> frame(size_t(WIDTH) * HEIGHT, 0);
     if (set_render_frame(frame.data(), WIDTH, HEIGHT, WIDTH) < 0) return rgb;
     draw_start_view(x, y, z, angle, sector);
-    // the game sets brightness 0: each 6-bit channel goes through brightness row 0
+    // the default ScreenGamma (16) gives brightness level 16 / 4: each 6-bit
+    // channel goes through that row
+    const uint8_t* ramp = brightnesstable[16 / 4];
     rgb.resize(frame.size());
     for (size_t i = 0; i < frame.size(); i++) {
         const uint8_t* c = &basepalette[frame[i] * 3];
-        uint32_t r = expand6(brightnesstable[0][c[0] & 63]), g = expand6(brightnesstable[0][c[1] & 63]),
-                 b = expand6(brightnesstable[0][c[2] & 63]);
+        uint32_t r = expand6(ramp[c[0] & 63]), g = expand6(ramp[c[1] & 63]), b = expand6(ramp[c[2] & 63]);
         rgb[i] = r << 16 | g << 8 | b;
     }
     return rgb;
@@ -79,6 +83,8 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
     std::string err;
     ASSERT_TRUE(write_demo_data(dir.string(), &err)) << err;
     std::vector<uint32_t> want = expected_frame(dir);
+    // the title screens off, every other setting at its default
+    std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";
     ASSERT_EQ(want.size(), size_t(WIDTH) * HEIGHT) << "the demo data did not load in process";
 
     xvfbserver server;
