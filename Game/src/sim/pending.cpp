@@ -54,5 +54,7 @@ void tic_reseed_prediction() {}
 void tic_refresh_sound_panning() {}
 void demo_write_block(const void*, int32_t, int32_t) {}
 void net_send_input_packets(int32_t) {}
-void draw_sync_text(int32_t, int32_t, const char*, int32_t) {}
+void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette) {
+    draw_small_text_shaded(x, y, text, 23, (uint8_t)palette, 0x401a);
+}
 void draw_map_crc_backdrop(int32_t) {}
