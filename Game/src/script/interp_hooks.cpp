@@ -2,7 +2,9 @@
 // default until the module that owns the callee fills it.
 #include "script/interp_hooks.h"
 
-bool (*hook_script_sprite_has_sound)(int16_t);
+#include "sound/soundglue.h"
+
+bool (*hook_script_sprite_has_sound)(int16_t) = sprite_has_sound;
 int32_t (*hook_script_probe_sprite_hit_target)(int16_t, int16_t*);
 bool (*hook_script_noclipping)();
 uint32_t (*hook_script_tic_buttons)(int16_t);
@@ -21,7 +23,7 @@ bool script_noclipping() { return hook_script_noclipping ? hook_script_noclippin
 uint32_t script_tic_buttons(int16_t player) { return hook_script_tic_buttons ? hook_script_tic_buttons(player) : 0; }
 
 void reset_script_hooks() {
-    hook_script_sprite_has_sound = nullptr;
+    hook_script_sprite_has_sound = sprite_has_sound;
     hook_script_probe_sprite_hit_target = nullptr;
     hook_script_noclipping = nullptr;
     hook_script_tic_buttons = nullptr;

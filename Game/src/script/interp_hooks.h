@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // Sound glue: whether any of sounds 1..449 has the sprite as the source of its
-// first listed playing voice (`ifnosounds`). Default: none playing.
+// first listed playing voice (`ifnosounds`). Default: the sound glue's answer.
 extern bool (*hook_script_sprite_has_sound)(int16_t sprite);
 // Shots: distance a level ray along the sprite's angle travels and the sprite
 // it meets (`ifcanshoottarget`). Default: -1, no probe, so the condition is
