@@ -146,6 +146,7 @@ int sim_start(const simsetup& setup) {
     simsyncbytes.clear();
     ticsrun = 0;
     inputsource = nullptr;
+    simaftertic = nullptr;
     engine_hooks h{};
     h.log = log_to_string;
     h.sample_input = pacing_sample_and_send_input;   // as the program installs it
@@ -179,6 +180,8 @@ int sim_start(const simsetup& setup) {
     return start_game(setup);
 }
 
+std::function<void()> simaftertic;
+
 void sim_set_inputs(sim_input_fn fn) { inputsource = std::move(fn); }
 
 void sim_set_input_table(std::vector<std::vector<inputrec>> table) {
@@ -200,6 +203,7 @@ uint64_t sim_run(int tics) {
             inputringend[p] = t + 1;
         }
         run_game_tic();
+        if (simaftertic) simaftertic();
         ticsrun++;
         simsyncbytes.push_back(world_sync_byte());
         simhashes.push_back(sim_world_hash());

@@ -1,6 +1,8 @@
 // Named maps of the scripted runs. A scenario that needs a map of its own
 // adds a builder and one row to the table.
+#include "actorworld.h"
 #include "demodata.h"
+#include "demoscript.h"
 #include "sim_harness.h"
 
 namespace {
@@ -32,6 +34,17 @@ mapbuilder water_map() {
     return b;
 }
 
+// Five rooms of different kinds (actor_world_map) with forty of the demo
+// script's actors: drones, beacons, orbs and rovers.
+mapbuilder actors_map() {
+    actorworldsetup setup;
+    setup.tiles = {demoscript::TILE_ROVER, demoscript::TILE_DRONE, demoscript::TILE_BEACON, demoscript::TILE_ORB,
+                   demoscript::TILE_ROVER};
+    setup.count = 40;
+    setup.seed = 7;
+    return actor_world_map(setup);
+}
+
 struct namedmap {
     const char* name;
     mapbuilder (*build)();
@@ -40,6 +53,7 @@ const namedmap maps[] = {
     {"demo", build_demo_map},
     {"room", room_map},
     {"water", water_map},
+    {"actors", actors_map},
 };
 }  // namespace
 

@@ -70,6 +70,8 @@ mapbuilder build_demo_map() {
     place(yard, 1024, 6144, 512, demoscript::TILE_BEACON, SPRITE_BLOCK, 0);
     place(yard, 2048, 7168, 512, demoscript::TILE_BEACON, SPRITE_BLOCK, 0);
     place(platform, 3584, 7680, -2048, demoscript::TILE_ORB, 0, 0);
+    place(yard, 3072, 5632, 512, demoscript::TILE_ROVER, SPRITE_BLOCK | SPRITE_HITSCAN, 512);
+    place(hall, 1536, 2560, 0, demoscript::TILE_ROVER, SPRITE_BLOCK | SPRITE_HITSCAN, 0);
     // lamps on the hall's west wall (facing east) and a rug on its floor
     place(hall, 2, 1024, -8192, demotile::WALLLAMP, SPRITE_WALL | SPRITE_ONESIDED, 0);
     place(hall, 2, 3072, -8192, demotile::WALLLAMP, SPRITE_WALL | SPRITE_ONESIDED, 0);
