@@ -7,6 +7,7 @@
 #include "geometry.h"
 #include "demoscript.h"
 #include "demohudart.h"
+#include "demotitles.h"
 #include "demosprites.h"
 #include "demotextures.h"
 #include "soundwriter.h"
@@ -94,6 +95,7 @@ std::vector<grp_entry> demo_group_entries() {
     tools_write_demo_textures(art);
     tools_write_demo_sprites(art);
     tools_write_demo_hud_art(art);
+    tools_write_demo_titles(art);
     for (grp_entry& f : build_art_files(art)) e.push_back(std::move(f));
     e.push_back({"E1L1.MAP", build_demo_map().serialize()});
     for (const demoscriptfile& f : demo_script_files())
