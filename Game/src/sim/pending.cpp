@@ -10,6 +10,7 @@
 #include "net/mmulti.h"
 #include "net/netgame.h"
 #include "sim/waiting_calls.h"
+#include "sound/soundglue.h"
 
 void net_receive_game_packets() {}
 void predict_local_player_tic() {}
@@ -51,7 +52,7 @@ void tic_player_left_shell(int16_t player) {
 }
 
 void tic_reseed_prediction() {}
-void tic_refresh_sound_panning() {}
+void tic_refresh_sound_panning() { refresh_sound_panning(); }
 void demo_write_block(const void*, int32_t, int32_t) {}
 void net_send_input_packets(int32_t) {}
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette) {
