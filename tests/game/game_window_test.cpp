@@ -1,7 +1,9 @@
 // The real program in a real window: vask3d runs on the generated demo data
 // under a private Xvfb, and a screenshot of its window must show, pixel for
-// pixel, the frame that the same drawing code produces here in memory, seen
-// through the game's palette. Skips only when Xvfb is not installed.
+// pixel, a frame that the same drawing code produces here in memory, seen
+// through the game's palette: the frame of whichever tic the game has
+// reached, its tics replayed here with the same empty input. Skips only when
+// Xvfb is not installed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "tables.h"
 #include "tiles.h"
 #include "world.h"
+#include "live_frames.h"
 #include "xvfb_util.h"
 
 using namespace xvfbtest;
@@ -29,22 +32,20 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int WIDTH = 640, HEIGHT = 480;   // the set-up size, full screen on a screen of that size, so the screen is the frame
 
-// The frame of the start view, drawn in memory from the demo group.
-std::vector<uint32_t> expected_frame(const fs::path& dir) {
-    std::vector<uint32_t> rgb;
+// Tics of the game whose frames a screenshot may show: the screenshots are
+// taken during ten seconds after the window opens, at 30 tics a second.
+constexpr int SHOWNTICS = 450;
+
+// The level entered in memory from the demo group as the program enters it,
+// with the HUD laid out as the program shows it by default.
+bool enter_in_memory(const fs::path& dir) {
     std::string grp = (dir / DEMOGRPNAME).string();
-    if (load_group_file(grp.c_str()) < 0) return rgb;
+    if (load_group_file(grp.c_str()) < 0) return false;
     reset_script_data();   // the script's numbers (maximum ammunition) show on the status bar
     compile_game_script("GAME.CON", 0);
-    if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return rgb;
-    // the level entered as the program enters it; the view from the local player's place
+    if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return false;
     genspriteremaps();
     enter_first_level();
-    int32_t x, y, z;
-    int16_t angle, sector;
-    local_player_camera(&x, &y, &z, &angle, &sector);
-    if (sector < 0) return rgb;
-    // the HUD as the program lays it out and shows it by default
     screenwidth = WIDTH;
     screenheight = HEIGHT;
     make_hud_preset_list_for(WIDTH, HEIGHT);
@@ -52,6 +53,17 @@ std::vector<uint32_t> expected_frame(const fs::path& dir) {
     hud_update_layouts();
     gameoptions.screensize = 8;
     gameoptions.crosshairs = 1;
+    return true;
+}
+
+// The view from the local player's place as the program draws a frame, in
+// RGB; empty when the player stands in no sector.
+std::vector<uint32_t> draw_rgb() {
+    std::vector<uint32_t> rgb;
+    int32_t x, y, z;
+    int16_t angle, sector;
+    local_player_camera(&x, &y, &z, &angle, &sector);
+    if (sector < 0) return rgb;
     std::vector<uint8_t> frame(size_t(WIDTH) * HEIGHT, 0);
     if (set_render_frame(frame.data(), WIDTH, HEIGHT, WIDTH) < 0) return rgb;
     draw_start_view(x, y, z, angle, sector);
@@ -82,7 +94,9 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
     fs::create_directories(dir);
     std::string err;
     ASSERT_TRUE(write_demo_data(dir.string(), &err)) << err;
-    std::vector<uint32_t> want = expected_frame(dir);
+    ASSERT_TRUE(enter_in_memory(dir)) << "the demo data did not load in process";
+    std::vector<uint32_t> want = draw_rgb();
+    const auto shown = liveframes::frames_of_first_tics(SHOWNTICS, draw_rgb);
     // the title screens off, every other setting at its default
     std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";
     ASSERT_EQ(want.size(), size_t(WIDTH) * HEIGHT) << "the demo data did not load in process";
@@ -119,6 +133,10 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
             why = "window is " + std::to_string(img.width) + "x" + std::to_string(img.height);
             continue;
         }
+        if (shown.count(liveframes::hash_rgb(img.rgb))) {
+            matched = true;
+            break;
+        }
         mismatches = 0;
         size_t first = 0;
         for (size_t i = want.size(); i-- > 0;)
@@ -126,9 +144,10 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
                 mismatches++;
                 first = i;
             }
-        matched = mismatches == 0;
-        char detail[160];
-        snprintf(detail, sizeof detail, " pixels differ from the frame drawn in memory; first at (%zu, %zu): %06X, want %06X",
+        char detail[200];
+        snprintf(detail, sizeof detail,
+                 " pixels differ from the level's first frame drawn in memory (and no later tic's frame "
+                 "matches); first at (%zu, %zu): %06X, want %06X",
                  first % WIDTH, first / WIDTH, img.rgb[first], want[first]);
         why = std::to_string(mismatches) + detail;
     }

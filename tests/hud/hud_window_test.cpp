@@ -1,6 +1,7 @@
 // The HUD in the real program's window: vask3d runs on the generated demo data
 // under a private Xvfb at 640 x 480 and at 1920 x 1080, and its screenshot must
-// equal, pixel for pixel, the frame drawn here in memory by the same code; the
+// equal, pixel for pixel, a frame drawn here in memory by the same code (the
+// frame of whichever tic the live game reached, its tics replayed here); the
 // status bar lies on its layer's rectangle (bottom, centred, its preset's
 // size). Skips only when Xvfb is not installed.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "tables.h"
 #include "tiles.h"
 #include "world.h"
+#include "live_frames.h"
 #include "xvfb_util.h"
 
 using namespace xvfbtest;
@@ -33,6 +35,22 @@ struct drawn {
     std::vector<uint8_t> withhud, without;
     std::vector<uint32_t> rgb;
 };
+
+// Tics of the game whose frames a screenshot may show: the screenshots are
+// taken during ten seconds after the window opens, at 30 tics a second.
+constexpr int SHOWNTICS = 450;
+
+std::vector<uint32_t> to_rgb(const std::vector<uint8_t>& frame) {
+    std::vector<uint32_t> rgb(frame.size());
+    // the default ScreenGamma (16) gives brightness level 16 / 4
+    const uint8_t* ramp = brightnesstable[16 / 4];
+    for (size_t i = 0; i < frame.size(); i++) {
+        const uint8_t* c = &basepalette[frame[i] * 3];
+        uint32_t r = expand6(ramp[c[0] & 63]), g = expand6(ramp[c[1] & 63]), b = expand6(ramp[c[2] & 63]);
+        rgb[i] = r << 16 | g << 8 | b;
+    }
+    return rgb;
+}
 
 // The start view with and without the HUD, as the program draws it at w x h.
 bool draw_in_memory(const fs::path& dir, int w, int h, drawn& out) {
@@ -62,15 +80,20 @@ bool draw_in_memory(const fs::path& dir, int w, int h, drawn& out) {
         draw_start_view(x, y, z, angle, sector);
     }
     gameoptions.screensize = 8;
-    out.rgb.resize(out.withhud.size());
-    for (size_t i = 0; i < out.withhud.size(); i++) {
-        const uint8_t* c = &basepalette[out.withhud[i] * 3];
-        // the default ScreenGamma (16) gives brightness level 16 / 4
-        const uint8_t* ramp = brightnesstable[16 / 4];
-        uint32_t r = expand6(ramp[c[0] & 63]), g = expand6(ramp[c[1] & 63]), b = expand6(ramp[c[2] & 63]);
-        out.rgb[i] = r << 16 | g << 8 | b;
-    }
+    gameoptions.crosshairs = 1;
+    out.rgb = to_rgb(out.withhud);
     return true;
+}
+
+// The view with the HUD as the program draws a frame of the world as it stands now, in RGB.
+std::vector<uint32_t> draw_rgb(int w, int h) {
+    int32_t x, y, z;
+    int16_t angle, sector;
+    local_player_camera(&x, &y, &z, &angle, &sector);
+    std::vector<uint8_t> frame(size_t(w) * h, 0);
+    if (sector < 0 || set_render_frame(frame.data(), w, h, w) < 0) return {};
+    draw_start_view(x, y, z, angle, sector);
+    return to_rgb(frame);
 }
 
 void run_at(int w, int h) {
@@ -90,6 +113,7 @@ void run_at(int w, int h) {
     drawn want;
     ASSERT_TRUE(draw_in_memory(dir, w, h, want)) << "the demo data did not load in process";
     std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";   // no title screens
+    const auto shown = liveframes::frames_of_first_tics(SHOWNTICS, [w, h] { return draw_rgb(w, h); });
 
     // the status bar is where its layer says: bottom rows, centred, the preset's width
     int x1 = w, y1 = h, x2 = -1, y2 = -1;
@@ -132,15 +156,18 @@ void run_at(int w, int h) {
             why = "window is " + std::to_string(img.width) + "x" + std::to_string(img.height);
             continue;
         }
+        if (shown.count(liveframes::hash_rgb(img.rgb))) {
+            matched = true;
+            break;
+        }
         size_t mismatches = 0, first = 0;
         for (size_t i = want.rgb.size(); i-- > 0;)
             if (img.rgb[i] != want.rgb[i]) {
                 mismatches++;
                 first = i;
             }
-        matched = mismatches == 0;
         char detail[160];
-        snprintf(detail, sizeof detail, " pixels differ; first at (%zu, %zu): %06X, want %06X", first % w, first / w,
+        snprintf(detail, sizeof detail, " pixels differ from the first tic's frame (no tic's frame matches); first at (%zu, %zu): %06X, want %06X", first % w, first / w,
                  img.rgb[first], want.rgb[first]);
         why = std::to_string(mismatches) + detail;
     }

@@ -19,13 +19,11 @@ void make_computer_player_input(int16_t player, inputrec* record);   // computer
 void process_player_action_keys(int16_t player);     // action keys
 void process_player_tic(int16_t player);             // player tic
 void check_player_sector_and_use(int16_t player);    // sector checks and the use action
-void wake_dormant_actors();                          // list 2
 void tick_projectiles();                             // list 4
 void tick_transporters();                            // list 9
 void tick_player_sprites();                          // list 10
 void tick_falling_objects();                         // list 12
 void tick_effect_sprites();                          // list 5
-void tick_actors();                                  // list 1
 void tick_sector_effectors();                        // list 3
 void tick_standing_objects();                        // list 6
 void tick_ambient_sprites();                         // list 11
