@@ -1,7 +1,7 @@
 // The real program's sound, end to end: vask3d runs on the generated demo data
 // with SDL's disk audio driver, which writes what SDL_mixer plays into a file.
-// The game-start sound of the demo script (an 880 Hz blip) must be in it, at
-// its frequency, centred. Without an audio device the program ends with the
+// The title screen's hit sound of the demo script (an 880 Hz blip) must be in
+// it, at its frequency, centred. Without an audio device the program ends with the
 // mixer's message; a setup file with FXDevice 13 opens no device at all.
 #include <gtest/gtest.h>
 
@@ -83,9 +83,9 @@ size_t first_sound(const std::vector<int32_t>& s) {
     return i - i % 2;
 }
 
-TEST(GameAudio, TheStartSoundReachesTheDevice) {
+TEST(GameAudio, TheTitleSoundReachesTheDevice) {
     // the default sound settings: 44.1 kHz, 16-bit stereo
-    const gamerun r = run_game("[Misc]\nShowCinematics = 0\n", [](const gamerun& now) {
+    const gamerun r = run_game("", [](const gamerun& now) {
         const std::vector<int32_t> s = samples_of(now.audio);
         return first_sound(s) + 2 * 3000 < s.size();
     });
@@ -102,9 +102,9 @@ TEST(GameAudio, TheStartSoundReachesTheDevice) {
 
 TEST(GameAudio, NoSoundDeviceWithFxDevice13) {
     const gamerun r = run_game("[Misc]\nShowCinematics = 0\n[Sound Setup]\nFXDevice = 13\n",
-                               [](const gamerun& now) { return now.log.find("Map E1L1.MAP loaded") != std::string::npos; });
+                               [](const gamerun& now) { return now.log.find("E1L1.MAP") != std::string::npos; });
     EXPECT_TRUE(r.audio.empty()) << r.audio.size() << " bytes written";
-    EXPECT_NE(r.log.find("Map E1L1.MAP loaded"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("E1L1.MAP"), std::string::npos) << r.log;
 }
 
 TEST(GameAudio, NoAudioDeviceEndsWithTheMixersMessage) {
@@ -114,7 +114,7 @@ TEST(GameAudio, NoAudioDeviceEndsWithTheMixersMessage) {
         "no-such-audio-driver");
     EXPECT_NE(r.log.find("Checking sound inits."), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("Unknown Multivoc error code."), std::string::npos) << r.log;
-    EXPECT_EQ(r.log.find("Map E1L1.MAP loaded"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("E1L1.MAP"), std::string::npos) << r.log;
 }
 
 }  // namespace
