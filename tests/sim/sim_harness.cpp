@@ -17,8 +17,10 @@
 #include "player/player.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
+#include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
+#include "sim/newgame.h"
 #include "sim/prediction.h"
 #include "sim/ticrunner.h"
 #include "testtables.h"
@@ -189,6 +191,8 @@ int standin_new_game(const simsetup& setup, int32_t sx, int32_t sy, int32_t sz, 
     ticcounter8 = 0;
     quaketimer = rtscooldown = 0;
     cyclercount = 0;
+    animwallcount = 0;
+    clear_floor_ceiling_animations();
     netsavestate = 0;
     demorecordtotal = 0;
     empty_rings();
@@ -219,6 +223,9 @@ int sim_start(const simsetup& setup) {
     if (compile_script(setup.script.empty() ? demo_script_files() : setup.script) != 0) return -1;
 
     mapbuilder map = setup.map ? setup.map() : build_demo_map();
+    // every game starts as in a program just started: the records of free
+    // slots keep nothing from an earlier game (the hash covers them)
+    memset(actortab, 0, sizeof actortab);
     int32_t sx = 0, sy = 0, sz = 0;
     int16_t sang = 0, ssect = -1;
     if (map.load_into_world(&sx, &sy, &sz, &sang, &ssect) != 0) {

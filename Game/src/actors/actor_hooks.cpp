@@ -35,21 +35,25 @@ int32_t probe_distance_default(int16_t sprite) {
 bool (*hook_handle_ceiling_hit)(int16_t) = nullptr;
 void (*hook_handle_wall_hit)(int16_t, int16_t, int32_t, int32_t, int32_t, int16_t) = nullptr;
 void (*hook_handle_sprite_hit)(int16_t, int16_t) = nullptr;
-void (*hook_pick_player_view_palette)(int) = nullptr;
 int32_t (*hook_probe_sprite_hit_distance)(int16_t) = probe_distance_default;
 int32_t (*hook_emit_sound_at_sprite)(int32_t, int16_t) = nullptr;
 int32_t (*hook_emit_sound_from)(int32_t, int16_t, int32_t, int32_t, int32_t) = nullptr;
 int32_t (*hook_emit_sound_global)(int32_t) = nullptr;
 void (*hook_halt_sound_of_sprite)(int32_t, int16_t) = nullptr;
+void (*hook_halt_sound)(int32_t) = nullptr;
+bool (*hook_sound_is_playing)(int32_t) = nullptr;
+void (*hook_stop_all_sounds)() = nullptr;
 
 void reset_actor_hooks() {
     hook_handle_ceiling_hit = nullptr;
     hook_handle_wall_hit = nullptr;
     hook_handle_sprite_hit = nullptr;
-    hook_pick_player_view_palette = nullptr;
     hook_probe_sprite_hit_distance = probe_distance_default;
     hook_emit_sound_at_sprite = nullptr;
     hook_emit_sound_from = nullptr;
     hook_emit_sound_global = nullptr;
     hook_halt_sound_of_sprite = nullptr;
+    hook_halt_sound = nullptr;
+    hook_sound_is_playing = nullptr;
+    hook_stop_all_sounds = nullptr;
 }
