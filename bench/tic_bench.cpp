@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "../tests/sim/sim_harness.h"
+#include "actorworld.h"
+#include "demoscript.h"
 #include "sdl_driver.h"
 #include "shell/controls.h"
 #include "shell/pacing.h"
@@ -49,6 +51,43 @@ void BM_GameTicDemoMapOnePlayer(benchmark::State& state) {
     report(state, began);
 }
 BENCHMARK(BM_GameTicDemoMapOnePlayer)->Unit(benchmark::kMicrosecond);
+
+// The game tic with 300 scripted actors of the demo script on a five-room
+// level (rovers that walk, fall and look for the player, drones that chase
+// and dodge, beacons and orbs that animate and test the player), run by the
+// stand-in actor pass after each tic until the game's own pass runs them.
+void BM_GameTicThreeHundredActors(benchmark::State& state) {
+    simsetup s;
+    s.map = [] {
+        actorworldsetup a;
+        a.tiles = {demoscript::TILE_ROVER, demoscript::TILE_DRONE, demoscript::TILE_ROVER, demoscript::TILE_BEACON,
+                   demoscript::TILE_ORB};
+        a.count = 300;
+        a.seed = 11;
+        return actor_world_map(a);
+    };
+    if (sim_start(s) != 0) {
+        state.SkipWithError(simerror.c_str());
+        return;
+    }
+    setup_map_sprites();
+    int32_t tic = 0;
+    clock::time_point began = clock::now();
+    for (auto _ : state) {
+        int32_t t = inputringend[0];
+        inputrec& r = inputring[t & (INPUTRINGSIZE - 1)][0];
+        r.xvel = (int16_t)((tic & 127) < 64 ? 1500 : -1500);
+        r.turn = 4;
+        inputringend[0] = t + 1;
+        run_game_tic();
+        run_scripted_actor_pass();
+        wake_all_dormant();   // every actor stays awake, as when the player is among them
+        tic++;
+    }
+    report(state, began);
+    state.counters["actors"] = (double)sim_status_sprites(1).size();
+}
+BENCHMARK(BM_GameTicThreeHundredActors)->Unit(benchmark::kMicrosecond);
 
 // A moving mouse and no joystick: the whole sampling road but the SDL event pump's real events.
 void BM_ReadLocalControls(benchmark::State& state) {

@@ -1,7 +1,10 @@
-// libFuzzer target: the behaviour-script compiler on arbitrary text. The input
-// is the main file, then for each include a NUL byte, its name, a line feed and
-// its text (tools/lib/scriptseeds.h); includes are served from memory.
-// Checks that a successful compile leaves every address inside the code.
+// libFuzzer target: the behaviour-script compiler and interpreter on arbitrary
+// text. The input is the main file, then for each include a NUL byte, its
+// name, a line feed and its text (tools/lib/scriptseeds.h); includes are
+// served from memory. Checks that a successful compile leaves every address
+// inside the code, then runs the compiled actors for 200 tics on a small
+// generated level (sprites of the script's actor tiles with any fields a map
+// may hold) and checks the sprite lists after every tic.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -9,8 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "actorworld.h"
 #include "engine_hooks.h"
+#include "sim/ticrunner.h"
 #include "script/script_compiler.h"
+#include "testtables.h"
+#include "world.h"
 #include "script/script_data.h"
 
 namespace {
@@ -44,6 +51,32 @@ void check(bool ok) {
     if (!ok) abort();
 }
 
+constexpr int RUNTICS = 200;
+constexpr int MAXFUZZACTORTILES = 8;
+constexpr int FUZZSPRITES = 12;
+
+
+void run_actors(const uint8_t* data, size_t size) {
+    actorworldsetup setup;
+    for (int t = 0; t < MAXACTORTILES && (int)setup.tiles.size() < MAXFUZZACTORTILES; t++)
+        if (tileactorentry[t] != 0) setup.tiles.push_back((int16_t)t);
+    if (setup.tiles.empty()) return;
+    uint32_t seed = 2166136261u;
+    for (size_t i = 0; i < size; i++) seed = (seed ^ data[i]) * 16777619u;
+    setup.seed = seed;
+    setup.count = FUZZSPRITES;
+    setup.anyfields = (seed & 1) != 0;
+    setup.plainactors = true;
+    fill_math_tables_from_generator();
+    if (build_actor_world(setup) != 0) return;
+    check(check_sprite_lists() == 0);
+    for (int tic = 0; tic < RUNTICS; tic++) {
+        ticinputs[0].buttons = seed * (uint32_t)(tic + 1);
+        run_scripted_actor_pass();
+        check(check_sprite_lists() == 0);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r != SCRIPT_OK) return 0;
     check(scriptcodesize == scriptcode[0] - 1);
     check(check_script_area() == 0);
+    run_actors(data, size);
     return 0;
 }

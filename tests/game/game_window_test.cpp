@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "cache1d.h"
@@ -49,12 +50,13 @@ std::vector<uint32_t> expected_frame(const fs::path& dir) {
     std::vector<uint8_t> frame(size_t(WIDTH) * HEIGHT, 0);
     if (set_render_frame(frame.data(), WIDTH, HEIGHT, WIDTH) < 0) return rgb;
     draw_start_view(x, y, z, angle, sector);
-    // the game sets brightness 0: each 6-bit channel goes through brightness row 0
+    // the default ScreenGamma (16) gives brightness level 16 / 4: each 6-bit
+    // channel goes through that row
+    const uint8_t* ramp = brightnesstable[16 / 4];
     rgb.resize(frame.size());
     for (size_t i = 0; i < frame.size(); i++) {
         const uint8_t* c = &basepalette[frame[i] * 3];
-        uint32_t r = expand6(brightnesstable[0][c[0] & 63]), g = expand6(brightnesstable[0][c[1] & 63]),
-                 b = expand6(brightnesstable[0][c[2] & 63]);
+        uint32_t r = expand6(ramp[c[0] & 63]), g = expand6(ramp[c[1] & 63]), b = expand6(ramp[c[2] & 63]);
         rgb[i] = r << 16 | g << 8 | b;
     }
     return rgb;
@@ -76,6 +78,8 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
     std::string err;
     ASSERT_TRUE(write_demo_data(dir.string(), &err)) << err;
     std::vector<uint32_t> want = expected_frame(dir);
+    // the title screens off, every other setting at its default
+    std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";
     ASSERT_EQ(want.size(), size_t(WIDTH) * HEIGHT) << "the demo data did not load in process";
 
     xvfbserver server;

@@ -24,7 +24,7 @@
 #include "testtables.h"
 #include "tiles.h"
 #include "world.h"
-#include "shell/inputrec.h"
+#include "sim/ticrunner.h"
 
 namespace interptest {
 
@@ -77,8 +77,7 @@ struct probeworld {
 };
 
 inline constexpr int16_t PLAYERTILE = 1405;
-// The input records of the tic being run, as the tic runner keeps them.
-inline inputrec ticinputs[MAXPLAYERS];
+
 inline constexpr int32_t CELL = 4096;
 
 // Origin (x) of sector cell n.
@@ -179,7 +178,6 @@ protected:
         gameoptions.skill = 1;
         reset_script_hooks();
         reset_actor_hooks();
-        hook_script_tic_buttons = [](int16_t p) { return ticinputs[p].buttons; };
         playerspritetarget = 0;
         gamerandstate = 12345;
         b = mapbuilder();

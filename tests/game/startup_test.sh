@@ -14,9 +14,11 @@ demo=$work/data/vask3d_demo.grp
 
 # run <name> <stdin text> ; leaves output in $out and status in $rc.
 # A game that reaches its frame loop runs until it is interrupted (Ctrl-C),
-# which is an ordinary quit.
+# which is an ordinary quit. Without a setup file of its own a case gets one
+# that turns the title screens off, so the map loads at once.
 run() {
     local dir=$work/$1
+    [ -e "$dir/vask3d.cfg" ] || printf '[Misc]\nShowCinematics = 0\n' >"$dir/vask3d.cfg"
     out=$(cd "$dir" && printf '%s' "$2" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT -k 20 4 "$game" 2>&1)
     rc=$?
 }
@@ -107,5 +109,29 @@ run bad ""
 expect bad 1 "Could not initialize any original BASE vask3d*.grp file" "$support" "vask3d.grp: not a group file"
 refute bad "ERROR: Please copy that screen"
 refute bad "vask3d.grp: vask3d.grp"
+
+# The first start: no setup file, the intro runs (Ctrl-C ends it before the
+# map), and the setup file is written at exit; a second start reads it.
+mkdir -p "$work/intro" && cp "$demo" "$work/intro/"
+out=$(cd "$work/intro" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT -k 20 4 "$game" </dev/null 2>&1)
+rc=$?
+expect intro 0 "vask3d.cfg does not exist. Don't forget to set it up!" "Using Setup file: 'vask3d.cfg'" "CONFIG_WriteSetup..."
+refute intro "Map E1L1.MAP loaded"
+cfg=$work/intro/vask3d.cfg
+for line in "Executions = 1" "ShowCinematics = 1" "Move_Forward = \"Up\" \"Kpad8\"" "PlayerName = \"XVASK\""; do
+    grep -qxF "$line" "$cfg" || { echo "FAIL intro: the written setup file lacks '$line'"; cat "$cfg"; fail=1; }
+done
+sed -i 's/^ShowCinematics = 1$/ShowCinematics = 0/' "$cfg"
+run intro ""
+expect intro-again 0 "CONFIG_ReadSetup..." "Map E1L1.MAP loaded"
+refute intro-again "does not exist"
+grep -qxF "Executions = 2" "$cfg" || { echo "FAIL intro-again: Executions is not 2"; cat "$cfg"; fail=1; }
+
+# a setup file that cannot be replaced at exit is reported; the game still ends normally
+mkdir -p "$work/readonly" && cp "$demo" "$work/readonly/"
+printf '[Misc]\nShowCinematics = 0\n' >"$work/readonly/vask3d.cfg"
+mkdir "$work/readonly/vask3d.cfg.tmp"   # the temporary file's name is taken
+run readonly ""
+expect readonly 0 "Map E1L1.MAP loaded" "Could not write the setup file vask3d.cfg"
 
 exit $fail

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "cache1d.h"
@@ -59,8 +60,9 @@ bool draw_in_memory(const fs::path& dir, int w, int h, drawn& out) {
     out.rgb.resize(out.withhud.size());
     for (size_t i = 0; i < out.withhud.size(); i++) {
         const uint8_t* c = &basepalette[out.withhud[i] * 3];
-        uint32_t r = expand6(brightnesstable[0][c[0] & 63]), g = expand6(brightnesstable[0][c[1] & 63]),
-                 b = expand6(brightnesstable[0][c[2] & 63]);
+        // the default ScreenGamma (16) gives brightness level 16 / 4
+        const uint8_t* ramp = brightnesstable[16 / 4];
+        uint32_t r = expand6(ramp[c[0] & 63]), g = expand6(ramp[c[1] & 63]), b = expand6(ramp[c[2] & 63]);
         out.rgb[i] = r << 16 | g << 8 | b;
     }
     return true;
@@ -82,6 +84,7 @@ void run_at(int w, int h) {
     ASSERT_TRUE(write_demo_data(dir.string(), &err)) << err;
     drawn want;
     ASSERT_TRUE(draw_in_memory(dir, w, h, want)) << "the demo data did not load in process";
+    std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";   // no title screens
 
     // the status bar is where its layer says: bottom rows, centred, the preset's width
     int x1 = w, y1 = h, x2 = -1, y2 = -1;

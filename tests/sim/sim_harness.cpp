@@ -20,6 +20,8 @@
 #include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
+#include "shell/levelentry_shell.h"
+#include "sim/levelentry.h"
 #include "sim/newgame.h"
 #include "sim/prediction.h"
 #include "sim/ticrunner.h"
@@ -94,109 +96,46 @@ int compile_script(const std::vector<demoscriptfile>& files) {
     return 0;
 }
 
-// The input rings as level entry leaves them.
-void empty_rings() {
-    pacing_clear_rings();
-    memset(syncrings, 0, sizeof syncrings);
-    predictpos = 0;
+// The map of the scenario, which level entry reads from memory instead of a file.
+std::vector<uint8_t> simmapimage;
+int load_sim_map(const char*, int32_t* x, int32_t* y, int32_t* z, int16_t* angle, int16_t* sector) {
+    return load_map_from_memory(simmapimage.data(), simmapimage.size(), x, y, z, angle, sector);
 }
 
-// A player's sprite at a start, as the player-start placement makes it.
-int place_player(int p, int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector) {
-    int s = alloc_sprite_in_sector(sector);
-    if (s < 0 || alloc_sprite_in_status(10) != s) return -1;
-    spriterec& spr = spritetab[s];
-    spr.locx = x;
-    spr.locy = y;
-    spr.locz = z;
-    spr.tile = 1405;
-    spr.angle = angle;
-    spr.parent = (int16_t)s;
-    spr.shadelevel = 0;
-    spr.xscale = 42;
-    spr.yscale = 36;
-    spr.cstat = 0x101;
-    spr.xshift = spr.yshift = 0;
-    spr.clipdist = 64;
-    spr.extravalue = (int16_t)maxplayerhealth;
-    spr.vely = (int16_t)p;
-    spr.palette = (uint8_t)(9 + (p & 7));
-    actortab[s] = actorrec{};
-    actortab[s].hitby = (int16_t)s;
-    actortab[s].pendingdamage = -1;
-    actortab[s].homesector = -1;
-    actortab[s].prevx = x;
-    actortab[s].prevy = y;
-    actortab[s].prevz = z;
-
-    playerrec& pl = playertab[p];
-    pl.lasthealth = (int16_t)maxplayerhealth;
-    pl.playerpal = spr.palette;
-    pl.spriteindex = (int16_t)s;
-    pl.lastattacker = (int16_t)p;
-    pl.locx = pl.prevx = pl.stepfromx = x;
-    pl.locy = pl.prevy = pl.stepfromy = y;
-    pl.locz = pl.prevz = z;
-    pl.angle = pl.prevangle = angle;
-    pl.cursector = sector;
-    return s;
-}
-
-// The stand-in new game and level entry, until the game's own exist: the
-// records reset as a new game and the player-start placement reset them,
-// players placed at the map's start (further players beside it), the
-// level-entry values of the tic runner and the rings.
-int standin_new_game(const simsetup& setup, int32_t sx, int32_t sy, int32_t sz, int16_t sang, int16_t ssect) {
-    gameoptions.gamevolume = setup.volume;
-    gameoptions.gamelevel = setup.level;
-    gameoptions.skill = setup.skill;
-    gameoptions.matchmode = gameoptions.matchmodesel = setup.matchmode;
+// A new game and level entry as the program starts them: the options the
+// menus would choose, the player list the transport would build, then
+// start_new_game and begin_level on the scenario's map.
+int start_game(const simsetup& setup) {
+    gameoptions.matchmodesel = setup.matchmode;
     gameoptions.gameplayercount = setup.players;
-    gameoptions.gamepaused = 0;
-    gameoptions.viewcamera = -1;
+    gameoptions.recorddemo = 0;
     gameoptions.demomode = 0;
     gameoptions.demorecordcount = 0;
     gameoptions.computerplayers = 0;
+    gameoptions.showcinematics = 0;
+    gameoptions.nomonsters = gameoptions.monsterrespawn = gameoptions.itemrespawn = gameoptions.inventoryrespawn = 0;
+    gameoptions.menulevel = gameoptions.menuvolume = 0;
+    usermapname[0] = 0;
     myconnectindex = (int16_t)setup.myconnectindex;
     netplayercount = (int16_t)setup.connected;
     playerlinkfirst = 0;
     for (int p = 0; p < MAXNETPLAYERS; p++) playerlinknext[p] = (int16_t)(p + 1 < setup.players ? p + 1 : -1);
-
+    // Connected peers have always reached the barrier already.
+    memset(playerready, 0, sizeof playerready);
+    if (setup.connected > 1)
+        for (int p = 0; p < MAXNETPLAYERS; p++)
+            if (p != setup.myconnectindex) playerready[p] = 255;
     memset(playertab, 0, sizeof playertab);
-    playerrec& first = playertab[0];
-    first.mapzoom = 768;
-    first.cursector = ssect;
-    reset_player_weapons(0);
-    reset_player_inventory(0);
-    reset_player_record();
-    first.visibility = defaultvisibility;
-    first.skysector = -1;
-    for (int p = 1; p < MAXPLAYERS; p++) playertab[p] = first;
 
-    for (int p = 0; p < setup.players; p++) {
-        // players after the first stand in a row east of the start, where the map has room
-        int32_t x = sx + 256 * p, y = sy;
-        int16_t sect = ssect;
-        find_point_sector(x, y, &sect);
-        if (sect < 0) x = sx, sect = ssect;
-        if (place_player(p, x, y, sz, sang, sect) < 0) {
-            simerror = "no free sprite for a player";
-            return -1;
-        }
-    }
-    viewedplayer = myconnectindex;
-    gamerandstate = 17;
-    ticrandom = 0;
-    gametics = 0;
-    ticcounter8 = 0;
-    quaketimer = rtscooldown = 0;
-    cyclercount = 0;
-    animwallcount = 0;
-    clear_floor_ceiling_animations();
+    start_new_game((uint8_t)setup.volume, (uint8_t)setup.level, (uint8_t)setup.skill);
+    levelmaploader = load_sim_map;
+    begin_level(LEVEL_NEW);
+    levelmaploader = nullptr;
+
+    // state of modules whose level-entry steps are still to come
+    rtscooldown = 0;
     netsavestate = 0;
     demorecordtotal = 0;
-    empty_rings();
-    inputsampling = 1;
     return 0;
 }
 }  // namespace
@@ -208,6 +147,7 @@ int sim_start(const simsetup& setup) {
     simsyncbytes.clear();
     ticsrun = 0;
     inputsource = nullptr;
+    simaftertic = nullptr;
     engine_hooks h{};
     h.log = log_to_string;
     h.sample_input = pacing_sample_and_send_input;   // as the program installs it
@@ -226,9 +166,10 @@ int sim_start(const simsetup& setup) {
     // every game starts as in a program just started: the records of free
     // slots keep nothing from an earlier game (the hash covers them)
     memset(actortab, 0, sizeof actortab);
+    simmapimage = map.serialize();
     int32_t sx = 0, sy = 0, sz = 0;
     int16_t sang = 0, ssect = -1;
-    if (map.load_into_world(&sx, &sy, &sz, &sang, &ssect) != 0) {
+    if (load_sim_map(nullptr, &sx, &sy, &sz, &sang, &ssect) != 0) {
         simerror = std::string("the map did not load: ") + maploaderror;
         return -1;
     }
@@ -236,8 +177,14 @@ int sim_start(const simsetup& setup) {
         simerror = "the map's start is outside every sector";
         return -1;
     }
-    return standin_new_game(setup, sx, sy, sz, sang, ssect);
+    if (!level_file_name(setup.volume, setup.level)) {
+        simerror = "volume or level outside the level table";
+        return -1;
+    }
+    return start_game(setup);
 }
+
+std::function<void()> simaftertic;
 
 void sim_set_inputs(sim_input_fn fn) { inputsource = std::move(fn); }
 
@@ -260,6 +207,7 @@ uint64_t sim_run(int tics) {
             inputringend[p] = t + 1;
         }
         run_game_tic();
+        if (simaftertic) simaftertic();
         ticsrun++;
         simsyncbytes.push_back(world_sync_byte());
         simhashes.push_back(sim_world_hash());

@@ -63,6 +63,9 @@ uint64_t sim_run(int tics);
 extern std::vector<uint64_t> simhashes;
 extern std::vector<uint8_t> simsyncbytes;
 int sim_tic();   // tics run since sim_start
+// Called after every game tic, before its hash: a scenario's stand-in for a
+// pass the tic runner does not run yet. sim_start clears it.
+extern std::function<void()> simaftertic;
 
 // Hash of everything a tic can change (see sim_hash.cpp for the list).
 uint64_t sim_world_hash();
@@ -74,7 +77,8 @@ std::vector<int> sim_sector_sprites(int sector);
 
 // ---- named maps for scripted runs ----
 // "demo" (the demo data set's map), "room" (one 4096-square room), "water"
-// (a room beside a wading pool, lotag 1). Later scenarios add their maps to
+// (a room beside a wading pool, lotag 1), "actors" (five rooms of different
+// kinds with forty of the demo script's actors). Later scenarios add their maps to
 // the table in sim_maps.cpp. Empty function for an unknown name.
 std::function<mapbuilder()> sim_named_map(const std::string& name);
 
@@ -87,6 +91,8 @@ std::function<mapbuilder()> sim_named_map(const std::string& name);
 //   connected N              netplayercount (default 1)
 //   skill N / level N / volume N / matchmode N
 //   tics N                   tics to run (default: the longest input list)
+//   actors 1                 map sprites set up as at level entry and scripted
+//                            actors run by a stand-in pass after every tic
 //   input P COUNT TURN HORIZ XVEL YVEL BUTTONS
 //                            COUNT more tics of player P with this record
 //                            (BUTTONS in hex, 0x optional)
@@ -96,6 +102,7 @@ struct simscript {
     std::string map = "demo";
     int players = 1, connected = 1, skill = 2, level = 0, volume = 0, matchmode = 0;
     int tics = -1;
+    int actors = 0;
     std::vector<std::vector<inputrec>> inputs;   // [player][tic]
 };
 // 0, or -1 with *err naming the line.

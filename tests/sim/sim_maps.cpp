@@ -1,15 +1,23 @@
 // Named maps of the scripted runs. A scenario that needs a map of its own
 // adds a builder and one row to the table.
+#include "actorworld.h"
 #include "demodata.h"
+#include "demoscript.h"
 #include "sim_harness.h"
 
 namespace {
+// Player starts for players 1..3 in a row east of the map's start, 256 apart.
+// The placement walks the starts newest first, so they are added farthest first.
+void add_starts_east(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z) {
+    for (int k = 3; k >= 1; k--) b.add_sprite(sector, x + 256 * k, y, z, 1405);
+}
+
 // One room 4096 units square, floor 0, ceiling 16384 above; start in the middle facing east.
 mapbuilder room_map() {
     mapbuilder b;
     int room = b.add_sector(mapbuilder::rect(0, 0, 4096, 4096), 0, -16384);
-    (void)room;
     b.set_start(2048, 2048, -8192, 0);
+    add_starts_east(b, room, 2048, 2048, -8192);
     return b;
 }
 
@@ -22,7 +30,19 @@ mapbuilder water_map() {
     b.sector(pool).lotag = 1;
     b.link_portals();
     b.set_start(2048, 2048, -8192, 0);
+    add_starts_east(b, 0, 2048, 2048, -8192);
     return b;
+}
+
+// Five rooms of different kinds (actor_world_map) with forty of the demo
+// script's actors: drones, beacons, orbs and rovers.
+mapbuilder actors_map() {
+    actorworldsetup setup;
+    setup.tiles = {demoscript::TILE_ROVER, demoscript::TILE_DRONE, demoscript::TILE_BEACON, demoscript::TILE_ORB,
+                   demoscript::TILE_ROVER};
+    setup.count = 40;
+    setup.seed = 7;
+    return actor_world_map(setup);
 }
 
 struct namedmap {
@@ -33,6 +53,7 @@ const namedmap maps[] = {
     {"demo", build_demo_map},
     {"room", room_map},
     {"water", water_map},
+    {"actors", actors_map},
 };
 }  // namespace
 

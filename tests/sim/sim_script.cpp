@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "actorworld.h"
 #include "sim_harness.h"
 
 namespace {
@@ -73,6 +74,7 @@ int sim_parse_scripts(const std::string& text, std::vector<simscript>* out, std:
             else if (key == "volume") cur.volume = (int)v;
             else if (key == "matchmode") cur.matchmode = (int)v;
             else if (key == "tics") cur.tics = (int)v;
+            else if (key == "actors" && v <= 1) cur.actors = (int)v;
             else return fail("unknown or out-of-range '" + key + "'");
         } else {
             return fail("cannot read '" + line + "'");
@@ -107,6 +109,10 @@ int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
         return -1;
     }
     if (sim_start(s) != 0) return -1;
+    if (script.actors) {
+        setup_map_sprites();
+        simaftertic = run_scripted_actor_pass;
+    }
     int tics = script.tics;
     if (tics < 0) {
         tics = 0;

@@ -7,6 +7,7 @@
 #include "geometry.h"
 #include "demoscript.h"
 #include "demohudart.h"
+#include "demotitles.h"
 #include "demosprites.h"
 #include "demotextures.h"
 #include "soundwriter.h"
@@ -70,6 +71,8 @@ mapbuilder build_demo_map() {
     place(yard, 1024, 6144, 512, demoscript::TILE_BEACON, SPRITE_BLOCK, 0);
     place(yard, 2048, 7168, 512, demoscript::TILE_BEACON, SPRITE_BLOCK, 0);
     place(platform, 3584, 7680, -2048, demoscript::TILE_ORB, 0, 0);
+    place(yard, 3072, 5632, 512, demoscript::TILE_ROVER, SPRITE_BLOCK | SPRITE_HITSCAN, 512);
+    place(hall, 1536, 2560, 0, demoscript::TILE_ROVER, SPRITE_BLOCK | SPRITE_HITSCAN, 0);
     // lamps on the hall's west wall (facing east) and a rug on its floor
     place(hall, 2, 1024, -8192, demotile::WALLLAMP, SPRITE_WALL | SPRITE_ONESIDED, 0);
     place(hall, 2, 3072, -8192, demotile::WALLLAMP, SPRITE_WALL | SPRITE_ONESIDED, 0);
@@ -92,6 +95,7 @@ std::vector<grp_entry> demo_group_entries() {
     tools_write_demo_textures(art);
     tools_write_demo_sprites(art);
     tools_write_demo_hud_art(art);
+    tools_write_demo_titles(art);
     for (grp_entry& f : build_art_files(art)) e.push_back(std::move(f));
     e.push_back({"E1L1.MAP", build_demo_map().serialize()});
     for (const demoscriptfile& f : demo_script_files())

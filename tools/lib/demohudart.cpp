@@ -400,7 +400,7 @@ void tools_write_demo_hud_art(art_set& set) {
     set.tiles[2581] = scuba_mask();
 
     // hands and feet
-    set.tiles[1640] = hand_tile(56, 64, true);
+    set.tiles[1640] = hand_tile(56, 140, true);   // tall: the shrunk player's hands rise from below the screen
     for (int i = 0; i < 4; i++) set.tiles[2324 + i] = hand_tile(60 + 2 * i, 70, i & 1);
     set.tiles[2576] = hand_tile(64, 80, true);
     set.tiles[2577] = hand_tile(64, 80, false);

@@ -161,6 +161,7 @@ define PDUCKING 8
 define TILE_DRONE 3600
 define TILE_BEACON 3610
 define TILE_ORB 3620
+define TILE_ROVER 3630
 )";
 
 const char* const actorscon = R"(// The demo's own actors.
@@ -245,6 +246,29 @@ actor TILE_ORB 0 AORBSPIN
   }
   ifp PDUCKING ifpdistl 1200 spritepal 1
   else spritepal 0
+enda
+
+// Rover: a little walker that wanders the rooms, takes a new heading when
+// blocked or now and then, and stops to watch a player who comes close.
+action AROVERWALK 0 4 1 1 6
+action AROVERSTAND 0 1 1 1 1
+move MROVERWALK 120 0
+move MROVERSTOP
+ai AIROVERWALK AROVERWALK MROVERWALK GETH RANDOMANGLE
+ai AIROVERWATCH AROVERSTAND MROVERSTOP FACEPLAYER
+actor TILE_ROVER 20 AROVERWALK MROVERWALK GETH
+  fall
+  ifai 0 ai AIROVERWALK
+  else ifai AIROVERWALK
+  {
+    ifpdistl 1500 ifcansee ai AIROVERWATCH
+    else ifnotmoving ai AIROVERWALK
+    else ifcount 90 ai AIROVERWALK
+  }
+  else ifai AIROVERWATCH
+  {
+    ifpdistg 2500 ai AIROVERWALK
+  }
 enda
 )";
 

@@ -61,6 +61,20 @@ art_tile orb(int frame) {
     });
 }
 
+// A rover: a box body on two legs that swing over four walking frames.
+art_tile rover(int frame) {
+    static constexpr int stride[4] = {0, 3, 0, -3};
+    return make_tile(32, 32, [frame](int32_t x, int32_t y) -> uint8_t {
+        if (y >= 6 && y < 20 && x >= 6 && x < 26) {
+            if (y >= 9 && y < 13 && x >= 17 && x < 23) return demo_colour(RAMP_CYAN, 14);
+            return demo_colour(RAMP_ORANGE, 12 - (y - 6) / 3);
+        }
+        int s = stride[frame];
+        if (y >= 20 && ((x >= 9 + s && x < 13 + s) || (x >= 19 - s && x < 23 - s))) return demo_colour(RAMP_STEEL, 7);
+        return CLEAR;
+    });
+}
+
 art_tile wall_lamp() {
     return make_tile(32, 32, [](int32_t x, int32_t y) -> uint8_t {
         double dx = x - 15.5, dy = y - 15.5;
@@ -102,6 +116,7 @@ void tools_write_demo_sprites(art_set& set) {
         set.tiles[demoscript::TILE_DRONE + f] = drone(f);
         set.tiles[demoscript::TILE_BEACON + f] = beacon(f);
         set.tiles[demoscript::TILE_ORB + f] = orb(f);
+        set.tiles[demoscript::TILE_ROVER + f] = rover(f);
     }
     set.tiles[demotile::WALLLAMP] = wall_lamp();
     set.tiles[demotile::RUG] = rug();

@@ -33,7 +33,7 @@ inline constexpr int32_t ACTIONTICKSPERTIC = 120 / 26;
 // a tree of state calls that would run for ever stops at the instruction limit.
 // Either deletes the actor and logs once per run.
 inline constexpr int32_t MAXSCRIPTNESTING = 1024;         // nested blocks, ifs and state calls
-inline constexpr int32_t MAXSCRIPTSTEPS = 1 << 20;        // instructions of one actor in one tic
+inline constexpr int32_t MAXSCRIPTSTEPS = 1 << 16;        // instructions of one actor in one tic
 
 // Standing-object tiles (status list 6) that may fall asleep.
 inline constexpr int16_t sleepingstandingtiles[] = {675, 904, 1026, 1062, 1227, 1228, 1229, 1232, 1238, 1240, 2566};

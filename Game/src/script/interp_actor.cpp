@@ -23,6 +23,7 @@
 #include "script/script_data.h"
 #include "script/script_keywords.h"
 #include "shell/gameoptions.h"
+#include "sim/ticrunner.h"
 #include "tiles.h"
 
 #include <algorithm>
@@ -235,7 +236,7 @@ bool can_shoot_target() {
 }
 
 bool input_bit(int bit) {
-    return curplayer >= 0 && curplayer < MAXPLAYERS && (script_tic_buttons(curplayer) >> bit) & 1;
+    return curplayer >= 0 && curplayer < MAXPLAYERS && (ticinputs[curplayer].buttons >> bit) & 1;
 }
 
 bool player_flags(int32_t f) {

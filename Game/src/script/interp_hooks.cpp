@@ -5,7 +5,6 @@
 bool (*hook_script_sprite_has_sound)(int16_t);
 int32_t (*hook_script_probe_sprite_hit_target)(int16_t, int16_t*);
 bool (*hook_script_noclipping)();
-uint32_t (*hook_script_tic_buttons)(int16_t);
 
 bool script_sprite_has_sound(int16_t sprite) {
     return hook_script_sprite_has_sound ? hook_script_sprite_has_sound(sprite) : false;
@@ -18,11 +17,8 @@ int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite) {
 
 bool script_noclipping() { return hook_script_noclipping ? hook_script_noclipping() : false; }
 
-uint32_t script_tic_buttons(int16_t player) { return hook_script_tic_buttons ? hook_script_tic_buttons(player) : 0; }
-
 void reset_script_hooks() {
     hook_script_sprite_has_sound = nullptr;
     hook_script_probe_sprite_hit_target = nullptr;
     hook_script_noclipping = nullptr;
-    hook_script_tic_buttons = nullptr;
 }

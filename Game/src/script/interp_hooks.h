@@ -1,5 +1,5 @@
 // Entry points from the script interpreter into game modules that do not
-// exist yet (the tic runner, the sound glue, shots, cheats); a sound at a sprite goes
+// exist yet (the sound glue, shots, cheats); a sound at a sprite goes
 // through the actor library's entry point (actors/actor_hooks.h). Each is
 // called at its written place through the pointer below; a null pointer
 // gives the stated default. The module that builds the callee replaces the
@@ -15,9 +15,6 @@ extern bool (*hook_script_sprite_has_sound)(int16_t sprite);
 // it meets (`ifcanshoottarget`). Default: -1, no probe, so the condition is
 // false beyond point-blank range.
 extern int32_t (*hook_script_probe_sprite_hit_target)(int16_t sprite, int16_t* hitsprite);
-// Tic runner: the buttons of the player's input record of the tic being run
-// (`ifhitspace`, `ifp`). Default: no buttons.
-extern uint32_t (*hook_script_tic_buttons)(int16_t player);
 // Cheats: walking through walls is on (`ifsquished` spares a player sprite). Default: off.
 extern bool (*hook_script_noclipping)();
 
@@ -25,7 +22,6 @@ extern bool (*hook_script_noclipping)();
 bool script_sprite_has_sound(int16_t sprite);
 int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite);
 bool script_noclipping();
-uint32_t script_tic_buttons(int16_t player);
 
 // Every pointer back to its default.
 void reset_script_hooks();

@@ -8,6 +8,9 @@
 
 #include "engine_hooks.h"
 #include "hud/hud_layers.h"
+#include "hud/overlays.h"
+#include "shell/pacing.h"
+#include "sim/pending.h"
 #include "net/mmulti.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -50,7 +53,7 @@ void waitforeverybody() {
     for (;;) {
         if (screensurface) pump_sdl_events();
         plat_sleep_ms(1);
-        call_net_receive_game_packets();
+        net_receive_game_packets();
         if (everybody_ready()) return;
     }
 }
@@ -67,7 +70,7 @@ void show_loading_screen() {
         return;
     }
     me.palptr = PALPTR_BASE;
-    for (int32_t a = 0; a <= 56; a += 7) call_fade_palette_toward_color(0, 0, 0, a);
+    for (int32_t a = 0; a <= 56; a += 7) fade_palette_toward_color(0, 0, 0, a);
     const int32_t screensize = gameoptions.screensize;
     gameoptions.screensize = 0;
     call_apply_view_window_size();
@@ -82,7 +85,7 @@ void show_loading_screen() {
         if (level_file_name(v, l)) draw_menu_text(160, 114, 0, levelnames[v * LEVELSPERVOLUME + l]);
     }
     finish_frame();
-    for (int32_t a = 63; a >= 7; a -= 7) call_fade_palette_toward_color(0, 0, 0, a);
+    for (int32_t a = 63; a >= 7; a -= 7) fade_palette_toward_color(0, 0, 0, a);
     pump_sdl_events();
     anykeyflag = 0;
     clear_key_states();
@@ -90,7 +93,7 @@ void show_loading_screen() {
 }
 
 void clear_input_fifos() {
-    call_clear_pacing_rings();
+    pacing_clear_rings();
     predictpos = 0;
 }
 

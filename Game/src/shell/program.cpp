@@ -29,6 +29,14 @@
 #include "tiles.h"
 #include "timer.h"
 #include "shell/grpsearch.h"
+#include "shell/startup.h"
+#include "shell/startup_calls.h"
+#include "sim/levelentry.h"
+#include "config/config.h"
+#include "config/scriplib.h"
+#include "net/mmulti.h"
+#include "shell/gameoptions.h"
+#include <strings.h>
 #include "world.h"
 
 void (*exithook)() = nullptr;
@@ -40,6 +48,8 @@ int quitexitcode = 0;
 
 namespace {
 volatile sig_atomic_t interrupted = 0;
+int programargc = 0;
+char** programargv = nullptr;
 
 void on_interrupt(int) { interrupted = 1; }
 
@@ -109,11 +119,6 @@ void read_file_in_chunks(int fd, void* buffer, size_t count) {
     }
 }
 
-void identify_operating_system() {
-    console_log("Operating System identified as:\n");
-    console_log("%s\n\n", plat_os_description().c_str());
-}
-
 uint32_t compute_program_crc(const char* argv0) {
     // /proc/self/exe names the running file itself; argv[0] may be found
     // through PATH or name another file in the current folder.
@@ -135,11 +140,6 @@ uint32_t compute_program_crc(const char* argv0) {
     return crc;
 }
 
-void shutdown_subsystems() {
-    stop_timer_clock();
-    close_joystick();
-}
-
 void draw_start_view(int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector) {
     render_view(x, y, z, angle, 100, sector);
     render_sprites_and_masks();
@@ -151,24 +151,36 @@ void draw_start_view(int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sec
                            framewidth - 1, frameheight - 1);
 }
 
-namespace {
-// Engine tables, palette and art headers; a missing or damaged file ends the program.
-void load_engine_data() {
-    if (init_math_tables() < 0) fatal_error_exit(1, "%s\n", tableserror[0] ? tableserror : "TABLES.DAT not found");
-    if (read_palette_file() < 0) fatal_error_exit(1, "%s\n", tableserror[0] ? tableserror : "PALETTE.DAT not found");
-    timerclock = 0;
-    start_timer_clock();
-    console_log("Loading art header.\n");
-    if (load_art_files() < 0) fatal_error_exit(1, "%s\n", arterror[0] ? arterror : "No art files found");
-}
-
 void set_start_video_mode(int32_t width, int32_t height) {
     console_log("Loading palette/lookups.\n");
     if (change_video_mode(width, height) < 0) {
         console_log("\nVESA driver for ( %i * %i ) not found/supported!\n", (int)screenwidth, (int)screenheight);
+        setupscreenwidth = 320;
+        setupscreenheight = 200;
         change_video_mode(320, 200);
     }
-    apply_brightness(0, basepalette);
+}
+
+bool program_interrupted() { return interrupted != 0; }
+
+bool program_argument_given(const char* word) {
+    for (int i = 1; i < programargc; i++)
+        if (programargv[i] && strcasecmp(programargv[i], word) == 0) return true;
+    return false;
+}
+
+namespace {
+// "Fullscreen" of the setup file, read before the display starts; the rest of
+// the file is read by the subsystems' start-up.
+void read_fullscreen_setting() {
+    char name[SETUPFILENAMELEN];
+    int n = gamedir[0] ? snprintf(name, sizeof name, "%s/%s", gamedir, SETUPFILENAME)
+                       : snprintf(name, sizeof name, "%s", SETUPFILENAME);
+    if (n < 0 || size_t(n) >= sizeof name) return;
+    int32_t h = scriplib_load_file(name);
+    if (h < 0) return;
+    scriplib_read_number(h, "Screen Setup", "Fullscreen", &fullscreen);
+    scriplib_free_handle(h);
 }
 
 struct startview {
@@ -184,27 +196,50 @@ void draw_frame(const startview& v) {
 }  // namespace
 
 int program_main(int argc, char** argv) {
+    programargc = argc;
+    programargv = argv;
     install_shell_hooks();
     signal(SIGINT, on_interrupt);
     signal(SIGTERM, on_interrupt);
 
+    call_run_startup_commands();
     console_log("*** xVask v%d.%d ***\n\n", 19, 8);
     identify_operating_system();
+    if (program_argument_given("/?") || program_argument_given("?") || program_argument_given("-?")) {
+        call_print_command_line_help(argc, argv);
+        fatal_error_exit(0, "%s", "");
+    }
 
+    gameoptions.gameplayercount = 1;
     find_and_identify_base_group();
     programcrc = compute_program_crc(argc > 0 ? argv[0] : nullptr);
+    call_parse_command_line(argc, argv);
+    config_set_arguments(argc, argv);
 
+    read_fullscreen_setting();
     hud_install_display_hooks();   // the HUD is laid out again after every mode change
     hud_install_player_hooks();
     driver_startup(argc, argv);
     exithook = shutdown_subsystems;
-    init_keyboard_tables();
-    reset_script_data();   // once: a compile writes only what its script names
-    compile_game_script("GAME.CON", 0);
-    open_joystick();
-    load_engine_data();
+    init_game_subsystems();
 
-    // Until the level tables exist the program starts on the first map of the data set.
+    if (netplayercount > 1) gameoptions.gameplayercount = netplayercount;
+    call_exchange_versions_with_peers();
+    levelentered = -1;
+    call_start_remote_sounds();
+
+    set_start_video_mode(setupscreenwidth, setupscreenheight);
+    genspriteremaps();
+    apply_brightness(gameoptions.screengamma / 4, palette_for_palptr(playertab[myconnectindex].palptr));
+    pump_sdl_events();
+    if (keystate[0x01]) quit_program(" ");   // Escape held through the start-up log
+    call_stop_voices_and_unlock_sounds();
+
+    if (startmode == 0) play_intro_sequence();
+    if (interrupted) quit_program(" ");   // Ctrl-C during the intro
+
+    // Until the level tables and the menus take over, the game starts on the
+    // first map of the data set.
     const char* mapname = "E1L1.MAP";
     startview view{};
     if (load_map_file(mapname, &view.x, &view.y, &view.z, &view.angle, &view.sector) < 0) {
@@ -214,11 +249,8 @@ int program_main(int argc, char** argv) {
     console_log("Map %s loaded: %d sectors, %d walls, checksum %04X\n", mapname, sectorcount, wallcount,
                 mapchecksum);
     levelentered = 0;
+    startmode = 0;
 
-    // the setup file's screen defaults (full status bar, crosshair) until it is read
-    gameoptions.screensize = 8;
-    gameoptions.crosshairs = 1;
-    set_start_video_mode(640, 480);
     localmodebits = MODE_LEVELRUNNING;
     // Tics run from the local controls; the view keeps to the map's start
     // until the players move.

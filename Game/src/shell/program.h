@@ -18,6 +18,12 @@ extern int quitexitcode;   // 1 once an error decided the quit
 [[noreturn]] void quit_program_error(const char* message);
 
 int program_main(int argc, char** argv);   // never returns normally
+// Ctrl-C or a termination request arrived: waits end and the frame loop quits.
+bool program_interrupted();
+// True when one of the program's arguments (after its name) is `word`, ignoring case.
+bool program_argument_given(const char* word);
+// The video mode of the setup file, 320 x 200 when the driver refuses it.
+void set_start_video_mode(int32_t width, int32_t height);
 void run_exit_hook_once();
 bool file_is_accessible(const char* path);
 // Reads `count` bytes from an OS file descriptor in pieces of at most 32768;
@@ -25,14 +31,10 @@ bool file_is_accessible(const char* path);
 void read_file_in_chunks(int fd, void* buffer, size_t count);
 // Installs the shell's fatal_error_exit and quit_program behaviour and the console log.
 void install_shell_hooks();
-// Exit hook: stops what start-up started (clock, joystick), once.
-void shutdown_subsystems();
 // Tile of the emblem drawn in the corner of the view until the status bar exists.
 inline constexpr int16_t EMBLEMTILE = 12;
 // What each frame shows until the player view exists: the map from a fixed
 // camera (3D view, sprites and masked walls), and the emblem over it.
 void draw_start_view(int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector);
-// The operating-system line of the start-up log.
-void identify_operating_system();
 // CRC-32 of the running program's file, 0 when it cannot be read.
 uint32_t compute_program_crc(const char* argv0);

@@ -13,6 +13,12 @@
 #include "engine_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
+#include "hud/overlays.h"
+#include "hud/statusbar.h"
+#include "net/netgame.h"
+#include "shell/pacing.h"
+#include "sim/pending.h"
+#include "sim/ticrunner.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -28,7 +34,14 @@
 #include "timer.h"
 #include "world.h"
 
+level_map_loader_fn levelmaploader = nullptr;
+
 namespace {
+
+int read_level_map(const char* path, playerrec& p0) {
+    level_map_loader_fn load = levelmaploader ? levelmaploader : load_map_file;
+    return load(path, &p0.locx, &p0.locy, &p0.locz, &p0.angle, &p0.cursector);
+}
 
 bool loaded(int32_t t) { return t >= 0 && t < MAXTILES && tilepixels[t] != nullptr; }
 void mark(int32_t t) {
@@ -55,7 +68,7 @@ void load_level_map() {
     char msg[QUITMESSAGELEN];
     if (usermapname[0] && gameoptions.menulevel == 7 && gameoptions.menuvolume == 0) {
         join(usermapname);
-        if (load_map_file(path, &p0.locx, &p0.locy, &p0.locz, &p0.angle, &p0.cursector) < 0) {
+        if (read_level_map(path, p0) < 0) {
             if (maploaderror[0]) console_log("%s: %s\n", path, maploaderror);
             snprintf(msg, sizeof msg, "User Map %.200s not found!\n", path);
             quit_program_error(msg);
@@ -70,7 +83,7 @@ void load_level_map() {
     }
     join(name);
     console_log("filename=%s\n", path);
-    if (load_map_file(path, &p0.locx, &p0.locy, &p0.locz, &p0.angle, &p0.cursector) < 0) {
+    if (read_level_map(path, p0) < 0) {
         if (maploaderror[0]) console_log("%s: %s\n", path, maploaderror);
         snprintf(msg, sizeof msg, "Internal Map %s not found! Not using the right grp file?\n", name);
         quit_program_error(msg);
@@ -95,7 +108,7 @@ void check_peer_versions() {
     for (int16_t p = playerlinkfirst; p >= 0 && p < MAXPLAYERS; p = playerlinknext[p]) {
         if (call_player_sent_version(p) || playertab[p].computerplayer) continue;
         fatal_error_exit(1, "Your opponent [%s] is using an unknown version of xVask.You are using v%d.%d\n",
-                         call_player_name(p), 19, 8);
+                         playernames[p], 19, 8);
     }
 }
 
@@ -181,38 +194,43 @@ void begin_level(uint8_t flags) {
 
     reset_local_prediction();
     me.palptr = PALPTR_BASE;
-    call_fade_palette_toward_color(0, 0, 0, 0);
+    fade_palette_toward_color(0, 0, 0, 0);
     call_pick_player_view_palette(myconnectindex);
 
+    ticrandom = 0;
     clear_screen_sprite_queue();
-    call_reset_tic_clocks();
+    ticcounter8 = 0;
     gameoptions.levelentered = (int16_t)(gameoptions.gamelevel + 1);
     levelentered = gameoptions.levelentered;
     clear_input_fifos();
     for (int32_t k = 0; k < interpcount; k++)
         if (const int32_t* v = worldref_value(interpaddrs[k])) interpsaved[k] = *v;
-    call_mark_palette_tinted();
+    palettetinted = 1;
 
     waitforeverybody();
-    call_fade_palette_toward_color(0, 0, 0, 0);
+    fade_palette_toward_color(0, 0, 0, 0);
     hud_layout_frag_bar();
     call_apply_view_window_size();
     clear_view_window();
     call_draw_view_border();
 
-    call_reset_match_state();
+    for (uint8_t& a : playeractive) a = 1;
     me.chasecam = 0;
     for (playerrec& p : playertab) p.frags = p.suicides = 0;
+    memset(fragtable, 0, sizeof fragtable);
     matchwinner = -1;
     timerclock = 0;
-    call_set_input_sampling(1);
+    cloudpanclock = 0;
+    lastticclock = 0;
+    gametics = 0;
+    inputsampling = 1;
 
     if (netplayercount > 1) {
         const uint8_t packet[3] = {132, (uint8_t)(mapchecksum & 0xFF), (uint8_t)(mapchecksum >> 8)};
         for (int16_t p = playerlinkfirst; p >= 0 && p < MAXPLAYERS; p = playerlinknext[p])
             if (p != myconnectindex) call_net_send_to_player(p, packet, 3);
     }
-    call_record_map_crc(myconnectindex, mapchecksum);
+    mapcrcs[myconnectindex] = mapchecksum;
 }
 
 void precache_level_sounds_and_tiles() {
@@ -239,7 +257,7 @@ void load_marked_tiles() {
     for (int32_t t = 0; t < MAXTILES; t++) {
         if (!marked(t) || loaded(t)) continue;
         cache_tile(t);
-        if (++reads % 8 == 0) call_net_receive_game_packets();
+        if (++reads % 8 == 0) net_receive_game_packets();
     }
     memset(tilemarkbits, 0, sizeof tilemarkbits);
 }

@@ -33,6 +33,12 @@ void genspriteremaps();
 // table or palette changed.
 int load_lookup_image(const uint8_t* data, size_t length);
 
+// How begin_level reads the level's map: load_map_file (a null pointer
+// restores it). Tests that build their maps in memory install their own.
+using level_map_loader_fn = int (*)(const char* path, int32_t* x, int32_t* y, int32_t* z, int16_t* angle,
+                                    int16_t* sector);
+extern level_map_loader_fn levelmaploader;
+
 // begin_level flags: see LEVEL_* in newgame.h.
 void begin_level(uint8_t flags);
 // Marks the tiles the loaded map needs (and precaches the sounds).

@@ -13,6 +13,9 @@
 #include "engine_hooks.h"
 #include "fixmath.h"
 #include "geometry.h"
+#include "net/netgame.h"
+#include "shell/pacing.h"
+#include "sim/ticrunner.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -293,7 +296,7 @@ void name_computer_players() {
         do h = rand() % COMPUTERHANDLES;
         while (taken[h]);
         taken[h] = true;
-        call_set_player_name(p, computerhandles[h]);
+        snprintf(playernames[p], NETNAMELEN, "%s", computerhandles[h]);
         playertab[p].computerplayer = (uint8_t)(gameoptions.computerplayers + 1);
         // more computer players than handles: the rest keep their names
         bool all = true;
@@ -346,7 +349,7 @@ void give_start_to_player(int16_t s, int16_t p, uint8_t flags, uint8_t& palcycle
 void start_new_game(uint8_t volume, uint8_t level, uint8_t skill) {
     call_wait_for_skill_sound();
     waitforeverybody();
-    call_set_input_sampling(0);
+    inputsampling = 0;
 
     if (gameoptions.recorddemo != 2 && gameoptions.levelentered >= 0 && gameoptions.gameplayercount > 1 &&
         gameoptions.matchmode != 1) {
@@ -409,8 +412,10 @@ void scan_level_for_effects(uint8_t flags) {
     skykind = 0;
     gameoptions.gamepaused = 0;
     sectorpointcount = 0;
+    quaketimer = 0;
     clear_floor_ceiling_animations();
     call_reset_sector_operation_state();
+    viewedplayer = myconnectindex;
     call_reset_view_state();
     gamerandstate = 17;
     gameoptions.viewcamera = -1;

@@ -5,9 +5,6 @@
 // numbers in the same order. A tic costs what its passes cost.
 #include "sim/ticrunner.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -81,13 +78,13 @@ void write_thumbnail_file() {
         memcpy(thumb, pixels, THUMBNAILBYTES);
     else
         memset(thumb, 0, THUMBNAILBYTES);
-    int fd = open("vask3d.tmp", O_CREAT | O_TRUNC | O_WRONLY, 0600);
-    if (fd < 0) {
+    FILE* f = fopen("vask3d.tmp", "wb");   // created or truncated
+    if (!f) {
         console_log("Cannot write vask3d.tmp\n");
         return;
     }
-    if (write(fd, thumb, THUMBNAILBYTES) != THUMBNAILBYTES) console_log("Cannot write vask3d.tmp\n");
-    close(fd);
+    if (fwrite(thumb, 1, THUMBNAILBYTES, f) != (size_t)THUMBNAILBYTES) console_log("Cannot write vask3d.tmp\n");
+    if (fclose(f) != 0) console_log("Cannot write vask3d.tmp\n");
 }
 
 // Step 1: a request in the records of the tic just run. True after a load.

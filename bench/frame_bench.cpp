@@ -1,0 +1,171 @@
+// The whole frame on the demo level: the 3D view with its sprites, then the
+// HUD (full status bar redrawn, messages, crosshair), the held weapon firing
+// and the screen splats, at 640x480 and 1920x1080; against the plain textured
+// loop (every pixel of the frame written once from a texture through a shade
+// table). Frames per second and the ratio to the plain loop are printed after
+// the run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cache1d.h"
+#include "demodata.h"
+#include "hud/hud_layers.h"
+#include "hud/hud_messages.h"
+#include "hud/overlays.h"
+#include "player/player.h"
+#include "render/render.h"
+#include "sdl_driver.h"
+#include "script/script_compiler.h"
+#include "script/script_data.h"
+#include "shell/gameoptions.h"
+#include "tables.h"
+#include "tiles.h"
+#include "world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct level {
+    bool loaded = false;
+    int32_t x, y, z;
+    int16_t angle, sector;
+};
+
+level& demo_level() {
+    static level l;
+    static bool tried = false;
+    if (tried) return l;
+    tried = true;
+    fs::path dir = fs::temp_directory_path() / ("vask_frame_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string err;
+    if (!write_demo_data(dir.string(), &err)) return l;
+    if (load_group_file((dir / DEMOGRPNAME).string().c_str()) < 0) return l;
+    reset_script_data();
+    compile_game_script("GAME.CON", 0);
+    if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return l;
+    l.loaded = load_map_file("E1L1.MAP", &l.x, &l.y, &l.z, &l.angle, &l.sector) >= 0;
+    return l;
+}
+
+// A player in the level: pistol firing, hurt (splats), a quote and a message.
+void set_player(const level& l) {
+    playerrec& p = playertab[0];
+    p = playerrec{};
+    p.spriteindex = 0;
+    p.cursector = l.sector;
+    p.lasthealth = 87;
+    p.armour = 40;
+    p.heldweapon = 2;
+    p.lastweapon = -1;
+    p.camerasprite = -1;
+    p.ammo[2] = 48;
+    p.ownedweapons[1] = p.ownedweapons[2] = 1;
+    p.curinvitem = 1;
+    p.firstaid = 60;
+    p.screensplattimer = 20;
+    p.screensplatcount = 4;
+    for (int i = 0; i < 4; i++) {
+        p.screensplatx[i] = 60 + 60 * i;
+        p.screensplaty[i] = 40 + 10 * i;
+    }
+    p.modebits = 0x04;
+    spritetab[0].extravalue = 87;
+    spritetab[0].xscale = 42;
+    gameoptions.screensize = 8;
+    gameoptions.crosshairs = 1;
+    gameoptions.viewcamera = -1;
+    gameoptions.gameplayercount = 1;
+    static bool pushed = false;
+    if (!pushed) hud_push_message("PICKED UP A FIRST AID KIT");
+    pushed = true;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct result {
+    double plain = 0, whole = 0;
+};
+std::map<int, result> results;
+
+std::vector<uint8_t> framebuf;
+void bind(int w, int h) {
+    framebuf.assign((size_t)w * h, 0);
+    set_render_frame(framebuf.data(), w, h, w);
+    screenwidth = w;
+    screenheight = h;
+    make_hud_preset_list_for(w, h);
+    hud_reset_layers();
+    hud_update_layouts();
+}
+
+void BM_PlainTexturedLoop(benchmark::State& st) {
+    const int w = (int)st.range(0), h = (int)st.range(1);
+    const level& l = demo_level();
+    if (!l.loaded) {
+        st.SkipWithError("demo data did not load");
+        return;
+    }
+    bind(w, h);
+    const int16_t tex = 0;
+    cache_tile(tex);
+    const uint8_t* px = tilepixels[tex];
+    const int tw = tilewidth[tex], th = tileheight[tex];
+    const uint8_t* shade = shadetables[0] + 256 * 4;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : st) {
+        for (int y = 0; y < h; y++) {
+            uint8_t* row = framebuf.data() + (size_t)y * w;
+            for (int x = 0; x < w; x++) row[x] = shade[px[(x % tw) * th + (y % th)]];
+        }
+        benchmark::DoNotOptimize(framebuf.data());
+    }
+    results[w].plain = (double)st.iterations() / seconds_since(t0);
+    st.counters["fps"] = results[w].plain;
+}
+
+void BM_WholeFrame(benchmark::State& st) {
+    const int w = (int)st.range(0), h = (int)st.range(1);
+    const level& l = demo_level();
+    if (!l.loaded) {
+        st.SkipWithError("demo data did not load");
+        return;
+    }
+    bind(w, h);
+    set_player(l);
+    int frame = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : st) {
+        playertab[0].weaponframe = (int16_t)(frame++ % 30);
+        render_view(l.x, l.y, l.z, l.angle, 100, l.sector);
+        render_sprites_and_masks();
+        redrawstatusbar = 1;   // the view covers the bar each frame: the whole bar is drawn
+        draw_frame_overlays(65536);
+        benchmark::DoNotOptimize(framebuf.data());
+    }
+    results[w].whole = (double)st.iterations() / seconds_since(t0);
+    st.counters["fps"] = results[w].whole;
+}
+
+BENCHMARK(BM_PlainTexturedLoop)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFrame)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& [w, r] : results)
+        if (r.plain > 0 && r.whole > 0)
+            std::printf("width %d: whole frame %.1f fps, plain textured loop %.1f fps, ratio %.2f\n", w, r.whole,
+                        r.plain, r.plain / r.whole);
+    benchmark::Shutdown();
+    return 0;
+}

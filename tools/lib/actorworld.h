@@ -1,0 +1,56 @@
+// Generated levels full of scripted actors, for the script fuzz target, the
+// actor benchmark and the determinism scenario: a few rooms of the kinds the
+// script's conditions tell apart, player 0, and sprites of chosen tiles set
+// up as level entry sets up map sprites (spawn_sprite). Also a stand-in actor
+// pass that runs the compiled scripts of status lists 1 and 6 once per tic,
+// until the game's own actor pass runs them.
+// Costs: building is a map load; a pass is one script run per listed actor.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "mapbuild.h"
+
+struct actorworldsetup {
+    std::vector<int16_t> tiles;   // sprite tiles, used in turn
+    int count = 0;                // sprites placed
+    uint32_t seed = 1;            // fields of the sprites when `anyfields` is set, and gamerandstate
+    bool anyfields = false;       // any cstat, palette, size, angle, tags, speeds, health, as a map may hold
+    // Set up every sprite as a plain scripted actor (its header's strength,
+    // action, move and flags; every fourth on the standing-object list, the
+    // rest on the actor list) instead of by its tile's level-entry rules,
+    // which may refuse a level (a fuzzed script can give any tile an actor).
+    bool plainactors = false;
+};
+
+// The map alone: a large room (4096 x 8192), a wading pool (lotag 1), an
+// underwater room (lotag 2), a low room and a sky room, joined by portals;
+// start in the large room facing east.
+mapbuilder actor_world_map();
+
+// The map with the setup's sprites spread over its rooms (not loaded).
+mapbuilder actor_world_map(const actorworldsetup& setup);
+
+// Builds and loads the map with the setup's sprites spread over its rooms,
+// places player 0 at the start with a fresh record, and sets every sprite up
+// through spawn_sprite. The script must be compiled already. 0, or -1 when the
+// map did not load.
+int build_actor_world(const actorworldsetup& setup);
+
+// Sets every map sprite except player sprites up as level entry does
+// (spawn_sprite); dormant actors are woken at once (the stand-in has no wake-up pass).
+void setup_map_sprites();
+// Moves every dormant actor (status list 2) back to the actor list.
+void wake_all_dormant();
+// Sets every map sprite except player sprites up as a plain scripted actor (see above).
+void setup_plain_actors();
+
+// The nearest player of the sprite and its distance, as the actor pass
+// measures it (players' previous-tic positions).
+int16_t nearest_player(int16_t sprite, int32_t* distance);
+
+// One tic of the stand-in actor pass: each sprite of list 1, then of list 6,
+// whose tile has a script runs it with its nearest player; the next sprite is
+// fetched before one runs, and a pass stops early when a script took that
+// next sprite off the list.
+void run_scripted_actor_pass();

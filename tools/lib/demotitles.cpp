@@ -1,0 +1,107 @@
+// Title pictures of the demo data set (see demotitles.h): gradients, a sun
+// and hills for the first screen, a grid under stars for the second, and
+// words in the tiny font's glyphs scaled up with a shadow. Called by the demo
+// data set builder; five tiles, at most 320 x 200 each.
+#include "demotitles.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "demohudart.h"
+#include "palwriter.h"
+
+namespace {
+struct picture {
+    int w, h;
+    std::vector<uint8_t> px;
+    picture(int width, int height, uint8_t fill) : w(width), h(height), px((size_t)width * height, fill) {}
+    void set(int x, int y, uint8_t c) {
+        if (x >= 0 && x < w && y >= 0 && y < h) px[(size_t)y * w + x] = c;
+    }
+    // Text in the tiny font's glyphs, each bit sx x sy pixels, 1 bit of space
+    // between letters, centred on cx; a shadow one bit down and right.
+    void text(const char* s, int cx, int y, int sx, int sy, uint8_t colour, uint8_t shadow) {
+        int n = (int)strlen(s);
+        int width = n * 4 * sx - sx;
+        for (int pass = 0; pass < 2; pass++) {
+            int ox = pass == 0 ? sx / 2 + 1 : 0, oy = pass == 0 ? sy / 2 + 1 : 0;
+            uint8_t c = pass == 0 ? shadow : colour;
+            for (int i = 0; i < n; i++) {
+                int x0 = cx - width / 2 + i * 4 * sx;
+                for (int r = 0; r < 5; r++)
+                    for (int k = 0; k < 3; k++)
+                        if (demo_glyph_bit(s[i], r, k))
+                            for (int yy = 0; yy < sy; yy++)
+                                for (int xx = 0; xx < sx; xx++) set(x0 + k * sx + xx + ox, y + r * sy + yy + oy, c);
+            }
+        }
+    }
+    art_tile tile() const {
+        return make_tile(w, h, [this](int32_t x, int32_t y) { return px[(size_t)y * w + x]; });
+    }
+};
+
+picture first_title() {
+    picture p(320, 200, 0);
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++) {
+            // sky from deep purple to orange toward the horizon at row 130
+            int level = y < 130 ? 2 + y * 10 / 130 : 3;
+            int ramp = y < 70 ? RAMP_PURPLE : y < 130 ? RAMP_ORANGE : RAMP_MOSS;
+            p.set(x, y, demo_colour(ramp, y < 130 ? level : 6 - (y - 130) / 14));
+        }
+    // the sun, half below the horizon
+    for (int y = 70; y < 130; y++)
+        for (int x = 110; x < 210; x++) {
+            double d = std::hypot(x + 0.5 - 160, y + 0.5 - 130);
+            if (d < 48) p.set(x, y, demo_colour(RAMP_GOLD, 15 - (int)(d / 8)));
+        }
+    // hills
+    for (int x = 0; x < 320; x++) {
+        int top = 118 + (int)std::lround(8 * std::sin(x / 23.0) + 5 * std::sin(x / 9.0 + 1));
+        for (int y = top; y < 135; y++) p.set(x, y, demo_colour(RAMP_OLIVE, 3 + (y - top) / 5));
+    }
+    p.text("VASK 3D", 160, 18, 7, 6, demo_colour(RAMP_GOLD, 14), demo_colour(RAMP_BRICK, 2));
+    p.text("A GENERATED DEMO", 160, 160, 2, 2, demo_colour(RAMP_SAND, 13), demo_colour(RAMP_GREY, 1));
+    return p;
+}
+
+picture second_title() {
+    picture p(320, 200, 0);
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++) p.set(x, y, demo_colour(RAMP_SKY, 1 + y / 50));
+    // a floor grid in perspective below row 140
+    for (int y = 140; y < 200; y++) {
+        double depth = 1.0 / (y - 136);
+        for (int x = 0; x < 320; x++) {
+            double u = (x - 160) * depth * 8;
+            bool line = std::fabs(u - std::round(u)) < 0.06 || ((int)std::lround(depth * 400) % 8 == 0);
+            p.set(x, y, line ? demo_colour(RAMP_CYAN, 12) : demo_colour(RAMP_SKY, 2));
+        }
+    }
+    // stars from a fixed sequence
+    uint32_t seed = 12345;
+    for (int i = 0; i < 160; i++) {
+        seed = seed * 1103515245u + 12345u;
+        int x = (int)(seed >> 8) % 320, y = (int)(seed >> 20) % 130;
+        p.set(x, y, demo_colour(RAMP_GREY, 10 + (int)(seed & 5)));
+    }
+    return p;
+}
+
+picture word(const char* s, int sx, int sy, int ramp) {
+    int n = (int)strlen(s);
+    picture p(n * 4 * sx + sx + 2, 5 * sy + sy + 2, DEMO_TRANSPARENT);
+    p.text(s, p.w / 2 - sx / 2, 1, sx, sy, demo_colour(ramp, 14), demo_colour(RAMP_GREY, 0));
+    return p;
+}
+}  // namespace
+
+void tools_write_demo_titles(art_set& set) {
+    set.tiles[titletile::TITLE1] = first_title().tile();
+    set.tiles[titletile::TITLE2] = second_title().tile();
+    set.tiles[titletile::WORD1] = word("VASK", 12, 8, RAMP_GOLD).tile();
+    set.tiles[titletile::WORD2] = word("TORVO 3D", 5, 4, RAMP_RED).tile();
+    set.tiles[titletile::EDITION] = word("DEMO EDITION", 3, 3, RAMP_CYAN).tile();
+}
