@@ -42,7 +42,7 @@ void tic_request_status_redraw() { redrawstatusbar = redrawborder = 1; }
 
 void tic_player_left_shell(int16_t player) {
     hud_layout_frag_bar();
-    // with fewer than two players left: sound 177 globally (sound glue, to come)
+    if (netplayercount < 2) emit_sound_global(177);
     redrawborder = redrawstatusbar = 1;
     call_apply_view_window_size();
     char text[NETNAMELEN + 16];
