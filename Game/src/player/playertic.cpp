@@ -59,6 +59,20 @@ void sound_stop(int sound) {
     if (hook_halt_sound) hook_halt_sound(sound);
 }
 
+// The player's own sprite stands where the eye is: the queries about the
+// player's surroundings must not find it (a short or empty picture would
+// otherwise be a floor under the eye, and the player would climb on itself).
+struct own_sprite_hidden {
+    int16_t s;
+    uint16_t cstat;
+    explicit own_sprite_hidden(int16_t sprite) : s(sprite), cstat(sprite_ok(sprite) ? spritetab[sprite].cstat : 0) {
+        if (sprite_ok(s)) spritetab[s].cstat = (uint16_t)(cstat & ~SPRITE_BLOCK);
+    }
+    ~own_sprite_hidden() {
+        if (sprite_ok(s)) spritetab[s].cstat = (uint16_t)((spritetab[s].cstat & ~SPRITE_BLOCK) | (cstat & SPRITE_BLOCK));
+    }
+};
+
 void tint(playerrec& pl, int r, int g, int b, int amount) {
     pl.tintred = (uint8_t)r, pl.tintgreen = (uint8_t)g, pl.tintblue = (uint8_t)b;
     pl.tintamount = amount;
@@ -156,8 +170,10 @@ void dead_tic(int16_t p) {
     } else if ((int64_t)pl.floorheight - pl.locz > 4864) {
         pl.locz = wadd(pl.locz, 348);
     }
-    if (sector_ok(pl.cursector))
+    if (sector_ok(pl.cursector)) {
+        own_sprite_hidden hide(s);
         move_with_clipping(&pl.locx, &pl.locy, pl.locz, &pl.cursector, 0, 0, 164, 1024, 1024, 0x10001);
+    }
     pl.prevz = pl.locz;
     pl.prevangle = pl.angle;
     pl.prevbobheight = pl.bobheight;
@@ -551,6 +567,7 @@ int32_t player_movement_core(playerrec& pl, int16_t p, const inputrec& in, uint3
     }
     // step 24: the move
     int32_t hit = 0;
+    own_sprite_hidden hide(s);
     if (script_noclipping()) {
         pl.locx = wadd(pl.locx, pl.velx >> 14);
         pl.locy = wadd(pl.locy, pl.vely >> 14);
@@ -592,7 +609,10 @@ void process_player_tic(int16_t p) {
     pl.onsprite = 0;
     int32_t kind = sectortab[sect].lotag;
     int32_t cz, ch, fz, fh;
-    find_floor_ceiling_range(pl.locx, pl.locy, pl.locz, sect, &cz, &ch, &fz, &fh, 163, 0x10001);
+    {
+        own_sprite_hidden hide(s);
+        find_floor_ceiling_range(pl.locx, pl.locy, pl.locz, sect, &cz, &ch, &fz, &fh, 163, 0x10001);
+    }
     plane_heights_at(sect, pl.locx, pl.locy, &pl.ceilheight, &pl.floorheight);
     int64_t floordist = (int64_t)pl.locz - pl.floorheight;
     if (floordist < 0) floordist = -floordist;
