@@ -22,6 +22,11 @@
 #include "world.h"
 
 namespace {
+// The record is packed: its fields are compared through copies.
+template <typename T>
+T field(T v) {
+    return v;
+}
 // The devices as the test sets them.
 int32_t mousex = 0, mousey = 0;
 uint32_t mousebits = 0;
@@ -182,8 +187,8 @@ TEST_F(Controls, VelocitiesTurnIntoWorldAxes) {
         keystate[0x33] = c.strafeleft;
         keystate[0x2A] = c.run;
         tic();
-        EXPECT_EQ(localinput.xvel, c.xvel);
-        EXPECT_EQ(localinput.yvel, c.yvel);
+        EXPECT_EQ(field(localinput.xvel), c.xvel);
+        EXPECT_EQ(field(localinput.yvel), c.yvel);
     }
     // the conveyor's push is added after the turn
     conveyorpushx = 7;
@@ -191,8 +196,8 @@ TEST_F(Controls, VelocitiesTurnIntoWorldAxes) {
     playertab[0].angle = 0;
     keystate[0x33] = keystate[0x2A] = 0;
     tic();
-    EXPECT_EQ(localinput.xvel, 1287);
-    EXPECT_EQ(localinput.yvel, -3);
+    EXPECT_EQ(field(localinput.xvel), 1287);
+    EXPECT_EQ(field(localinput.yvel), -3);
 }
 
 TEST_F(Controls, TurnAndLookRemaindersCarryOver) {
@@ -237,7 +242,7 @@ TEST_F(Controls, TurnAndLookRemaindersCarryOver) {
     mousey = 20;
     tic();
     EXPECT_EQ(localinput.horizchange, 0);
-    EXPECT_EQ(localinput.xvel, (16384 * -3) >> 9);
+    EXPECT_EQ(field(localinput.xvel), (16384 * -3) >> 9);
 }
 
 TEST_F(Controls, TurnKeysTurnSlowlyWhenTapped) {
@@ -283,7 +288,7 @@ TEST_F(Controls, ButtonBits) {
         bind(k.function, 0x10);
         keystate[0x10] = 1;
         tic();
-        EXPECT_EQ(localinput.buttons & ~BIT_AUTOAIM, k.bit);
+        EXPECT_EQ(field(localinput.buttons) & ~BIT_AUTOAIM, k.bit);
     }
     clear_key_states();
     memset(keymap, 0, sizeof keymap);
@@ -293,13 +298,13 @@ TEST_F(Controls, ButtonBits) {
     for (int i = 0; i < 6; i++) bind(weaponfuncs[i], uint8_t(0x02 + i));
     keystate[0x02] = keystate[0x03] = 1;       // weapon 1 and weapon 6
     tic();
-    EXPECT_EQ((localinput.buttons & WEAPONBITS) >> WEAPONBITSHIFT, 6u);
+    EXPECT_EQ((field(localinput.buttons) & WEAPONBITS) >> WEAPONBITSHIFT, 6u);
     keystate[0x04] = keystate[0x05] = 1;       // previous and next: next comes later
     tic();
-    EXPECT_EQ((localinput.buttons & WEAPONBITS) >> WEAPONBITSHIFT, 12u);
+    EXPECT_EQ((field(localinput.buttons) & WEAPONBITS) >> WEAPONBITSHIFT, 12u);
     keystate[0x07] = 1;                        // weapon 10 is last of all
     tic();
-    EXPECT_EQ((localinput.buttons & WEAPONBITS) >> WEAPONBITSHIFT, 10u);
+    EXPECT_EQ((field(localinput.buttons) & WEAPONBITS) >> WEAPONBITSHIFT, 10u);
     clear_key_states();
 
     // settings and states
@@ -307,13 +312,13 @@ TEST_F(Controls, ButtonBits) {
     keystate[KEY_PAUSE] = keystate[KEY_ESCAPE] = 1;
     quitrequested = 1;
     tic();
-    EXPECT_EQ(localinput.buttons, BIT_AUTOAIM | BIT_WEAPONAUTOSWITCH | BIT_PAUSE | BIT_QUIT | BIT_ESCAPE);
+    EXPECT_EQ(field(localinput.buttons), BIT_AUTOAIM | BIT_WEAPONAUTOSWITCH | BIT_PAUSE | BIT_QUIT | BIT_ESCAPE);
     gameoptions.autoaimmode = 1;
     clear_key_states();
     quitrequested = 0;
     gameoptions.weaponautoswitch = 0;
     tic();
-    EXPECT_EQ(localinput.buttons, 0u);
+    EXPECT_EQ(field(localinput.buttons), 0u);
 
     // MedKit with GitDatMdk: only when hurt and holding a first-aid kit
     bind(GF_MEDKIT, 0x32);
@@ -324,13 +329,13 @@ TEST_F(Controls, ButtonBits) {
     spritetab[5].extravalue = 100;
     playertab[0].firstaid = 10;
     tic();
-    EXPECT_EQ(localinput.buttons & BIT_MEDKIT, 0u);
+    EXPECT_EQ(field(localinput.buttons) & BIT_MEDKIT, 0u);
     spritetab[5].extravalue = 40;
     tic();
-    EXPECT_EQ(localinput.buttons & BIT_MEDKIT, BIT_MEDKIT);
+    EXPECT_EQ(field(localinput.buttons) & BIT_MEDKIT, BIT_MEDKIT);
     playertab[0].firstaid = 0;
     tic();
-    EXPECT_EQ(localinput.buttons & BIT_MEDKIT, 0u);
+    EXPECT_EQ(field(localinput.buttons) & BIT_MEDKIT, 0u);
 
     // a network save request is a record of its own: slot, save flag, nothing else
     bind(GF_FIRE, 0x1D);
@@ -339,7 +344,7 @@ TEST_F(Controls, ButtonBits) {
     netsaveop = 1;
     netsaveslot = 7;
     tic();
-    EXPECT_EQ(localinput.buttons, BIT_NETSAVE | (1u << NETSAVEOPSHIFT) | (7u << NETSAVESLOTSHIFT));
+    EXPECT_EQ(field(localinput.buttons), BIT_NETSAVE | (1u << NETSAVEOPSHIFT) | (7u << NETSAVESLOTSHIFT));
     EXPECT_EQ(netsavestate, 0);
 }
 
@@ -365,13 +370,13 @@ TEST_F(Controls, NoMovementInMenusConsoleOrPause) {
         consoleopen = 0;
         quitrequested = 0;
         tic();
-        ASSERT_NE(localinput.xvel, 0);
+        ASSERT_NE(field(localinput.xvel), 0);
         c.set();
         tic();
-        EXPECT_EQ(localinput.xvel, 0);
-        EXPECT_EQ(localinput.yvel, 0);
+        EXPECT_EQ(field(localinput.xvel), 0);
+        EXPECT_EQ(field(localinput.yvel), 0);
         EXPECT_EQ(localinput.turn, 0);
-        EXPECT_EQ(localinput.buttons, c.buttons);
+        EXPECT_EQ(field(localinput.buttons), c.buttons);
     }
     // paused, the Pause key held: the record is made as usual
     playertab[0].modebits = MODE_LEVELRUNNING;
@@ -380,7 +385,7 @@ TEST_F(Controls, NoMovementInMenusConsoleOrPause) {
     gameoptions.gamepaused = 1;
     keystate[KEY_PAUSE] = 1;
     tic();
-    EXPECT_NE(localinput.xvel, 0);
+    EXPECT_NE(field(localinput.xvel), 0);
 }
 
 TEST_F(Controls, OverheadMapScrollsInsteadOfMoving) {
@@ -392,11 +397,11 @@ TEST_F(Controls, OverheadMapScrollsInsteadOfMoving) {
     tic();
     EXPECT_EQ(gameoptions.mapscrollspeed, 40);
     EXPECT_EQ(gameoptions.mapscrollturn, 5);
-    EXPECT_EQ(localinput.xvel, 0);
+    EXPECT_EQ(field(localinput.xvel), 0);
     EXPECT_EQ(localinput.turn, 0);
     mapfollowoff = 0;   // a map that follows the player lets the player move
     tic();
-    EXPECT_EQ(localinput.xvel, 1280);
+    EXPECT_EQ(field(localinput.xvel), 1280);
 }
 
 TEST_F(Controls, AimingAndHidingTogglesTakeOneKeyPress) {
@@ -407,7 +412,7 @@ TEST_F(Controls, AimingAndHidingTogglesTakeOneKeyPress) {
     keystate[0x16] = 1;
     tic();
     EXPECT_EQ(mouseaimactive, 1);
-    EXPECT_EQ(localinput.buttons & BIT_MOUSEAIM, BIT_MOUSEAIM);
+    EXPECT_EQ(field(localinput.buttons) & BIT_MOUSEAIM, BIT_MOUSEAIM);
     EXPECT_EQ(playertab[0].quotenumber, 45);
     tic();   // still held: no second toggle
     EXPECT_EQ(mouseaimactive, 1);
