@@ -11,7 +11,9 @@
 #include "demodata.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
+#include "renderseeds.h"
 #include "scriptseeds.h"
+#include "shellseeds.h"
 #include "soundwriter.h"
 
 static int usage() {
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
         if (!write_group_map_seeds(dir)) return 1;
         if (!write_collision_seeds(dir)) return 1;
         if (!write_script_seeds(dir)) return 1;
+        if (!write_render_seeds(dir)) return 1;
+        if (!write_event_and_group_search_seeds(dir)) return 1;
         if (!write_sound_seeds(dir)) return 1;
         if (!write_config_seeds(dir)) return 1;
         return 0;

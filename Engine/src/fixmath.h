@@ -41,8 +41,12 @@ constexpr int32_t clamp32(int64_t v) { return v < INT32_MIN ? INT32_MIN : v > IN
 // ---- exact wide products for map geometry ----
 // A difference of two int32 coordinates needs 33 bits, so a cross or dot
 // product of two differences (or a sum of two such products) can need 67
-// bits. The collision and ray queries take them in 128 bits: results equal
-// the 64-bit ones wherever those do not overflow, and never overflow at all.
+// bits. The collision and ray queries and the renderer take them in 128
+// bits: results equal the 64-bit ones wherever those do not overflow, and
+// never overflow at all. Where the renderer keeps such a result in a 32-bit
+// table it saturates it (clamp32s), so coordinates anywhere in the int32
+// range draw without undefined behaviour, and ordinary maps exactly as the
+// 64-bit formulas do.
 __extension__ typedef __int128 int128_t;
 constexpr int128_t wide_mul(int64_t a, int64_t b) { return (int128_t)a * b; }
 // a * b - c * d, exactly
@@ -58,3 +62,10 @@ constexpr int64_t clamp64(int128_t v) {
     return v < (int128_t)INT64_MIN ? INT64_MIN : v > (int128_t)INT64_MAX ? INT64_MAX : (int64_t)v;
 }
 constexpr int32_t clamp32w(int128_t v) { return clamp32(clamp64(v)); }
+// Saturation to -INT32_MAX..INT32_MAX: a value held this way can be negated.
+constexpr int32_t clamp32s(int128_t v) { return v < -(int128_t)INT32_MAX ? -INT32_MAX : v > INT32_MAX ? INT32_MAX : (int32_t)v; }
+// 64-bit product and sum that wrap, for values of which only the low bits
+// are kept (texture coordinates): the low bits equal the exact result's.
+constexpr int64_t wmul64(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
+constexpr int64_t wadd64(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
+constexpr int64_t wsub64(int64_t a, int64_t b) { return (int64_t)((uint64_t)a - (uint64_t)b); }

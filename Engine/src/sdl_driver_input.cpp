@@ -76,8 +76,13 @@ void set_grab(bool on) {
 // 0 when the event was one of ours (key, mouse, joystick ball or button), 1 otherwise.
 int handle_key_event(const SDL_KeyboardEvent& k) {
     bool press = k.type == SDL_KEYDOWN;
-    int sym = k.keysym.sym;
-    unsigned mod = k.keysym.mod;
+    // read as plain integers: a record may hold values outside the two
+    // enumerations, and loading those as the enumeration is undefined
+    int32_t sym;
+    uint32_t mod;
+    static_assert(sizeof k.keysym.sym == sizeof sym && sizeof k.keysym.mod == sizeof mod);
+    memcpy(&sym, &k.keysym.sym, sizeof sym);
+    memcpy(&mod, &k.keysym.mod, sizeof mod);
     if (sym == SDLK_PAUSE && !press) return 1;
     if (press && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
         flip_fullscreen_mode();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cache1d.h"
+#include "engine_hooks.h"
 #include "geometry.h"
 
 static_assert(std::endian::native == std::endian::little, "map records are copied byte for byte");
@@ -158,12 +159,21 @@ struct mapreader {
 }
 
 // Checks every index a map carries before any of it is used; the arrays are
-// not touched. Returns 0 or -1 with maploaderror set.
+// not touched. Returns 0 or -1 with maploaderror set. Two things that look
+// odd are safe to hold and load with a note: a sector with no walls (every
+// loop over its walls does nothing; its first wall still lies in the table,
+// for the plane queries that read it) and a sprite whose sector is at or past
+// the sector count (every sector 0..1023 has a list head).
 int check_map_records(int s, const sectorrec* sectors, int w, const wallrec* walls, int p,
                       const spriterec* sprites) {
     for (int i = 0; i < s; i++) {
         const sectorrec& sec = sectors[i];
-        if (sec.firstwall < 0 || sec.walls < 1 || sec.firstwall + sec.walls > w)
+        if (sec.walls == 0) {
+            if (sec.firstwall < 0 || sec.firstwall > w || sec.firstwall >= MAXWALLS)
+                return refuse_map("sector %d: first wall %d outside the %d walls", i, sec.firstwall, w);
+            continue;
+        }
+        if (sec.firstwall < 0 || sec.walls < 0 || sec.firstwall + sec.walls > w)
             return refuse_map("sector %d: walls %d..%d outside the %d walls", i, sec.firstwall,
                               sec.firstwall + sec.walls - 1, w);
         for (int j = sec.firstwall; j < sec.firstwall + sec.walls; j++)
@@ -183,12 +193,21 @@ int check_map_records(int s, const sectorrec* sectors, int w, const wallrec* wal
             return refuse_map("wall %d: othersector %d outside the %d sectors", j, wl.othersector, s);
     }
     for (int i = 0; i < p; i++) {
-        if (sprites[i].sector < 0 || sprites[i].sector >= s)
-            return refuse_map("sprite %d: sector %d outside the %d sectors", i, sprites[i].sector, s);
+        if (sprites[i].sector < 0 || sprites[i].sector >= MAXSECTORS)
+            return refuse_map("sprite %d: sector %d outside 0..1023", i, sprites[i].sector);
         if (sprites[i].status < 0 || sprites[i].status >= MAXSTATUS)
             return refuse_map("sprite %d: status %d outside 0..1023", i, sprites[i].status);
     }
     return 0;
+}
+
+// The console lines for the odd records of a map that loads (see check_map_records).
+void note_odd_records(int s, const sectorrec* sectors, int p, const spriterec* sprites) {
+    for (int i = 0; i < s; i++)
+        if (sectors[i].walls == 0) console_log("Map note: sector %d has no walls\n", i);
+    for (int i = 0; i < p; i++)
+        if (sprites[i].sector >= s)
+            console_log("Map note: sprite %d is in sector %d, at or past the %d sectors\n", i, sprites[i].sector, s);
 }
 }  // namespace
 
@@ -240,6 +259,7 @@ int load_map_from_memory(const uint8_t* data, size_t size, int32_t* x, int32_t* 
     if (w) memcpy(walls.data(), data + wallpos, sizeof(wallrec) * w);
     if (p) memcpy(sprites.data(), data + spritepos, sizeof(spriterec) * p);
     if (check_map_records(s, sectors.data(), w, walls.data(), p, sprites.data()) != 0) return -1;
+    note_odd_records(s, sectors.data(), p, sprites.data());
 
     reset_world();
     if (s) memcpy(sectortab, sectors.data(), sizeof(sectorrec) * s);

@@ -484,6 +484,45 @@ TEST_F(SpriteScenes, WallSpriteThroughAWallIsCutOnlyBeyondTheCrossing) {
     }
 }
 
+TEST_F(SpriteScenes, WallSpriteThroughAPillarIsHiddenBeyondItOnEveryAspect) {
+    // A wall sprite along y = 4000 runs into a pillar's west face at
+    // (3000, 4000); seen from the north-west its part inside the pillar lies
+    // left of that point on the screen. The crossing column must come from the
+    // same range-scaled projection as the face's own columns: off the centre
+    // of a wide view a plain depth puts it tens of columns off, and the hidden
+    // part shows through the face.
+    const int r = room(0, 0, 8192, 8192);
+    b.add_loop(r, mapbuilder::rect(3000, 2000, 3200, 6000));
+    finish_map();
+    for (int w = 0; w < b.wall_count(); w++)
+        if (b.wall(w).locx >= 3000 && b.wall(w).locx <= 3200 && b.wall(w).locy >= 2000 && b.wall(w).locy <= 6000)
+            b.wall(w).tile = TPILLAR;
+    const int s = b.add_sprite(r, 3100, 4000, 8192, TSPRITE + 8);
+    b.sprite(s).cstat = SPRITE_WALL;
+    b.sprite(s).angle = 512;   // the picture runs along x, from x = 2590 to 3610
+    b.sprite(s).xscale = 255;
+    b.sprite(s).yscale = 64;
+    for (auto [w, hh] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+        // the crossing at the centre, and well off it on both sides
+        for (int16_t angle : {int16_t(285), int16_t(85), int16_t(165), int16_t(405)}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hh) + " angle " + std::to_string(angle));
+            frame.bind(w, hh, BG);
+            render(512, 1000, 0, angle, r);
+            int32_t xv, yv;
+            view_space_point(3000, 4000, xv, yv);
+            const int64_t crossing = (int64_t)xv * halfviewwidth / yv + halfviewwidth;
+            int shown = 0, through = 0;
+            for (int y = 0; y < frame.h; y++)
+                for (int x : columns_of(108, y)) {
+                    shown++;
+                    through += x < crossing - 1;
+                }
+            EXPECT_GT(shown, 0) << "the part in front of the pillar shows";
+            EXPECT_EQ(through, 0) << "sprite pixels left of the crossing column " << crossing;
+        }
+    }
+}
+
 TEST_F(SpriteScenes, FloorSpritesShowBelowTheCameraAndNotAtItsHeight) {
     const int r = room(0, 0, 8192, 8192);
     finish_map();

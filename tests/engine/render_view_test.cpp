@@ -3,6 +3,7 @@
 // under translation and rotation, tile targets, and regression CRCs.
 #include "render_fixture.h"
 #include "render_oracle.h"
+#include "render/screen.h"
 
 using namespace renderfix;
 
@@ -646,3 +647,55 @@ TEST_F(RenderView, GeneratedWorldsRenderSafelyAndWhole) {
 }
 
 }  // namespace
+
+namespace {
+// One sector whose corners or sprites lie at the ends of the int32 range:
+// every difference of coordinates needs 33 bits there, and their products more
+// than 64. The renderer must draw such maps without signed overflow (the
+// sanitizer build aborts on any), with walls, flats, slopes and every sprite kind.
+struct extremecase {
+    const char* what;
+    std::vector<mappoint> corners;
+    mappoint sprite;       // a face, a wall and a floor sprite here
+    mappoint camera;
+    bool sloped;
+};
+}  // namespace
+
+TEST_F(RenderView, ExtremeCoordinatesDrawWithoutOverflow) {
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const extremecase cases[] = {
+        {"corner at y = 2046820352", {{0, 0}, {4096, 0}, {4096, 2046820352}, {0, 4096}}, {2000, 3000}, {1024, 2048}, false},
+        {"corner at x = INT32_MIN", {{lo, 0}, {4096, 0}, {4096, 4096}, {0, 4096}}, {2000, 3000}, {1024, 2048}, true},
+        {"sprite at x = INT32_MIN + 10", {{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}}, {lo + 10, 2048}, {1024, 2048}, false},
+        {"the whole range", {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}, {hi - 5, lo + 5}, {0, 0}, true},
+        {"camera at a far corner", {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}, {0, 0}, {hi - 100, lo + 100}, false},
+    };
+    set_uniform_tile(1, 64, 64, 30);
+    set_uniform_tile(2, 16, 32, 31);
+    for (const extremecase& c : cases) {
+        SCOPED_TRACE(c.what);
+        mapbuilder b;
+        int s = b.add_sector(c.corners, 8192, -8192);
+        if (c.sloped) b.set_floor_slope(s, 300), b.set_ceiling_slope(s, -200);
+        for (int w : b.walls_of(s)) b.wall(w).tile = 1;
+        b.sector(s).floortile = b.sector(s).ceiltile = 1;
+        for (uint16_t kind : {SPRITE_FACE, SPRITE_WALL, SPRITE_FLOOR}) {
+            int i = b.add_sprite(s, c.sprite.x, c.sprite.y, 4096, 2);
+            b.sprite(i).cstat = kind;
+            b.sprite(i).angle = 300;
+        }
+        b.set_start(c.camera.x, c.camera.y, 0, 0, 0);
+        ASSERT_EQ(b.load_into_world(), 0) << maploaderror;
+        for (auto [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+            fr.bind(w, h);
+            for (int16_t angle = 0; angle < 2048; angle += 128) {
+                render_view(c.camera.x, c.camera.y, 0, angle, 100, 1024);   // the sector itself
+                render_sprites_and_masks();
+                render_view(c.camera.x, c.camera.y, 0, angle, 100, 0);      // the sector found from the point
+                render_sprites_and_masks();
+            }
+            draw_overhead_floor_map(c.camera.x, c.camera.y, 65536, 0);
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cache1d.h"
+#include "engine_hooks.h"
 #include "geometry.h"
 #include "grpwriter.h"
 #include "mapbuild.h"
@@ -206,7 +207,11 @@ TEST(MapLoad, DamagedMapsAreRefusedAndTheWorldKept) {
         {"too many sprites", [](mapbuilder&, map_faults& f) { f.spritecount = 4097; }, "sprite count 4097"},
         {"firstwall negative", [](mapbuilder& b, map_faults&) { b.sector(1).firstwall = -1; }, "sector 1"},
         {"walls past the end", [](mapbuilder& b, map_faults&) { b.sector(1).walls = 5; }, "sector 1"},
-        {"no walls", [](mapbuilder& b, map_faults&) { b.sector(0).walls = 0; }, "sector 0"},
+        {"no walls, first wall negative", [](mapbuilder& b, map_faults&) { b.sector(0).walls = 0, b.sector(0).firstwall = -2; },
+         "sector 0: first wall -2"},
+        {"no walls, first wall past the walls", [](mapbuilder& b, map_faults&) { b.sector(1).walls = 0, b.sector(1).firstwall = 9; },
+         "sector 1: first wall 9"},
+        {"negative wall count", [](mapbuilder& b, map_faults&) { b.sector(1).walls = -1; }, "sector 1"},
         {"nextpoint elsewhere", [](mapbuilder& b, map_faults&) { b.wall(2).nextpoint = 5; },
          "wall 2: nextpoint 5 outside its sector"},
         {"nextpoint huge", [](mapbuilder& b, map_faults&) { b.wall(6).nextpoint = 9000; }, "wall 6: nextpoint 9000"},
@@ -215,8 +220,8 @@ TEST(MapLoad, DamagedMapsAreRefusedAndTheWorldKept) {
          "otherwall 8"},
         {"othersector outside", [](mapbuilder& b, map_faults&) { b.wall(0).otherwall = 4, b.wall(0).othersector = 2; },
          "othersector 2"},
-        {"sprite sector outside", [](mapbuilder& b, map_faults&) { b.sprite(0).sector = 2; }, "sprite 0: sector 2"},
         {"sprite sector free", [](mapbuilder& b, map_faults&) { b.sprite(0).sector = 1024; }, "sector 1024"},
+        {"sprite sector -1", [](mapbuilder& b, map_faults&) { b.sprite(0).sector = -1; }, "sprite 0: sector -1"},
         {"sprite status 1024", [](mapbuilder& b, map_faults&) { b.sprite(0).status = 1024; }, "status 1024"},
         {"sprite status -1", [](mapbuilder& b, map_faults&) { b.sprite(0).status = -1; }, "status -1"},
     };
@@ -242,6 +247,50 @@ TEST(MapLoad, DamagedMapsAreRefusedAndTheWorldKept) {
         EXPECT_EQ(check_sprite_lists(), 0) << c.what;
     }
     EXPECT_EQ(load_map_from_memory(nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+}
+
+TEST(MapLoad, OddRecordsThatAreSafeToHoldLoadWithANote) {
+    static std::string logged;
+    struct {
+        const char* what;
+        void (*change)(mapbuilder&);
+        const char* note;
+        int spritesector;   // where sprite 0 must be listed
+    } cases[] = {
+        {"sector with no walls", [](mapbuilder& b) { b.sector(1).walls = 0; }, "Map note: sector 1 has no walls", 0},
+        {"no walls, first wall at the wall count", [](mapbuilder& b) { b.sector(1).walls = 0, b.sector(1).firstwall = 8; },
+         "sector 1 has no walls", 0},
+        {"sprite in the sector past the last", [](mapbuilder& b) { b.sprite(0).sector = 2; },
+         "Map note: sprite 0 is in sector 2, at or past the 2 sectors", 2},
+        {"sprite in sector 1023", [](mapbuilder& b) { b.sprite(0).sector = 1023; }, "sprite 0 is in sector 1023", 1023},
+    };
+    engine_hooks h{};
+    h.log = [](const char* t) { logged += t; };
+    engine_set_hooks(h);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        mapbuilder b = two_rooms();
+        b.add_sprite(0, 100, 100, 0, 1, 3);
+        c.change(b);
+        std::vector<uint8_t> image = b.serialize();
+        ASSERT_EQ(load_map_from_memory(image.data(), image.size(), nullptr, nullptr, nullptr, nullptr, nullptr), 0)
+            << maploaderror;
+        EXPECT_NE(logged.find(c.note), std::string::npos) << logged;
+        EXPECT_EQ(check_sprite_lists(), 0);
+        EXPECT_EQ(sectlisthead[c.spritesector], 0);
+        // the queries pass over what they cannot use
+        int16_t s = 1;
+        find_point_sector(512, 512, &s);
+        EXPECT_EQ(s, 0);
+        s = spritetab[0].sector;
+        find_point_sector(1500, 500, &s);
+        EXPECT_EQ(s, sectortab[1].walls ? 1 : -1);
+        EXPECT_EQ(move_sprite_to(0, 600, 600, 0), 0);
+        EXPECT_EQ(spritetab[0].sector, 0);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+    engine_reset_hooks();
 }
 
 TEST(MapLoad, ThroughTheFileLayerFromAGroupOrALooseFile) {

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "actors/actor_hooks.h"
 #include "game/interp_fixture.h"
 
 using namespace interptest;
@@ -46,12 +45,6 @@ uint32_t rand_state_after(uint32_t state, int n) {
     return state;
 }
 
-struct soundcall {
-    int32_t sound;
-    int16_t sprite;
-};
-std::vector<soundcall> sounds;
-
 // Sprites of `tile` whose parent is `parent`.
 int count_children(int16_t parent, int16_t tile) {
     int n = 0;
@@ -65,11 +58,6 @@ protected:
     void run_case(const cmdcase& c) {
         SCOPED_TRACE(c.name + " [" + c.commands + "]");
         reset_state();
-        sounds.clear();
-        hook_emit_sound_at_sprite = [](int32_t snd, int16_t spr) {
-            sounds.push_back({snd, spr});
-            return 0;
-        };
         gravity = 176;
         tileheight[3100] = 32;
         tileheight[3101] = 32;
@@ -337,7 +325,6 @@ TEST_F(Commands, Fall) {
          [](cmdctx& c) {
              EXPECT_EQ(c.spr().locz, -256);
              EXPECT_EQ(c.spr().velz, 0);
-             EXPECT_TRUE(sounds.empty());
          }},
         {"landing on a water surface sinks", "fall", [](cmdctx& c) { c.spr().velz = 1000; },
          [](cmdctx& c) {
@@ -354,8 +341,6 @@ TEST_F(Commands, Fall) {
              EXPECT_EQ(c.act().hittile, 2595);
              EXPECT_EQ(c.act().pendingdamage, 1);
              EXPECT_EQ(c.spr().velz, 0);
-             ASSERT_EQ(sounds.size(), 1u);
-             EXPECT_EQ(sounds[0].sound, 69);
              EXPECT_EQ(count_children((int16_t)c.s, 1226), 1);   // the splat
              EXPECT_EQ(count_children(1, 2286), 15);             // guts from the player's sprite
          },
@@ -368,7 +353,6 @@ TEST_F(Commands, Fall) {
          },
          [](cmdctx& c) {
              EXPECT_EQ(c.act().pendingdamage, 1);
-             EXPECT_TRUE(sounds.empty());
              EXPECT_EQ(count_children((int16_t)c.s, 1226), 0);
          },
          3200},
@@ -394,34 +378,38 @@ TEST_F(Commands, Fall) {
              EXPECT_EQ(c.spr().velz, 0);
          },
          1405},
-        {"a strong enemy thuds", "fall", [](cmdctx& c) { c.spr().velz = 4000; },
+        {"a strong enemy thuds: pushed out of a near wall", "fall",
          [](cmdctx& c) {
-             EXPECT_EQ(c.act().pendingdamage, -1);
-             ASSERT_EQ(sounds.size(), 1u);
-             EXPECT_EQ(sounds[0].sound, 158);
-             EXPECT_EQ(c.spr().velz, 0);
-         },
-         3200},
-        {"a thud pushes out of a near wall", "fall",
-         [](cmdctx& c) {
-             c.spr().velz = 2049;
+             c.spr().velz = 4000;
              c.spr().locx = 40;   // 40 from the room's west wall
          },
          [](cmdctx& c) {
+             EXPECT_EQ(c.act().pendingdamage, -1);
+             EXPECT_EQ(c.spr().velz, 0);
              EXPECT_GE(c.spr().locx, 128);
-             EXPECT_EQ(sounds.size(), 1u);
          },
          3200},
-        {"no thud on a water surface", "fall", [](cmdctx& c) { c.spr().velz = 4000; },
-         [](cmdctx&) { EXPECT_TRUE(sounds.empty()); }, 3200, &probeworld::water},
+        {"a slow landing is no thud", "fall",
+         [](cmdctx& c) {
+             c.spr().velz = 2048;
+             c.spr().locx = 40;
+         },
+         [](cmdctx& c) { EXPECT_EQ(c.spr().locx, 40); }, 3200},
+        {"no thud on a water surface", "fall",
+         [](cmdctx& c) {
+             c.spr().velz = 4000;
+             c.spr().locx = cellx(1) + 40;
+         },
+         [](cmdctx& c) { EXPECT_EQ(c.spr().locx, cellx(1) + 40); }, 3200, &probeworld::water},
         {"a plain actor lands softly at any speed", "fall",
          [](cmdctx& c) {
              c.spr().velz = 5000;
              c.spr().extravalue = 0;
+             c.spr().locx = 40;
          },
          [](cmdctx& c) {
              EXPECT_EQ(c.act().pendingdamage, -1);
-             EXPECT_TRUE(sounds.empty());
+             EXPECT_EQ(c.spr().locx, 40);
          }},
     };
     for (const cmdcase& c : cases) run_case(c);

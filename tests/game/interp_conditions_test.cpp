@@ -10,6 +10,7 @@
 #include "game/interp_fixture.h"
 #include "hud/hud_layers.h"
 #include "shell/inputrec.h"
+#include "sound/soundglue.h"
 
 using namespace interptest;
 
@@ -283,9 +284,24 @@ TEST_F(Conditions, OnThePlayer) {
         {"no sound playing", "ifnosounds", true},
         {"a sound of the sprite playing", "ifnosounds", false,
          [](probectx& c) {
-             static int16_t who;
-             who = (int16_t)c.s;
-             hook_script_sprite_has_sound = [](int16_t s) { return s == who; };
+             soundslots[40].voicecount = 1;
+             soundvoices[40][0].sprite = (int16_t)c.s;
+         }},
+        {"a sound of another sprite playing", "ifnosounds", true,
+         [](probectx& c) {
+             soundslots[40].voicecount = 1;
+             soundvoices[40][0].sprite = (int16_t)c.ps;
+         }},
+        {"the sprite only in a later voice of a sound", "ifnosounds", true,
+         [](probectx& c) {
+             soundslots[40].voicecount = 2;
+             soundvoices[40][0].sprite = (int16_t)c.ps;
+             soundvoices[40][1].sprite = (int16_t)c.s;
+         }},
+        {"sound 0 does not count", "ifnosounds", true,
+         [](probectx& c) {
+             soundslots[0].voicecount = 1;
+             soundvoices[0][0].sprite = (int16_t)c.s;
          }},
     };
     for (const probecase& c : cases) run_case(c);

@@ -21,6 +21,7 @@
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "shell/gameoptions.h"
+#include "sound/soundglue.h"
 #include "testtables.h"
 #include "tiles.h"
 #include "world.h"
@@ -164,6 +165,8 @@ protected:
         tileheight[PLAYERTILE] = 64;
         memset(playertab, 0, sizeof playertab);
         memset(actortab, 0, sizeof actortab);
+        memset(soundslots, 0, sizeof soundslots);
+        memset(soundvoices, -1, sizeof soundvoices);
         for (playerrec& p : playertab) {
             p.spriteindex = -1;
             p.holosprite = -1;

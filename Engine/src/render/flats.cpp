@@ -92,7 +92,7 @@ void draw_flat(int32_t x1, int32_t x2, int32_t sector, bool isfloor) {
         const wallrec& w = walltab[sec.firstwall];
         const wallrec& w2 = walltab[w.nextpoint];
         int64_t dx = (int64_t)w2.locx - w.locx, dy = (int64_t)w2.locy - w.locy;
-        int64_t len2 = dx * dx + dy * dy;
+        int128_t len2 = wide_mul(dx, dx) + wide_mul(dy, dy);
         int32_t L = table_sqrt((uint32_t)(len2 > 0xffffffffLL ? 0xffffffffLL : len2));
         int64_t r = L == 0 ? 1024 : ((int64_t)1 << 20) / L;
         int64_t B = (-dy * k + s * dx) >> 10;
@@ -104,11 +104,14 @@ void draw_flat(int32_t x1, int32_t x2, int32_t sector, bool isfloor) {
         int64_t o = ((int64_t)w.locx - camerax) << 6, p = ((int64_t)w.locy - cameray) << 6;
         int64_t D = (o * k + p * s) >> 14;
         int64_t o2 = (p * k - o * s) >> 14;
-        l = lo32(g * D + e * o2);
-        m = lo32(h * o2 - f * D);
+        l = lo32(wadd64(wmul64(g, D), wmul64(e, o2)));
+        m = lo32(wsub64(wmul64(h, o2), wmul64(f, D)));
     }
-    int64_t v = ((int64_t)(uint32_t)invviewrange * g) >> 16;
-    int64_t wv = ((int64_t)(uint32_t)invviewrange * f) >> 16;
+    // The texture mapping keeps only low bits (lo32): from here its products
+    // wrap, which leaves those bits as the exact products' wherever a wall
+    // lies far enough out for the exact ones to pass 64 bits.
+    int64_t v = wmul64((int64_t)(uint32_t)invviewrange, g) >> 16;
+    int64_t wv = wmul64((int64_t)(uint32_t)invviewrange, f) >> 16;
     if (flags & SECTOR_SWAPXY) {
         int64_t t = e; e = h; h = t;
         t = v; v = -wv; wv = -t;
@@ -123,10 +126,10 @@ void draw_flat(int32_t x1, int32_t x2, int32_t sector, bool isfloor) {
     flatU0 = wadd(lo32(shift64(m, sx)), shl(xpan, 24));
     flatV0 = wadd(lo32(shift64(l, sy)), shl(ypan, 24));
     int64_t hs = shift64(h, sx), es = shift64(e, sy), ws = shift64(wv, sx), vs = shift64(v, sy);
-    flatUx = lo32((hs * b) >> 16);
-    flatVx = lo32((es * b) >> 16);
-    flatUa = lo32(((hs * (x1 - 1) - (hs + ws) * halfviewwidth) * b) >> 16);
-    flatVa = lo32(((es * (x1 - 1) + (vs - es) * halfviewwidth) * b) >> 16);
+    flatUx = lo32(wmul64(hs, b) >> 16);
+    flatVx = lo32(wmul64(es, b) >> 16);
+    flatUa = lo32(wmul64(wsub64(wmul64(hs, x1 - 1), wmul64(wadd64(hs, ws), halfviewwidth)), b) >> 16);
+    flatVa = lo32(wmul64(wadd64(wmul64(es, x1 - 1), wmul64(wsub64(vs, es), halfviewwidth)), b) >> 16);
     flattexels = tex;
     flatxbits = xb, flatybits = yb;
     flatmasked = flags & (SECTOR_MASKED | SECTOR_TRANSLUCENT);
@@ -362,7 +365,7 @@ void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
     const wallrec& fw2 = walltab[fw.nextpoint];
     int64_t wx = fw.locx, wy = fw.locy;
     int64_t dx = (int64_t)fw2.locx - wx, dy = (int64_t)fw2.locy - wy;
-    int64_t len2 = dx * dx + dy * dy;
+    int128_t len2 = wide_mul(dx, dx) + wide_mul(dy, dy);
     int64_t r = approx_reciprocal(table_sqrt((uint32_t)(len2 > 0xffffffffLL ? 0xffffffffLL : len2)));
     int32_t i = (int32_t)((r * slope) >> 21);
     int64_t gx = wmul(i, (int32_t)dx), gy = wmul(i, (int32_t)dy);
@@ -376,8 +379,12 @@ void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
     int64_t by = ((((int64_t)viewsine << 4) * q) >> 16) + ((viewcosine * c) >> 27);
 
     int64_t zd = (int64_t)invrowscale << 9;
-    int64_t zx = (((1 - (int64_t)horizonrow) * zd) >> 10) - ((by * gx - bx * gy) >> 17);
-    int64_t zs = -((ay * gx - ax * gy) >> 25);
+    // depths decide rows and shades: exact, held within 2^60 so that the
+    // per-column steps below stay in 64 bits
+    const int64_t zlim = (int64_t)1 << 60;
+    auto zclamp = [&](int128_t v) { return (int64_t)(v < -zlim ? -zlim : v > zlim ? zlim : v); };
+    int64_t zx = zclamp(((int128_t)(1 - (int64_t)horizonrow) * zd >> 10) - (wide_cross(by, gx, bx, gy) >> 17));
+    int64_t zs = zclamp(-(wide_cross(ay, gx, ax, gy) >> 25));
 
     if (flags & SECTOR_ALIGNFIRSTWALL) {
         int64_t ddx = (dx * r) >> 14, ddy = (dy * r) >> 14;
@@ -389,9 +396,10 @@ void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
         };
         turn(ax, ay);
         turn(bx, by);
+        // texture origins: only their low bits are kept, so they may wrap
         int64_t px = (wx - camerax) << 8, py = ((int64_t)cameray - wy) << 8;
-        ox = (py * ddy - px * ddx) >> 16;
-        oy = (((px * ddy + py * ddx) >> 16) * k) >> 12;
+        ox = wsub64(wmul64(py, ddy), wmul64(px, ddx)) >> 16;
+        oy = wmul64(wadd64(wmul64(px, ddy), wmul64(py, ddx)) >> 16, k) >> 12;
     }
     if (flags & SECTOR_SWAPXY) {
         int64_t t = ax; ax = -ay; ay = -t;
@@ -401,17 +409,21 @@ void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
     if (flags & SECTOR_XFLIP) ax = -ax, bx = -bx, ox = -ox;
     if (flags & SECTOR_YFLIP) ay = -ay, by = -by, oy = -oy;
 
-    int64_t d = ((((int64_t)cameray - wy) * gx - ((int64_t)camerax - wx) * gy) >> 9) + (((int64_t)z0 - cameraz) << 8);
+    // the plane's height over the camera: exact for the shade, its low 64
+    // bits (wrapping) for the texture steps
+    const int128_t dexact = (wide_cross((int64_t)cameray - wy, gx, (int64_t)camerax - wx, gy) >> 9) +
+                            ((int128_t)((int64_t)z0 - cameraz) << 8);
+    const int64_t d = (int64_t)dexact, negd = wsub64(0, d);
     int32_t hx = 8 - xb, hy = 8 - yb;
     if (flags & SECTOR_DOUBLESCALE) hx++, hy++;
-    int64_t ux = shift64((bx * d) >> 20, hx), uxs = shift64((ax * d) >> 28, hx);
-    int64_t vy = shift64((-d * by) >> 20, hy), vys = shift64((-d * ay) >> 28, hy);
+    int64_t ux = shift64(wmul64(bx, d) >> 20, hx), uxs = shift64(wmul64(ax, d) >> 28, hx);
+    int64_t vy = shift64(wmul64(negd, by) >> 20, hy), vys = shift64(wmul64(negd, ay) >> 28, hy);
     int32_t xpan = isfloor ? sec.floorxpan : sec.ceilxpan, ypan = isfloor ? sec.floorypan : sec.ceilypan;
     uint32_t U0 = (uint32_t)wadd(lo32(shift64(ox, hx + 12)), shl(xpan, 24));
     uint32_t V0 = (uint32_t)wadd(lo32(shift64(oy, hy + 12)), shl(ypan, 24));
 
     int64_t cs = scale_visibility(wallshadescale, sector);
-    partvisibility = clamp32((((cs * d) >> 13) * invrowscale) >> 16);
+    partvisibility = clamp32w((clamp64(dexact * cs >> 13) * (int128_t)invrowscale) >> 16);
 
     auto rows = [&](int32_t x, int32_t& t, int32_t& b) {
         if (isfloor) {
@@ -422,7 +434,7 @@ void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
             b = ceilingedge[x] < columnbottom[x] ? ceilingedge[x] : columnbottom[x];
         }
     };
-    int64_t rs = ((int64_t)rowscale * zs) >> 16;
+    int64_t rs = clamp64(wide_mul(rowscale, zs) >> 16);
     int64_t s = rs > 0 ? (int64_t)4 * 32768 : ((int64_t)16380 - viewheight) * 32768;
     slopeshade cache;
     cache.shades = shades;
@@ -467,7 +479,7 @@ void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
                 pa = pb;
             }
         }
-        ux += uxs, vy += vys, zx += zs, s += rs;
+        ux = wadd64(ux, uxs), vy = wadd64(vy, vys), zx = zclamp((int128_t)zx + zs), s = clamp64((int128_t)s + rs);
         if (((x - x1) & 15) == 15) net_sample_and_send_input();
     }
     net_sample_and_send_input();

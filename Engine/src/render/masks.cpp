@@ -63,8 +63,8 @@ void order_equal_depths(int32_t first, int32_t end) {
 // Is the sprite at (sx, sy) behind wall w's line (on the side away from the camera)?
 bool behind_wall_line(const spriterec& s, const wallrec& w) {
     const wallrec& w2 = walltab[w.nextpoint];
-    const int64_t side = ((int64_t)s.locy - w.locy) * ((int64_t)w2.locx - w.locx) +
-                         ((int64_t)w.locx - s.locx) * ((int64_t)w2.locy - w.locy);
+    const int128_t side = wide_mul((int64_t)s.locy - w.locy, (int64_t)w2.locx - w.locx) +
+                          wide_mul((int64_t)w.locx - s.locx, (int64_t)w2.locy - w.locy);
     return side < 0;
 }
 
@@ -83,11 +83,11 @@ void render_sprites_and_masks() {
     for (int32_t i = maskspritecount - 1; i >= 0; i--) {
         const spriterec& s = drawnsprites[maskspriteorder[i]];
         const int64_t dx = (int64_t)s.locx - camerax, dy = (int64_t)s.locy - cameray;
-        const int32_t depth = (int32_t)((dy * rangesine + dx * rangecosine) >> 6);
+        const int32_t depth = clamp32s((wide_mul(dy, rangesine) + wide_mul(dx, rangecosine)) >> 6);
         maskspritedepth[i] = depth;
         if (depth >= MINSPRITEDEPTH) {
             const int64_t lateral = (dy * viewcosine - dx * viewsine) >> 6;
-            maskspritescreenx[i] = clamp32((lateral + depth) * viewwidth * 128 / depth);
+            maskspritescreenx[i] = clamp32w(wide_mul(lateral + depth, (int64_t)viewwidth * 128) / depth);
         } else if ((s.cstat & SPRITE_KINDMASK) != SPRITE_FACE) {
             maskspritescreenx[i] = SPRITESCREENXUNKNOWN;
         } else {

@@ -31,8 +31,10 @@ struct spritedraw {
     int32_t screenx;
 };
 
-int64_t side_of(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
-    return (py - ay) * (bx - ax) - (px - ax) * (by - ay);
+// Side of P to the line A->B, exact: the differences of coordinates near the
+// ends of the int32 range need 34 bits, their products 68.
+int128_t side_of(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    return wide_cross(py - ay, bx - ax, px - ax, by - ay);
 }
 
 // Clipping of a face or floor sprite by the walls in front of it. Returns
@@ -50,7 +52,7 @@ bool clip_by_walls(const spritedraw& d, int32_t x1, int32_t x2, bool onlineopens
         const projwallrec& cw = projwalls[rec.projwall];
         const wallrec& w = walltab[cw.wall];
         const wallrec& w2 = walltab[w.nextpoint];
-        const int64_t side = side_of(s.locx, s.locy, w.locx, w.locy, w2.locx, w2.locy);
+        const int128_t side = side_of(s.locx, s.locy, w.locx, w.locy, w2.locx, w2.locy);
         const bool apply = side < 0 || span.zmax < d.depth ||
                            (onlineopens && side == 0 && w.othersector == s.sector);
         if (!apply) continue;
@@ -289,24 +291,25 @@ bool draw_wall_sprite(const spritedraw& d) {
         if (span.zmax >= lo_z) {
             const wallrec& w = walltab[cw.wall];
             const wallrec& w2 = walltab[w.nextpoint];
-            const int64_t s1s = side_of(e1x, e1y, w.locx, w.locy, w2.locx, w2.locy);
-            const int64_t s2s = side_of(e2x, e2y, w.locx, w.locy, w2.locx, w2.locy);
+            const int128_t s1s = side_of(e1x, e1y, w.locx, w.locy, w2.locx, w2.locy);
+            const int128_t s2s = side_of(e2x, e2y, w.locx, w.locy, w2.locx, w2.locy);
             if ((s1s >= 0) == (s2s >= 0)) {
                 if (s1s + s2s >= 0) continue;
             } else {
-                const int64_t t1 = side_of(w.locx, w.locy, e1x, e1y, e2x, e2y);
-                const int64_t t2 = side_of(w2.locx, w2.locy, e1x, e1y, e2x, e2y);
+                const int128_t t1 = side_of(w.locx, w.locy, e1x, e1y, e2x, e2y);
+                const int128_t t2 = side_of(w2.locx, w2.locy, e1x, e1y, e2x, e2y);
                 if ((t1 >= 0) == (t2 >= 0)) {
                     if (t1 + t2 <= 0) continue;
-                } else if (((int64_t)s.locy - w.locy) * ((int64_t)w2.locx - w.locx) ==
-                           ((int64_t)s.locx - w.locx) * ((int64_t)w2.locy - w.locy)) {
+                } else if (side_of(s.locx, s.locy, w.locx, w.locy, w2.locx, w2.locy) == 0) {
                     if (w.othersector != s.sector) continue;
                 } else {
-                    // the crossing point, its depth and its column
-                    const int64_t cx = w.locx + ((int64_t)w2.locx - w.locx) * t1 / (t1 - t2);
-                    const int64_t cy = w.locy + ((int64_t)w2.locy - w.locy) * t1 / (t1 - t2);
+                    // the crossing point, its depth and its column; the depth
+                    // is range-scaled as in every other projection, so the
+                    // column matches the walls' columns on any aspect
+                    const int64_t cx = w.locx + (int64_t)(((int128_t)w2.locx - w.locx) * t1 / (t1 - t2));
+                    const int64_t cy = w.locy + (int64_t)(((int128_t)w2.locy - w.locy) * t1 / (t1 - t2));
                     const int64_t dx = cx - camerax, dy = cy - cameray;
-                    const int64_t depth = (dy * viewsine + dx * viewcosine) >> 14;
+                    const int64_t depth = clamp64((wide_mul(dy, rangesine) + wide_mul(dx, rangecosine)) >> 14);
                     if (depth < 1) continue;
                     const int64_t lateral = (dy * viewcosine - dx * viewsine) >> 14;
                     int64_t c = halfviewwidth * lateral / depth + halfviewwidth;

@@ -81,7 +81,7 @@ void collect_sprites(int32_t s) {
         if (sp.xscale == 0 || sp.yscale == 0) continue;
         if (drawnspritecount >= MAXDRAWNSPRITES) return;
         if ((sp.cstat & SPRITE_KINDMASK) == 0) {
-            int64_t d = (int64_t)(sp.locy - cameray) * viewsine + (int64_t)(sp.locx - camerax) * viewcosine;
+            int64_t d = ((int64_t)sp.locy - cameray) * viewsine + ((int64_t)sp.locx - camerax) * viewcosine;
             if (d <= 0) continue;
         }
         drawnsprites[drawnspritecount] = sp;
@@ -105,14 +105,14 @@ void project_sector_walls(int32_t s) {
         bool ok = valid_wall(np);
         if (ok) {
             const wallrec& w2 = walltab[np];
-            int32_t dx1 = w.locx - camerax, dy1 = w.locy - cameray;
-            int32_t dx2 = w2.locx - camerax, dy2 = w2.locy - cameray;
+            int64_t dx1 = (int64_t)w.locx - camerax, dy1 = (int64_t)w.locy - cameray;
+            int64_t dx2 = (int64_t)w2.locx - camerax, dy2 = (int64_t)w2.locy - cameray;
             if (w.othersector >= 0 && !(w.cstat & WALL_ONEWAY) && valid_sector(w.othersector) &&
                 !sector_scanned(w.othersector)) {
-                int64_t q = (int64_t)dx1 * dy2 - (int64_t)dy1 * dx2;
+                int128_t q = wide_cross(dx1, dy2, dy1, dx2);
                 if (q >= -262144 && q < 262144) {
-                    int64_t ex = (int64_t)dx2 - dx1, ey = (int64_t)dy2 - dy1;
-                    if (ex * ex + ey * ey >= ((q * q) >> 5)) push_sector(w.othersector);
+                    int64_t ex = dx2 - dx1, ey = dy2 - dy1;
+                    if (wide_mul(ex, ex) + wide_mul(ey, ey) >= ((q * q) >> 5)) push_sector(w.othersector);
                 }
             }
             if (prevwall >= 0 && walltab[prevwall].nextpoint == i) {
@@ -134,7 +134,7 @@ void project_sector_walls(int32_t s) {
                             keep = false;
                         } else {
                             x1 = 0;
-                            z1 = (int32_t)(((int64_t)y1v + x1v) * ((int64_t)y2v - y1v) / den + y1v);
+                            z1 = clamp32s(wide_mul((int64_t)y1v + x1v, (int64_t)y2v - y1v) / den + y1v);
                         }
                     } else {
                         if (x1v > y1v || y1v == 0) {
@@ -155,7 +155,7 @@ void project_sector_walls(int32_t s) {
                             keep = false;
                         } else {
                             x2 = viewwidth - 1;
-                            z2 = (int32_t)(((int64_t)y1v - x1v) * ((int64_t)y2v - y1v) / den + y1v);
+                            z2 = clamp32s(wide_mul((int64_t)y1v - x1v, (int64_t)y2v - y1v) / den + y1v);
                         }
                     } else {
                         if (x2v < -y2v || y2v == 0) {
@@ -205,8 +205,9 @@ void project_sector_walls(int32_t s) {
 
 void view_space_point(int32_t px, int32_t py, int32_t& x, int32_t& y) {
     int64_t dx = (int64_t)px - camerax, dy = (int64_t)py - cameray;
-    x = (int32_t)((dy * viewcosine - dx * viewsine) >> 6);
-    y = (int32_t)((dy * rangesine + dx * rangecosine) >> 6);
+    // saturated: a point 2^25 units away or more lies far outside every view
+    x = clamp32s((dy * viewcosine - dx * viewsine) >> 6);
+    y = clamp32s((dy * rangesine + dx * rangecosine) >> 6);
 }
 
 void gather_sector_walls(int32_t sector) {
@@ -228,10 +229,12 @@ void gather_sector_walls(int32_t sector) {
 }
 
 namespace {
-// Side of point (px, py) to the line of wall w: its sign is what counts.
+// Side of point (px, py) to the line of wall w: its sign is what counts
+// (exact, saturated to 64 bits, which keeps the sign).
 int64_t wall_side(const wallrec& w, int32_t px, int32_t py) {
     const wallrec& w2 = walltab[w.nextpoint];
-    return ((int64_t)(py - w.locy) * ((int64_t)w.locx - w2.locx) + (int64_t)(px - w.locx) * ((int64_t)w2.locy - w.locy)) >> 2;
+    return clamp64((wide_mul((int64_t)py - w.locy, (int64_t)w.locx - w2.locx) +
+                    wide_mul((int64_t)px - w.locx, (int64_t)w2.locy - w.locy)) >> 2);
 }
 }  // namespace
 

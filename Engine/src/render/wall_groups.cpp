@@ -20,6 +20,11 @@ void fill_edge_const(int16_t* edge, int32_t a, int32_t b, int32_t value) {
 // Steps 4-7 of the plane edge: given the plane's height relative to the camera
 // (times 128) at the wall's two ends, fill the rows where it meets the wall.
 int plane_edge_rows(int16_t* edge, int32_t pw, int64_t hl, int64_t hr) {
+    // heights beyond 2^60 lie far outside every view; the limit keeps the
+    // differences below within 64 bits
+    const int64_t hlim = (int64_t)1 << 60;
+    hl = hl < -hlim ? -hlim : hl > hlim ? hlim : hl;
+    hr = hr < -hlim ? -hlim : hr > hlim ? hlim : hr;
     const projwallrec& p = projwalls[pw];
     int64_t z1 = p.z1, z2 = p.z2;
     int64_t bt1 = ((int64_t)planetopfactor * z1) >> 20, bt2 = ((int64_t)planetopfactor * z2) >> 20;
@@ -41,7 +46,7 @@ int plane_edge_rows(int16_t* edge, int32_t pw, int64_t hl, int64_t hr) {
     auto crossing = [&](int64_t b1, int64_t b2, int32_t fillvalue, int mask) {
         int64_t num = hl - b1, den = (hl - b1) - (hr - b2);
         if (den == 0) return;
-        int64_t f = (num * ((int64_t)1 << 30)) / den;
+        int64_t f = clamp64(wide_mul(num, (int64_t)1 << 30) / den);
         if (f < 0) f = 0;
         if (f > ((int64_t)1 << 30)) f = (int64_t)1 << 30;
         int64_t zc = z1 + (((z2 - z1) * f) >> 30);
@@ -49,7 +54,7 @@ int plane_edge_rows(int16_t* edge, int32_t pw, int64_t hl, int64_t hr) {
         if (zc > 0) c = x1 + ((int64_t)(x2 - x1) * ((f * z2) >> 30)) / zc;
         if (c < x1) c = x1;
         if (c > x2) c = x2;
-        int64_t hc = hl + (((hr - hl) * f) >> 30);
+        int64_t hc = hl + (int64_t)(wide_mul(hr - hl, f) >> 30);
         if ((bits & mask) == (mask & 0xA)) {  // the right end is beyond
             fill_edge_const(edge, (int32_t)c + 1, x2, fillvalue);
             if (c < R) R = (int32_t)c, zr = zc, hR = hc;
@@ -63,7 +68,7 @@ int plane_edge_rows(int16_t* edge, int32_t pw, int64_t hl, int64_t hr) {
     if (L > R) return bits;
     if (zl <= 0) zl = 1;
     if (zr <= 0) zr = 1;
-    int64_t u = ((int64_t)rowscale * hL) / zl, v = ((int64_t)rowscale * hR) / zr;
+    int64_t u = clamp64(wide_mul(rowscale, hL) / zl), v = clamp64(wide_mul(rowscale, hR) / zr);
     // clamp to what a 16.16 row can hold; such rows lie far outside the view
     const int64_t lim = (int64_t)1 << 26;
     u = u < -lim ? -lim : u > lim ? lim : u;
@@ -146,24 +151,28 @@ int project_plane_edge(int16_t* edge, int32_t pw, int32_t sector, int32_t isfloo
     const wallrec& f2 = walltab[f.nextpoint];
     int64_t wx = w.locx, wy = w.locy, dxw = (int64_t)w2.locx - wx, dyw = (int64_t)w2.locy - wy;
     int64_t fx = f.locx, fy = f.locy, dxf = (int64_t)f2.locx - fx, dyf = (int64_t)f2.locy - fy;
-    int64_t len2 = dxf * dxf + dyf * dyf;
+    int128_t len2 = wide_mul(dxf, dxf) + wide_mul(dyf, dyf);
     int32_t r = approx_reciprocal(table_sqrt((uint32_t)(len2 > 0xffffffffLL ? 0xffffffffLL : len2)));
     int64_t e = ((int64_t)slope * r) >> 15;
-    int64_t edx = e * dxf, edy = e * dyf;
+    int128_t edx = (int128_t)e * dxf, edy = (int128_t)e * dyf;
 
+    // In 128 bits: coordinates near the ends of the int32 range make 34-bit
+    // differences, and products of two of them (bounded again by the ray
+    // parameter and the slope's reciprocal length) stay far below 2^127.
     auto height_on_ray = [&](int64_t rx, int64_t ry) -> int64_t {
-        int64_t i = (wy - cameray) * rx - (wx - camerax) * ry;
-        int64_t j = dxw * ry - dyw * rx;
-        int64_t ai = (i >> 3) < 0 ? -(i >> 3) : (i >> 3), aj = j < 0 ? -j : j;
+        int128_t i = wide_cross(wy - cameray, rx, wx - camerax, ry);
+        int128_t j = wide_cross(dxw, ry, dyw, rx);
+        int128_t ai = (i >> 3) < 0 ? -(i >> 3) : (i >> 3), aj = j < 0 ? -j : j;
+        int64_t t;
         if (ai < aj) {
-            i = (i * ((int64_t)1 << 28)) / j;
+            t = (int64_t)((i * ((int128_t)1 << 28)) / j);   // |t| < 2^31
         } else {
             // nearly parallel to the wall: the meeting point is far away
-            i = i < INT32_MIN ? INT32_MIN : i > INT32_MAX ? INT32_MAX : i;
+            t = clamp32w(i);
         }
-        int64_t X = ((dxw * i) >> 20) + ((wx - fx) << 8);
-        int64_t Y = ((dyw * i) >> 20) + ((wy - fy) << 8);
-        return ((edx * Y - edy * X) >> 24) + (((int64_t)z0 - cameraz) << 7);
+        int128_t X = (wide_mul(dxw, t) >> 20) + ((wx - fx) << 8);
+        int128_t Y = (wide_mul(dyw, t) >> 20) + ((wy - fy) << 8);
+        return clamp64(((edx * Y - edy * X) >> 24) + (((int64_t)z0 - cameraz) << 7));
     };
     int64_t hl, hr;
     if (p.x1 == 0)
@@ -195,10 +204,11 @@ void compute_wall_texcols(int32_t pw, const wallrec* wall) {
         if (dd == 0) return;
         int64_t s = (n * 4096) / dd;
         // far outside the wall (rounding at its ends): keep the products finite
-        const int64_t lim = (int64_t)1 << 40;
+        const int64_t lim = (int64_t)1 << 40, dlim = (int64_t)1 << 61;
         s = s < -lim ? -lim : s > lim ? lim : s;
         a = s * t;
-        d = ((s * dz) >> 21) + zb;
+        d = clamp64((wide_mul(s, dz) >> 21) + zb);
+        d = d < -dlim ? -dlim : d > dlim ? dlim : d;   // the averages below add two
     };
     auto store = [&](int32_t x, int64_t col, int64_t depth) {
         columntexcol[x] = clamp32(col);

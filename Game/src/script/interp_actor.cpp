@@ -8,7 +8,6 @@
 // `spritetab`, record addresses through script_record. Random draws are
 // steps of `gamerandstate` in the order the commands define.
 #include "actors/actor.h"
-#include "actors/actor_hooks.h"
 #include "actors/actor_move.h"
 #include "actors/spawn.h"
 #include "collision/clipmove.h"
@@ -23,6 +22,7 @@
 #include "script/script_data.h"
 #include "script/script_keywords.h"
 #include "shell/gameoptions.h"
+#include "sound/soundglue.h"
 #include "sim/ticrunner.h"
 #include "tiles.h"
 
@@ -30,11 +30,6 @@
 #include <cstdlib>
 
 namespace {
-
-// The sound glue is still to come: its call goes through the actor library's entry point.
-void emit_sound_at_sprite(int32_t sound, int16_t sprite) {
-    if (hook_emit_sound_at_sprite) hook_emit_sound_at_sprite(sound, sprite);
-}
 
 constexpr int16_t PLAYERTILE = 1405;
 constexpr int16_t SQUISHTILE = 2595;   // pseudo hit tile of a squish and a hard landing
@@ -475,7 +470,7 @@ bool execute_actor_command(int32_t op) {
     }
     case OP_IFMULTIPLAYER: return branch(0, gameoptions.gameplayercount > 1);
     case OP_IFHITSPACE: return branch(0, input_bit(29));
-    case OP_IFNOSOUNDS: return branch(0, !script_sprite_has_sound(cursprite));
+    case OP_IFNOSOUNDS: return branch(0, !sprite_has_sound(cursprite));
     case OP_IFCANSEE: return branch(0, can_see());
     case OP_IFCANSEETARGET: {
         bool visible = can_see_target();

@@ -2,13 +2,8 @@
 // default until the module that owns the callee fills it.
 #include "script/interp_hooks.h"
 
-bool (*hook_script_sprite_has_sound)(int16_t);
 int32_t (*hook_script_probe_sprite_hit_target)(int16_t, int16_t*);
 bool (*hook_script_noclipping)();
-
-bool script_sprite_has_sound(int16_t sprite) {
-    return hook_script_sprite_has_sound ? hook_script_sprite_has_sound(sprite) : false;
-}
 
 int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite) {
     *hitsprite = -1;
@@ -18,7 +13,6 @@ int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite) {
 bool script_noclipping() { return hook_script_noclipping ? hook_script_noclipping() : false; }
 
 void reset_script_hooks() {
-    hook_script_sprite_has_sound = nullptr;
     hook_script_probe_sprite_hit_target = nullptr;
     hook_script_noclipping = nullptr;
 }

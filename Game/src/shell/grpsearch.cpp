@@ -73,7 +73,10 @@ namespace {
 char shown(int c) { return c >= 32 && c < 127 ? (char)c : '?'; }
 }  // namespace
 
-void find_and_identify_base_group() {
+char grpsearchfatal[512] = "";
+
+int search_base_group(int (*getkey)()) {
+    grpsearchfatal[0] = 0;
     std::string pattern = "vask3d*.grp";
     std::vector<std::string> found;
     if (gamedir[0]) {
@@ -82,7 +85,10 @@ void find_and_identify_base_group() {
     }
     if (found.empty()) found = plat_find_matching("", "vask3d", ".grp");
     console_log("Searching vask3d*.grp:\n\n");
-    if (found.empty()) fatal_code0_as_error("Can't find %s\n", pattern.c_str());
+    if (found.empty()) {
+        snprintf(grpsearchfatal, sizeof grpsearchfatal, "Can't find %s\n", pattern.c_str());
+        return GRPSEARCH_FAILED;
+    }
 
     int listed = (int)found.size() < MAXLISTEDGRPS ? (int)found.size() : MAXLISTEDGRPS;
     for (int i = 0; i < listed; i++)
@@ -95,11 +101,17 @@ void find_and_identify_base_group() {
         for (int i = 0; i < listed; i++) accepted[i] = (char)('1' + i);
         console_log("\n-> Choose a base GRP file from 1 to %c: ", '0' + listed);
         int refused = 0;
-        int c = plat_console_answer(accepted, &refused);
-        if (c == PLAT_ANSWER_END) fatal_code0_as_error("\nNo base GRP file was chosen (end of input).\n");
-        if (c < 0)
-            fatal_code0_as_error("\nNo base GRP file was chosen (the answer '%c' is not one of 1 to %c).\n",
-                                 shown(refused), '0' + listed);
+        int c = plat_console_answer(accepted, &refused, getkey);
+        if (c == PLAT_ANSWER_END) {
+            snprintf(grpsearchfatal, sizeof grpsearchfatal, "\nNo base GRP file was chosen (end of input).\n");
+            return GRPSEARCH_FAILED;
+        }
+        if (c < 0) {
+            snprintf(grpsearchfatal, sizeof grpsearchfatal,
+                     "\nNo base GRP file was chosen (the answer '%c' is not one of 1 to %c).\n", shown(refused),
+                     '0' + listed);
+            return GRPSEARCH_FAILED;
+        }
         console_log("%c\n", c);
         choice = c - '1';
     }
@@ -107,12 +119,13 @@ void find_and_identify_base_group() {
 
     if (load_group_file(basegrpname) < 0) {
         if (grouperror[0]) console_log("%s\n", grouperror);   // it names the file
-        fatal_code0_as_error(
-                         "Could not initialize any original BASE vask3d*.grp file\n"
-                         "Even if you are playing a custom GRP you still need\n"
-                         "an original base GRP file as Shareware/Full 1.3D GRP or\n"
-                         "the v1.5 VIREON GRP file. Such a file seems to be missing\n"
-                         "or is corrupted\n");
+        snprintf(grpsearchfatal, sizeof grpsearchfatal, "%s",
+                 "Could not initialize any original BASE vask3d*.grp file\n"
+                 "Even if you are playing a custom GRP you still need\n"
+                 "an original base GRP file as Shareware/Full 1.3D GRP or\n"
+                 "the v1.5 VIREON GRP file. Such a file seems to be missing\n"
+                 "or is corrupted\n");
+        return GRPSEARCH_FAILED;
     }
 
     editionkind = probe_edition_kind();
@@ -121,7 +134,7 @@ void find_and_identify_base_group() {
     if (row >= 0) {
         console_log("GRP identified as:\n");
         console_log("%s\n", grpeditions[row].description);
-        return;
+        return GRPSEARCH_OK;
     }
     console_log("The content of your original BASE *.GRP is corrupted. CRC=%X\nYou may run in troubles. Official GRP are:\n\n",
                 grpcrcs[0]);
@@ -130,16 +143,22 @@ void find_and_identify_base_group() {
                     (int)grpeditions[i].size);
     console_log("\nYou should try to get one of these GRP only as a base GRP\nDo you want to continue anyway? (Y/N): ");
     int refused = 0;
-    int c = plat_console_answer("yYnN", &refused);
+    int c = plat_console_answer("yYnN", &refused, getkey);
     if (c == PLAT_ANSWER_END) {
         console_log("\nNo answer (end of input): taken as N.\n");
-        fatal_error_exit(0, "%s", "");
+        return GRPSEARCH_REFUSED;
     }
     if (c < 0) {
         console_log("\nThe answer '%c' is not Y or N: taken as N.\n", shown(refused));
-        fatal_error_exit(0, "%s", "");
+        return GRPSEARCH_REFUSED;
     }
     c = c | 0x20;
     console_log("%c\n", c);
-    if (c == 'n') fatal_error_exit(0, "%s", "");
+    return c == 'n' ? GRPSEARCH_REFUSED : GRPSEARCH_OK;
+}
+
+void find_and_identify_base_group() {
+    int r = search_base_group(nullptr);
+    if (r == GRPSEARCH_FAILED) fatal_code0_as_error("%s", grpsearchfatal);
+    if (r == GRPSEARCH_REFUSED) fatal_error_exit(0, "%s", "");   // the player's own choice
 }

@@ -22,8 +22,15 @@ extern char basegrpname[256];
 const char* grp_edition_name(uint32_t crc);
 // Index of the known edition with this CRC, or -1.
 int grp_edition_index(uint32_t crc);
-// The whole start-up step; fatal when no base group can be found or opened,
-// quits when the player refuses an unknown file.
+// The whole start-up step; fatal when no base group can be found, chosen or
+// opened, quits when the player refuses an unknown file.
 void find_and_identify_base_group();
+// The same step without its ends: the search, the choice (keys from `getkey`,
+// null for the console), loading and identification, with their console lines.
+inline constexpr int GRPSEARCH_OK = 0;       // the base group is open and identified (or accepted)
+inline constexpr int GRPSEARCH_FAILED = 1;   // nothing found, chosen or loadable: grpsearchfatal says why
+inline constexpr int GRPSEARCH_REFUSED = 2;  // the player refused a base group of unknown CRC
+int search_base_group(int (*getkey)());
+extern char grpsearchfatal[512];             // the fatal text of the last GRPSEARCH_FAILED
 // The edition probes alone (files looked up through the file layer).
 uint8_t probe_edition_kind();
