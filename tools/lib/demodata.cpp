@@ -78,6 +78,8 @@ mapbuilder build_demo_map() {
     place(hall, 2, 3072, -8192, demotile::WALLLAMP, SPRITE_WALL | SPRITE_ONESIDED, 0);
     place(hall, 1024, 1024, 0, demotile::RUG, SPRITE_FLOOR, 0);
 
+    b.fit_wall_repeats();   // bricks keep their proportions on every wall
+
     // a drone standing on the sloped floor, at the floor's height under it
     // (the engine's slope query reads the world arrays, so the map is loaded there first)
     b.load_into_world();
