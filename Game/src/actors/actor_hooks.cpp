@@ -4,6 +4,7 @@
 #include "actors/actor_hooks.h"
 
 #include "collision/hitscan.h"
+#include "sound/soundglue.h"
 #include "tables.h"
 #include "world.h"
 
@@ -37,10 +38,10 @@ void (*hook_handle_wall_hit)(int16_t, int16_t, int32_t, int32_t, int32_t, int16_
 void (*hook_handle_sprite_hit)(int16_t, int16_t) = nullptr;
 void (*hook_pick_player_view_palette)(int) = nullptr;
 int32_t (*hook_probe_sprite_hit_distance)(int16_t) = probe_distance_default;
-int32_t (*hook_emit_sound_at_sprite)(int32_t, int16_t) = nullptr;
-int32_t (*hook_emit_sound_from)(int32_t, int16_t, int32_t, int32_t, int32_t) = nullptr;
-int32_t (*hook_emit_sound_global)(int32_t) = nullptr;
-void (*hook_halt_sound_of_sprite)(int32_t, int16_t) = nullptr;
+int32_t (*hook_emit_sound_at_sprite)(int32_t, int16_t) = emit_sound_at_sprite;
+int32_t (*hook_emit_sound_from)(int32_t, int16_t, int32_t, int32_t, int32_t) = emit_sound_from;
+int32_t (*hook_emit_sound_global)(int32_t) = emit_sound_global;
+void (*hook_halt_sound_of_sprite)(int32_t, int16_t) = halt_sound_of_sprite;
 
 void reset_actor_hooks() {
     hook_handle_ceiling_hit = nullptr;
@@ -48,8 +49,8 @@ void reset_actor_hooks() {
     hook_handle_sprite_hit = nullptr;
     hook_pick_player_view_palette = nullptr;
     hook_probe_sprite_hit_distance = probe_distance_default;
-    hook_emit_sound_at_sprite = nullptr;
-    hook_emit_sound_from = nullptr;
-    hook_emit_sound_global = nullptr;
-    hook_halt_sound_of_sprite = nullptr;
+    hook_emit_sound_at_sprite = emit_sound_at_sprite;
+    hook_emit_sound_from = emit_sound_from;
+    hook_emit_sound_global = emit_sound_global;
+    hook_halt_sound_of_sprite = halt_sound_of_sprite;
 }

@@ -17,7 +17,7 @@ extern void (*hook_pick_player_view_palette)(int player);
 // Shots: distance to what a level ray along the sprite's angle hits. The
 // default is the shots module's own rule (see actor_hooks.cpp).
 extern int32_t (*hook_probe_sprite_hit_distance)(int16_t sprite);
-// Sound glue.
+// Sound glue (the defaults are the glue's own entry points).
 extern int32_t (*hook_emit_sound_at_sprite)(int32_t sound, int16_t sprite);
 extern int32_t (*hook_emit_sound_from)(int32_t sound, int16_t sprite, int32_t x, int32_t y, int32_t z);
 extern int32_t (*hook_emit_sound_global)(int32_t sound);
