@@ -26,6 +26,7 @@
 #include "geometry.h"
 #include "net/mmulti.h"
 #include "player/player.h"
+#include "player/player_hooks.h"
 #include "script/interp.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
@@ -33,7 +34,6 @@
 #include "sectors/switches.h"
 #include "shell/gameoptions.h"
 #include "sim/ticrunner.h"
-#include "sound/soundglue.h"
 #include "tables.h"
 
 uint8_t enemymode;
@@ -76,9 +76,10 @@ int16_t player_sprite(int32_t p) {
 }
 
 void give_weapon(int16_t player, int16_t weapon) {
-    (void)player;
-    (void)weapon;
+    if (hook_give_player_weapon) hook_give_player_weapon(player, weapon);
 }
+
+bool voice_playing(int32_t sound) { return hook_sound_is_playing && hook_sound_is_playing(sound); }
 
 // Removes the sprite from both lists; its tic ends with the caller's return.
 void delete_sprite(int16_t i) { remove_sprite(i); }
@@ -130,7 +131,7 @@ void tick_machine(int16_t i) {
             if ((engine_random() & 255) < 16) {
                 int16_t ps = player_sprite(p);
                 if (ps >= 0) {
-                    if (sound_voice_count(211) == 0) sound_at(211, ps);
+                    if (!voice_playing(211)) sound_at(211, ps);
                     sound_at(21, i);
                     playerrec& pl = playertab[p];
                     pl.tintamount = 32;

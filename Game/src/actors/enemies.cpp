@@ -33,7 +33,6 @@
 #include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "sim/ticrunner.h"
-#include "sound/soundglue.h"
 #include "tables.h"
 
 namespace {
@@ -273,7 +272,7 @@ void tick_flyer(int16_t i) {
     }
 
     // 8. its hum and its flight
-    if (sound_voice_count(125) == 0) sound_at(125, i);
+    if (!(hook_sound_is_playing && hook_sound_is_playing(125))) sound_at(125, i);
     step_sprite_with_collision(i, along(s.velx, cos_of(s.angle)), along(s.velx, sin_of(s.angle)), s.velz, FLYERCLIP);
 }
 

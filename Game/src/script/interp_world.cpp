@@ -20,6 +20,8 @@
 #include "geometry.h"
 #include "hud/hud_messages.h"
 #include "player/player.h"
+#include "player/player_hooks.h"
+#include "player/playertic.h"
 #include "script/interp_hooks.h"
 #include "script/interp_local.h"
 #include "script/script_compiler.h"
@@ -30,8 +32,6 @@
 #include "shell/gameoptions.h"
 #include "sim/newgame.h"
 #include "sim/ticrunner.h"
-#include "sim/waiting_calls.h"
-#include "sound/soundglue.h"
 #include "tiles.h"
 
 #include <algorithm>
@@ -71,11 +71,10 @@ void sound_at(int32_t sound, int16_t sprite) {
     if (hook_emit_sound_at_sprite) hook_emit_sound_at_sprite(sound, sprite);
 }
 
-bool voice_playing(int32_t sound) { return sound_voice_count(sound) > 0; }
+bool voice_playing(int32_t sound) { return hook_sound_is_playing && hook_sound_is_playing(sound); }
 
 void give_weapon(int16_t player, int16_t weapon) {
-    (void)player;
-    (void)weapon;
+    if (hook_give_player_weapon) hook_give_player_weapon(player, weapon);
 }
 
 // How many of `wanted` sprites may be spawned: the free slots less the reserve.
@@ -237,7 +236,7 @@ void reset_player() {
             p->modebits = MODE_RESTART;
         }
         scriptstop = SCRIPT_HALT;
-        call_pick_player_view_palette(curplayer);
+        pick_player_view_palette(curplayer);
         return;
     }
     const int16_t psi = (int16_t)script_player_sprite_index();
@@ -301,7 +300,7 @@ void reset_player() {
     reset_player_inventory(curplayer);
     reset_player_weapons(curplayer);
     script_restart_chase_camera();
-    call_pick_player_view_palette(curplayer);
+    pick_player_view_palette(curplayer);
 }
 
 // ---- spawning ----
@@ -482,7 +481,7 @@ bool execute_world_command(int32_t op) {
     }
     case OP_STOPSOUND: {
         int32_t s = script_param(1);
-        if (sound_ok(s) && voice_playing(s)) halt_sound(s);
+        if (sound_ok(s) && voice_playing(s) && hook_halt_sound) hook_halt_sound(s);
         return done(2);
     }
     case OP_GLOBALSOUND: {
