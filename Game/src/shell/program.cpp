@@ -39,6 +39,7 @@
 #include "config/scriplib.h"
 #include "net/mmulti.h"
 #include "shell/gameoptions.h"
+#include "shell/levelentry_shell.h"
 #include <strings.h>
 #include "world.h"
 
@@ -238,6 +239,22 @@ int program_main(int argc, char** argv) {
     exithook = shutdown_subsystems;
     init_game_subsystems();
 
+    if (uart8250flag && netplayercount > 1 && musicdevice != FXDEVICE_NONE) {
+        static const char* const lines[] = {
+            "\n=========================================================================",
+            "WARNING: 8250 UART detected.",
+            "Music is being disabled and lower quality sound is being set.  We apologize",
+            "for this, but it is necessary to maintain high frame rates while trying to",
+            "play the game on an 8250.  We suggest upgrading to a 16550 or better UART",
+            "for maximum performance.  Press any key to continue.",
+            "=========================================================================\n",
+        };
+        for (const char* l : lines) console_log("%s\n", l);
+        // No window exists yet to deliver a key: the key is read on the console,
+        // where the text stands (and end of input counts as the key).
+        plat_console_getkey();
+    }
+    if (stunmode) waitforeverybody();
     if (netplayercount > 1) gameoptions.gameplayercount = netplayercount;
     call_exchange_versions_with_peers();
     levelentered = -1;
