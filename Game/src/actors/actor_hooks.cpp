@@ -46,8 +46,6 @@ bool (*hook_handle_ceiling_hit)(int16_t) = nullptr;
 void (*hook_handle_wall_hit)(int16_t, int16_t, int32_t, int32_t, int32_t, int16_t) = nullptr;
 void (*hook_handle_sprite_hit)(int16_t, int16_t) = nullptr;
 int32_t (*hook_probe_sprite_hit_distance)(int16_t) = probe_distance_default;
-int16_t (*hook_fire_weapon_shot)(int16_t, int16_t) = nullptr;
-void (*hook_give_player_ammo)(int16_t, int16_t, int32_t) = nullptr;
 int32_t (*hook_emit_sound_at_sprite)(int32_t, int16_t) = emit_sound_at_sprite;
 int32_t (*hook_emit_sound_from)(int32_t, int16_t, int32_t, int32_t, int32_t) = emit_sound_from;
 int32_t (*hook_emit_sound_global)(int32_t) = emit_sound_global;
@@ -61,8 +59,6 @@ void reset_actor_hooks() {
     hook_handle_wall_hit = nullptr;
     hook_handle_sprite_hit = nullptr;
     hook_probe_sprite_hit_distance = probe_distance_default;
-    hook_fire_weapon_shot = nullptr;
-    hook_give_player_ammo = nullptr;
     hook_emit_sound_at_sprite = emit_sound_at_sprite;
     hook_emit_sound_from = emit_sound_from;
     hook_emit_sound_global = emit_sound_global;

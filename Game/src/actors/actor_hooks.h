@@ -16,12 +16,6 @@ extern void (*hook_handle_sprite_hit)(int16_t hit, int16_t hitter);
 // Shots: distance to what a level ray along the sprite's angle hits. The
 // default is the shots module's own rule (see actor_hooks.cpp).
 extern int32_t (*hook_probe_sprite_hit_distance)(int16_t sprite);
-// Shots: fires a shot of `tile` from the sprite (its angle, its height); the
-// shot's sprite, or -1. Used by the built-in enemies and the script's shoot.
-extern int16_t (*hook_fire_weapon_shot)(int16_t sprite, int16_t tile);
-// Items: adds ammunition to a player's weapon, capped at its maximum (the
-// bomb pick-up and the script's addammo and addweapon).
-extern void (*hook_give_player_ammo)(int16_t weapon, int16_t player, int32_t amount);
 // Sound glue (the defaults are the glue's own entry points).
 extern int32_t (*hook_emit_sound_at_sprite)(int32_t sound, int16_t sprite);
 extern int32_t (*hook_emit_sound_from)(int32_t sound, int16_t sprite, int32_t x, int32_t y, int32_t z);

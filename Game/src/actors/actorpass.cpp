@@ -26,7 +26,8 @@
 #include "geometry.h"
 #include "net/mmulti.h"
 #include "player/player.h"
-#include "player/player_hooks.h"
+#include "player/items.h"
+#include "player/weapons.h"
 #include "script/interp.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
@@ -75,9 +76,6 @@ int16_t player_sprite(int32_t p) {
     return sprite_in_use(s) ? s : -1;
 }
 
-void give_weapon(int16_t player, int16_t weapon) {
-    if (hook_give_player_weapon) hook_give_player_weapon(player, weapon);
-}
 
 bool voice_playing(int32_t sound) { return hook_sound_is_playing && hook_sound_is_playing(sound); }
 
@@ -359,9 +357,9 @@ bool pick_up_bomb(int16_t i, int16_t p, int32_t d) {
         if (pl.gotweapononcecount < 0 || pl.gotweapononcecount >= MAXGOTWEAPONONCE) return true;
         pl.gotweapononce[pl.gotweapononcecount++] = s.tile;
     }
-    if (hook_give_player_ammo) hook_give_player_ammo(5, p, 1);
+    give_player_ammo(5, p, 1);
     sound_at(210, ps);
-    if (!pl.ownedweapons[5] || s.parent == ps) give_weapon(p, 5);
+    if (!pl.ownedweapons[5] || s.parent == ps) give_player_weapon(p, 5);
     return vanish_or_wait(i);
 }
 

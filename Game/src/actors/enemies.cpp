@@ -30,6 +30,7 @@
 #include "geometry.h"
 #include "net/mmulti.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "sim/ticrunner.h"

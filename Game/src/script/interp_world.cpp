@@ -20,7 +20,8 @@
 #include "geometry.h"
 #include "hud/hud_messages.h"
 #include "player/player.h"
-#include "player/player_hooks.h"
+#include "player/items.h"
+#include "player/weapons.h"
 #include "player/playertic.h"
 #include "script/interp_hooks.h"
 #include "script/interp_local.h"
@@ -73,9 +74,6 @@ void sound_at(int32_t sound, int16_t sprite) {
 
 bool voice_playing(int32_t sound) { return hook_sound_is_playing && hook_sound_is_playing(sound); }
 
-void give_weapon(int16_t player, int16_t weapon) {
-    if (hook_give_player_weapon) hook_give_player_weapon(player, weapon);
-}
 
 // How many of `wanted` sprites may be spawned: the free slots less the reserve.
 int32_t spawn_budget(int32_t wanted) {
@@ -92,8 +90,8 @@ void add_ammo(int32_t w, int32_t amount) {
     playerrec* p = script_player();
     if (!p || !weapon_ok(w)) return;
     if (p->ammo[w] < maxammo[w]) {
-        if (hook_give_player_ammo) hook_give_player_ammo((int16_t)w, curplayer, amount);
-        if (p->heldweapon == 0 && p->ownedweapons[w]) give_weapon(curplayer, (int16_t)w);
+        give_player_ammo((int16_t)w, curplayer, amount);
+        if (p->heldweapon == 0 && p->ownedweapons[w]) give_player_weapon(curplayer, (int16_t)w);
     } else {
         scriptstop = SCRIPT_HALT;
     }
@@ -103,14 +101,14 @@ void add_weapon(int32_t w, int32_t amount) {
     playerrec* p = script_player();
     if (!p || !weapon_ok(w)) return;
     if (!p->ownedweapons[w]) {
-        give_weapon(curplayer, (int16_t)w);
-        if (hook_give_player_ammo) hook_give_player_ammo((int16_t)w, curplayer, amount);
+        give_player_weapon(curplayer, (int16_t)w);
+        give_player_ammo((int16_t)w, curplayer, amount);
     } else if (p->ammo[w] < maxammo[w]) {
-        if (hook_give_player_ammo) hook_give_player_ammo((int16_t)w, curplayer, amount);
+        give_player_ammo((int16_t)w, curplayer, amount);
     } else {
         scriptstop = SCRIPT_HALT;
     }
-    if (p->heldweapon == 0) give_weapon(curplayer, (int16_t)w);
+    if (p->heldweapon == 0) give_player_weapon(curplayer, (int16_t)w);
 }
 
 void add_inventory(int32_t item, int32_t amount) {
