@@ -221,5 +221,5 @@ TEST_F(TablesFiles, DemoEngineFilesRead) {
         // a colour blended with itself keeps its look
         ASSERT_EQ(0, memcmp(&basepalette[blendtable[c * 256 + c] * 3], &basepalette[c * 3], 3)) << c;
     }
-    EXPECT_EQ(demo_lookup_dat().size(), 1u + 8 * 257 + 5 * 768);
+    EXPECT_EQ(demo_lookup_dat().size(), 1u + 19 * 257 + 5 * 768);   // palettes 1..16 and 21..23
 }

@@ -338,6 +338,7 @@ TEST_F(Conditions, Sight) {
          [](probectx& c) { c.player().holosprite = 5000; },
          [](probectx& c) { EXPECT_EQ(c.act().lastseenx, c.pspr().locx); }},
         {"no player sprite", "ifcansee", false, [](probectx& c) { c.player().spriteindex = -1; }},
+        {"the player's sprite slot is free", "ifcanseetarget", false, [](probectx& c) { remove_sprite(c.ps); }},
         {"target in sight", "ifcanseetarget", true, nullptr,
          [](probectx& c) { EXPECT_EQ(c.act().sleeptimer, 1535); }},
         {"target behind a wall", "ifcanseetarget", false,

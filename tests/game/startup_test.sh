@@ -44,24 +44,24 @@ refute none "ERROR: Please copy that screen"
 
 mkdir -p "$work/one" && cp "$demo" "$work/one/"
 run one ""
-expect one 0 "*** xVask v19.8 ***" "Searching vask3d*.grp:" "Found GRP #1:" "GRP identified as:" "Generated Demo Data" "Map E1L1.MAP loaded" "Press any key to continue..."
+expect one 0 "*** xVask v19.8 ***" "Searching vask3d*.grp:" "Found GRP #1:" "GRP identified as:" "Generated Demo Data" "filename=E1L1.MAP" "Press any key to continue..."
 refute one "Choose a base GRP"
 
 # case does not matter for the search
 mkdir -p "$work/upper" && cp "$demo" "$work/upper/VASK3D_DEMO.GRP"
 run upper ""
-expect upper 0 "GRP identified as:" "Map E1L1.MAP loaded"
+expect upper 0 "GRP identified as:" "filename=E1L1.MAP"
 
 mkdir -p "$work/two" && cp "$demo" "$work/two/vask3d_a.grp" && cp "$demo" "$work/two/vask3d_b.grp"
 run two "2"
-expect two 0 "-> Choose a base GRP file from 1 to 2: 2" "Map E1L1.MAP loaded"
+expect two 0 "-> Choose a base GRP file from 1 to 2: 2" "filename=E1L1.MAP"
 run two ""
 expect two-eof 1 "Choose a base GRP file from 1 to 2" "No base GRP file was chosen (end of input)"
-refute two-eof "Map E1L1.MAP loaded"
+refute two-eof "filename=E1L1.MAP"
 # not on a terminal, a wrong answer is a refusal (a repeating pipe must not loop for ever)
 run two "x2"
 expect two-wrong 1 "the answer 'x' is not one of 1 to 2" "$support"
-refute two-wrong "Map E1L1.MAP loaded"
+refute two-wrong "filename=E1L1.MAP"
 out=$(cd "$work/two" && yes y | timeout -k 5 10 "$game" 2>&1)
 rc=$?
 expect two-yes 1 "the answer 'y' is not one of 1 to 2"
@@ -87,22 +87,22 @@ exec 7>&-
 mkdir -p "$work/ten"
 for i in 0 1 2 3 4 5 6 7 8 9; do cp "$demo" "$work/ten/vask3d_$i.grp"; done
 run ten "9"
-expect ten 0 "Found GRP #9:" "from 1 to 9: 9" "Map E1L1.MAP loaded"
+expect ten 0 "Found GRP #9:" "from 1 to 9: 9" "filename=E1L1.MAP"
 refute ten "Found GRP #10:"
 
 # an unknown CRC asks before going on; trailing bytes after the data change only the CRC
 mkdir -p "$work/unknown" && cp "$demo" "$work/unknown/vask3d_mod.grp" && printf 'X' >>"$work/unknown/vask3d_mod.grp"
 run unknown "n"
 expect unknown-n 0 "is corrupted. CRC=" "Do you want to continue anyway? (Y/N): n"
-refute unknown-n "Map E1L1.MAP loaded"
+refute unknown-n "filename=E1L1.MAP"
 run unknown "Y"
-expect unknown-y 0 "Do you want to continue anyway? (Y/N): y" "Map E1L1.MAP loaded"
+expect unknown-y 0 "Do you want to continue anyway? (Y/N): y" "filename=E1L1.MAP"
 run unknown "qY"
 expect unknown-wrong 0 "The answer 'q' is not Y or N: taken as N."
-refute unknown-wrong "Map E1L1.MAP loaded"
+refute unknown-wrong "filename=E1L1.MAP"
 run unknown ""
 expect unknown-eof 0 "Do you want to continue anyway? (Y/N):" "No answer (end of input): taken as N."
-refute unknown-eof "Map E1L1.MAP loaded"
+refute unknown-eof "filename=E1L1.MAP"
 
 mkdir -p "$work/bad" && printf 'NotAGroupFileAtAll' >"$work/bad/vask3d.grp"
 run bad ""
@@ -116,14 +116,14 @@ mkdir -p "$work/intro" && cp "$demo" "$work/intro/"
 out=$(cd "$work/intro" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT -k 20 4 "$game" </dev/null 2>&1)
 rc=$?
 expect intro 0 "vask3d.cfg does not exist. Don't forget to set it up!" "Using Setup file: 'vask3d.cfg'" "CONFIG_WriteSetup..."
-refute intro "Map E1L1.MAP loaded"
+refute intro "filename=E1L1.MAP"
 cfg=$work/intro/vask3d.cfg
 for line in "Executions = 1" "ShowCinematics = 1" "Move_Forward = \"Up\" \"Kpad8\"" "PlayerName = \"XVASK\""; do
     grep -qxF "$line" "$cfg" || { echo "FAIL intro: the written setup file lacks '$line'"; cat "$cfg"; fail=1; }
 done
 sed -i 's/^ShowCinematics = 1$/ShowCinematics = 0/' "$cfg"
 run intro ""
-expect intro-again 0 "CONFIG_ReadSetup..." "Map E1L1.MAP loaded"
+expect intro-again 0 "CONFIG_ReadSetup..." "filename=E1L1.MAP"
 refute intro-again "does not exist"
 grep -qxF "Executions = 2" "$cfg" || { echo "FAIL intro-again: Executions is not 2"; cat "$cfg"; fail=1; }
 
@@ -132,6 +132,6 @@ mkdir -p "$work/readonly" && cp "$demo" "$work/readonly/"
 printf '[Misc]\nShowCinematics = 0\n' >"$work/readonly/vask3d.cfg"
 mkdir "$work/readonly/vask3d.cfg.tmp"   # the temporary file's name is taken
 run readonly ""
-expect readonly 0 "Map E1L1.MAP loaded" "Could not write the setup file vask3d.cfg"
+expect readonly 0 "filename=E1L1.MAP" "Could not write the setup file vask3d.cfg"
 
 exit $fail

@@ -18,6 +18,10 @@
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
 #include "shell/program.h"
+#include "net/mmulti.h"
+#include "sim/ticrunner.h"
+#include "shell/pacing.h"
+#include "sim/levelentry.h"
 #include "tables.h"
 #include "tiles.h"
 #include "world.h"
@@ -40,9 +44,20 @@ bool draw_in_memory(const fs::path& dir, int w, int h, drawn& out) {
     reset_script_data();   // the script's numbers (maximum ammunition) show on the status bar
     compile_game_script("GAME.CON", 0);
     if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return false;
+    // the level entered as the program enters it; the view from the local player's place
+    genspriteremaps();
+    enter_first_level();
+    // the window has run many tics with no input by the time it is read: the
+    // player has settled on its feet
+    for (int t = 0; t < 30; t++) {
+        inputring[inputringplay & (INPUTRINGSIZE - 1)][myconnectindex] = inputrec{};
+        inputringend[myconnectindex] = inputringplay + 1;
+        run_game_tic();
+    }
     int32_t x, y, z;
     int16_t angle, sector;
-    if (load_map_file("E1L1.MAP", &x, &y, &z, &angle, &sector) < 0) return false;
+    local_player_camera(&x, &y, &z, &angle, &sector);
+    if (sector < 0) return false;
     screenwidth = w;
     screenheight = h;
     make_hud_preset_list_for(w, h);

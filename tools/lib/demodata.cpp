@@ -5,6 +5,7 @@
 #include "cache1d.h"
 #include "crcforge.h"
 #include "geometry.h"
+#include "demolevel.h"
 #include "demoscript.h"
 #include "demohudart.h"
 #include "demotitles.h"
@@ -78,6 +79,8 @@ mapbuilder build_demo_map() {
     place(hall, 2, 3072, -8192, demotile::WALLLAMP, SPRITE_WALL | SPRITE_ONESIDED, 0);
     place(hall, 1024, 1024, 0, demotile::RUG, SPRITE_FLOOR, 0);
 
+    add_demo_level(b);
+
     // a drone standing on the sloped floor, at the floor's height under it
     // (the engine's slope query reads the world arrays, so the map is loaded there first)
     b.load_into_world();
@@ -96,6 +99,7 @@ std::vector<grp_entry> demo_group_entries() {
     tools_write_demo_sprites(art);
     tools_write_demo_hud_art(art);
     tools_write_demo_titles(art);
+    tools_write_demo_level_art(art);
     for (grp_entry& f : build_art_files(art)) e.push_back(std::move(f));
     e.push_back({"E1L1.MAP", build_demo_map().serialize()});
     for (const demoscriptfile& f : demo_script_files())

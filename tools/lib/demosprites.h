@@ -7,7 +7,8 @@
 #include "shell/program.h"
 
 namespace demotile {
-inline constexpr int16_t WALLLAMP = 10, RUG = 11;
+// Outside the tiles the game gives a meaning (1..10 are markers).
+inline constexpr int16_t WALLLAMP = 3640, RUG = 11;
 inline constexpr int16_t EMBLEM = EMBLEMTILE;   // the picture the program draws over the view
 }
 

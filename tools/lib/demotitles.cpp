@@ -70,14 +70,17 @@ picture first_title() {
 picture second_title() {
     picture p(320, 200, 0);
     for (int y = 0; y < 200; y++)
-        for (int x = 0; x < 320; x++) p.set(x, y, demo_colour(RAMP_SKY, 1 + y / 50));
-    // a floor grid in perspective below row 140
+        for (int x = 0; x < 320; x++) p.set(x, y, demo_colour(RAMP_SKY, 1 + y * 4 / 140));
+    // a floor grid in perspective below row 140: a row is a line where the
+    // floor's distance passes a whole step, a column where its offset does
     for (int y = 140; y < 200; y++) {
+        int step = 1024 / (y - 136) / 16, prev = 1024 / (y - 137) / 16;
+        bool across = step != prev && y > 141;
         double depth = 1.0 / (y - 136);
         for (int x = 0; x < 320; x++) {
-            double u = (x - 160) * depth * 8;
-            bool line = std::fabs(u - std::round(u)) < 0.06 || ((int)std::lround(depth * 400) % 8 == 0);
-            p.set(x, y, line ? demo_colour(RAMP_CYAN, 12) : demo_colour(RAMP_SKY, 2));
+            double u = (x + 0.5 - 160) * depth * 0.5;
+            bool along = std::fabs(u - std::round(u)) < depth * 0.5;
+            p.set(x, y, across || along ? demo_colour(RAMP_CYAN, 12) : demo_colour(RAMP_SKY, 2));
         }
     }
     // stars from a fixed sequence

@@ -187,15 +187,25 @@ std::vector<uint8_t> build_lookup_dat(const std::vector<lookup_remap>& remaps,
 
 std::vector<uint8_t> demo_lookup_dat() {
     // Palette numbers 1..8 move the brick, wood and skin ramps (clothing and
-    // skins of sprites) onto another ramp, level for level.
-    const int targets[8] = {RAMP_SKY, RAMP_RED, RAMP_GRASS, RAMP_GOLD, RAMP_PURPLE, RAMP_GREY, RAMP_ORANGE, RAMP_CYAN};
+    // skins of sprites) onto another ramp, level for level; 9..16 are the
+    // players' colours, 21 and 23 the blue and yellow key locks, 22 the
+    // default of one enemy family.
+    struct swap {
+        uint8_t palette;
+        int ramp;
+    };
+    const swap targets[] = {{1, RAMP_SKY},     {2, RAMP_RED},    {3, RAMP_GRASS},  {4, RAMP_GOLD},
+                            {5, RAMP_PURPLE},  {6, RAMP_GREY},   {7, RAMP_ORANGE}, {8, RAMP_CYAN},
+                            {9, RAMP_SKY},     {10, RAMP_RED},   {11, RAMP_GRASS}, {12, RAMP_GOLD},
+                            {13, RAMP_PURPLE}, {14, RAMP_ORANGE}, {15, RAMP_CYAN}, {16, RAMP_GREY},
+                            {21, RAMP_SKY},    {22, RAMP_OLIVE}, {23, RAMP_GOLD}};
     std::vector<lookup_remap> remaps;
-    for (int i = 0; i < 8; i++) {
-        lookup_remap r{(uint8_t)(i + 1), {}};
+    for (const swap& t : targets) {
+        lookup_remap r{t.palette, {}};
         for (int c = 0; c < 256; c++) {
             int ramp = c / 16, level = c % 16;
             bool moved = ramp == RAMP_BRICK || ramp == RAMP_WOOD;
-            r.remap[c] = moved ? demo_colour(targets[i], level) : (uint8_t)c;
+            r.remap[c] = moved ? demo_colour(t.ramp, level) : (uint8_t)c;
         }
         remaps.push_back(r);
     }

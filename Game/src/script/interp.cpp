@@ -148,6 +148,7 @@ playerrec* script_player() { return curplayer >= 0 && curplayer < MAXPLAYERS ? &
 int script_player_sprite_index() {
     playerrec* p = script_player();
     if (!p || p->spriteindex < 0 || p->spriteindex >= MAXSPRITES) return -1;
+    if (spritetab[p->spriteindex].status >= MAXSTATUS) return -1;   // a freed slot is no sprite
     return p->spriteindex;
 }
 

@@ -157,7 +157,7 @@ bool away_from_wall() {
     static constexpr int32_t d[4][2] = {{108, 108}, {-108, -108}, {108, -108}, {-108, 108}};
     for (const auto& o : d) {
         int16_t sect = s.sector;
-        find_point_sector(s.locx + o[0], s.locy + o[1], &sect);
+        find_point_sector(wadd(s.locx, o[0]), wadd(s.locy, o[1]), &sect);
         if (sect != s.sector) return false;
     }
     return true;
@@ -372,7 +372,7 @@ bool execute_actor_command(int32_t op) {
         s.extravalue = (int16_t)script_param(1);
         return done(2);
     case OP_ADDSTRENGTH:
-        s.extravalue = (int16_t)(s.extravalue + script_param(1));
+        s.extravalue = (int16_t)wadd(s.extravalue, script_param(1));
         return done(2);
     case OP_CSTAT:
         s.cstat = (uint16_t)script_param(1);

@@ -24,7 +24,8 @@ bool execute_actor_command(int32_t op);
 bool execute_world_command(int32_t op);
 
 // The current player's record and sprite, nullptr when curplayer or its
-// sprite index is out of range (a level without that player's sprite).
+// sprite index is out of range or names a free slot (a level without that
+// player's sprite).
 struct playerrec;
 playerrec* script_player();
 spriterec* script_player_sprite();

@@ -24,6 +24,9 @@
 #include "shell/console.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
+#include "net/mmulti.h"
+#include "sim/levelentry.h"
+#include "sim/newgame.h"
 #include "sim/ticrunner.h"
 #include "tables.h"
 #include "tiles.h"
@@ -36,6 +39,7 @@
 #include "config/scriplib.h"
 #include "net/mmulti.h"
 #include "shell/gameoptions.h"
+#include "shell/levelentry_shell.h"
 #include <strings.h>
 #include "world.h"
 
@@ -183,17 +187,29 @@ void read_fullscreen_setting() {
     scriplib_free_handle(h);
 }
 
-struct startview {
+void draw_frame() {
     int32_t x, y, z;
     int16_t angle, sector;
-};
-
-void draw_frame(const startview& v) {
+    local_player_camera(&x, &y, &z, &angle, &sector);
     clear_view_window();
-    draw_start_view(v.x, v.y, v.z, v.angle, v.sector);
+    draw_start_view(x, y, z, angle, sector);
     finish_frame();   // presents the frame and handles pending events
 }
 }  // namespace
+
+void enter_first_level() {
+    start_new_game(0, 0, (uint8_t)gameoptions.skill);
+    begin_level(MODE_LEVELRUNNING);
+}
+
+void local_player_camera(int32_t* x, int32_t* y, int32_t* z, int16_t* angle, int16_t* sector) {
+    const playerrec& p = playertab[myconnectindex];
+    *x = p.locx;
+    *y = p.locy;
+    *z = p.locz;
+    *angle = p.angle;
+    *sector = p.cursector;
+}
 
 int program_main(int argc, char** argv) {
     programargc = argc;
@@ -223,6 +239,22 @@ int program_main(int argc, char** argv) {
     exithook = shutdown_subsystems;
     init_game_subsystems();
 
+    if (uart8250flag && netplayercount > 1 && musicdevice != FXDEVICE_NONE) {
+        static const char* const lines[] = {
+            "\n=========================================================================",
+            "WARNING: 8250 UART detected.",
+            "Music is being disabled and lower quality sound is being set.  We apologize",
+            "for this, but it is necessary to maintain high frame rates while trying to",
+            "play the game on an 8250.  We suggest upgrading to a 16550 or better UART",
+            "for maximum performance.  Press any key to continue.",
+            "=========================================================================\n",
+        };
+        for (const char* l : lines) console_log("%s\n", l);
+        // No window exists yet to deliver a key: the key is read on the console,
+        // where the text stands (and end of input counts as the key).
+        plat_console_getkey();
+    }
+    if (stunmode) waitforeverybody();
     if (netplayercount > 1) gameoptions.gameplayercount = netplayercount;
     call_exchange_versions_with_peers();
     levelentered = -1;
@@ -238,24 +270,14 @@ int program_main(int argc, char** argv) {
     if (startmode == 0) play_intro_sequence();
     if (interrupted) quit_program(" ");   // Ctrl-C during the intro
 
-    // Until the level tables and the menus take over, the game starts on the
-    // first map of the data set.
-    const char* mapname = "E1L1.MAP";
-    startview view{};
-    if (load_map_file(mapname, &view.x, &view.y, &view.z, &view.angle, &view.sector) < 0) {
-        if (maploaderror[0]) console_log("%s: %s\n", mapname, maploaderror);
-        quit_program_error("Internal Map E1L1.MAP not found! Not using the right grp file?\n");
-    }
-    console_log("Map %s loaded: %d sectors, %d walls, checksum %04X\n", mapname, sectorcount, wallcount,
-                mapchecksum);
-    levelentered = 0;
+    // Until the menus take over, a new game starts on the data set's first level.
+    enter_first_level();
     startmode = 0;
 
     localmodebits = MODE_LEVELRUNNING;
-    // Tics run from the local controls; the view keeps to the map's start
-    // until the players move.
+    // Tics run from the local controls; the view shows the local player's
+    // place until the player view exists.
     lastticclock = timerclock;
-    inputsampling = 1;
 
     for (;;) {
         if (interrupted) localmodebits |= MODE_QUIT;
@@ -263,7 +285,7 @@ int program_main(int argc, char** argv) {
         poll_timer();
         net_sample_and_send_input();
         run_pending_tics();
-        draw_frame(view);   // presenting also handles the pending events
+        draw_frame();   // presenting also handles the pending events
         if (keystate[0x01]) localmodebits |= MODE_QUIT;   // Escape, until the menus exist
     }
 }

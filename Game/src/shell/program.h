@@ -36,5 +36,10 @@ inline constexpr int16_t EMBLEMTILE = 12;
 // What each frame shows until the player view exists: the map from a fixed
 // camera (3D view, sprites and masked walls), and the emblem over it.
 void draw_start_view(int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector);
+// Until the menus exist: a new game entered on the data set's first level
+// through the level entry (the remap tables are read before).
+void enter_first_level();
+// Where the view stands until the player view exists: the local player's place.
+void local_player_camera(int32_t* x, int32_t* y, int32_t* z, int16_t* angle, int16_t* sector);
 // CRC-32 of the running program's file, 0 when it cannot be read.
 uint32_t compute_program_crc(const char* argv0);

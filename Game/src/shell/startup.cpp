@@ -26,6 +26,7 @@
 #include "shell/program.h"
 #include "shell/startup_calls.h"
 #include "sim/pending.h"
+#include "hud/hud_layers.h"
 #include "hud/overlays.h"
 #include "tables.h"
 #include "tiles.h"
@@ -286,7 +287,7 @@ void play_intro_sequence() {
             uint32_t played = ~0u, now = 0;
             int32_t n = title2_pictures(TITLE2TICKS, true, pics, &played, &now);
             for (int32_t i = 0; i < n; i++) draw_centred(pics[i]);
-            call_draw_waiting_for_players();
+            draw_big_text(160, 190, "WAITING FOR PLAYERS", 0, 0);
             finish_frame();
         }
     }

@@ -18,6 +18,5 @@ void call_stop_voices_and_unlock_sounds() {}     // FX_StopAllSounds, unlock_sou
 void call_start_intro_song() {}                  // the script's first song through the music control
 void call_emit_sound_global(int32_t) {}          // emit_sound_global
 void call_play_logo_animation() {}               // play_cutscene_anm("logo.anm", 5)
-void call_draw_waiting_for_players() {}          // the big font's text drawing
 void call_free_console_history() {}              // the console's input history
 

@@ -40,7 +40,6 @@ void call_emit_sound_global(int32_t sound);
 
 // ---- screens ----
 void call_play_logo_animation();   // "logo.anm", kind 5
-void call_draw_waiting_for_players();   // "WAITING FOR PLAYERS" in the big font at (160, 190)
 
 // ---- console ----
 void call_free_console_history();

@@ -10,6 +10,7 @@
 #include "net/mmulti.h"
 #include "net/netgame.h"
 #include "sim/waiting_calls.h"
+#include "sound/soundglue.h"
 
 void net_receive_game_packets() {}
 void predict_local_player_tic() {}
@@ -18,7 +19,6 @@ int save_game(int32_t) { return -1; }
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
 void process_player_action_keys(int16_t) {}
-void process_player_tic(int16_t) {}
 void check_player_sector_and_use(int16_t) {}
 void wake_dormant_actors() {}
 void tick_projectiles() {}
@@ -41,7 +41,7 @@ void tic_request_status_redraw() { redrawstatusbar = redrawborder = 1; }
 
 void tic_player_left_shell(int16_t player) {
     hud_layout_frag_bar();
-    // with fewer than two players left: sound 177 globally (sound glue, to come)
+    if (netplayercount < 2) emit_sound_global(177);
     redrawborder = redrawstatusbar = 1;
     call_apply_view_window_size();
     char text[NETNAMELEN + 16];
@@ -50,8 +50,10 @@ void tic_player_left_shell(int16_t player) {
 }
 
 void tic_reseed_prediction() {}
-void tic_refresh_sound_panning() {}
+void tic_refresh_sound_panning() { refresh_sound_panning(); }
 void demo_write_block(const void*, int32_t, int32_t) {}
 void net_send_input_packets(int32_t) {}
-void draw_sync_text(int32_t, int32_t, const char*, int32_t) {}
+void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette) {
+    draw_small_text_shaded(x, y, text, 23, (uint8_t)palette, 0x401a);
+}
 void draw_map_crc_backdrop(int32_t) {}

@@ -16,7 +16,6 @@ int save_game(int32_t slot);                         // saved games: 0 saved; th
 void finish_demo_recording();                        // demos: closes a demo being recorded
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
 void process_player_action_keys(int16_t player);     // action keys
-void process_player_tic(int16_t player);             // player tic
 void check_player_sector_and_use(int16_t player);    // sector checks and the use action
 void wake_dormant_actors();                          // list 2
 void tick_projectiles();                             // list 4
@@ -39,5 +38,5 @@ void tic_reseed_prediction();            // local prediction: values again from 
 void tic_refresh_sound_panning();        // sound glue: re-pan the playing voices
 void demo_write_block(const void* records, int32_t elementsize, int32_t count);   // demos: one compressed block
 void net_send_input_packets(int32_t tic);   // game packets: the record of `tic` (and unsent sync bytes) to the peers
-void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // HUD: small font, shade 23, flags 0x401a
+void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // small font, shade 23, flags 0x401a
 void draw_map_crc_backdrop(int32_t rows);   // HUD: tile 3026 (shade 8) in the messages layer, 57 or 77 design rows

@@ -3,6 +3,7 @@
 #include "sim/waiting_calls.h"
 
 #include "player/player.h"
+#include "sound/soundglue.h"
 #include "view/view.h"
 
 // ---- sector operations ----
@@ -10,8 +11,8 @@ void call_reset_sector_operation_state() {}          // gameendflag (effector pa
 
 // ---- sound and music ----
 void call_wait_for_skill_sound() {}                  // skillsound wait, skillsound = -1
-void call_quiet_sound_for_level() {}                 // MV_StopAllVoices, locks to 199, echo off
-void call_precache_level_sounds() {}                 // sound half of the level precache
+void call_quiet_sound_for_level() { quiet_sound_for_level(); }
+void call_precache_level_sounds() { precache_level_sounds(); }
 void call_soundtrack_halt() {}                       // soundtrack_halt
 void call_start_level_music(int32_t) {}              // start_music_track(volumesongs[...])
 

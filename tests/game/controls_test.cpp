@@ -1,0 +1,449 @@
+// Local controls: which device bindings make a game function active, the
+// velocities rotated into world axes, the turn and look remainders carried
+// from tic to tic, the turn keys' ramp, the button bits, and the cases in
+// which the local record carries no movement.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <iterator>
+
+#include "config/config.h"
+#include "engine/render2_fixture.h"
+#include "net/mmulti.h"
+#include "player/player.h"
+#include "script/script_data.h"
+#include "sdl_driver.h"
+#include "shell/controls.h"
+#include "shell/gameoptions.h"
+#include "shell/pacing.h"
+#include "sim/ticrunner.h"
+#include "timer.h"
+#include "world.h"
+
+namespace {
+// The record is packed: its fields are compared through copies.
+template <typename T>
+T field(T v) {
+    return v;
+}
+// The devices as the test sets them.
+int32_t mousex = 0, mousey = 0;
+uint32_t mousebits = 0;
+joystickstate stick{};
+int consoleopen = 0;
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        r2test::init_tables();   // the sine table
+        net_reset_single_player();
+        memset(playertab, 0, sizeof playertab);
+        playertab[0].modebits = MODE_LEVELRUNNING;
+        gameoptions = gameoptionsrec{};
+        gameoptions.autoaimmode = 2;
+        memset(keymap, 0, sizeof keymap);
+        clear_key_states();
+        for (int32_t& f : mousebuttonfuncs) f = -1;
+        for (auto& a : digitalaxisfuncs) a[0] = a[1] = -1;
+        for (int32_t& f : joybuttonfuncs) f = -1;
+        for (auto& h : joyhatfuncs)
+            for (int32_t& f : h) f = -1;
+        for (int a = 0; a < NUMJOYAXES; a++) {
+            joyaxiskinds[a] = JOYAXIS_NONE;
+            joyaxisscales[a] = 1.0f;
+            joyaxisdeadzones[a] = 0;
+        }
+        controllertype = CONTROLLER_MOUSE;
+        joystickenabled = 0;
+        mouseaimingmode = mouseaimactive = 0;
+        mousesensitivityx = mousesensitivityy = 1;
+        conveyorpushx = conveyorpushy = 0;
+        mapfollowoff = 0;
+        quitrequested = 0;
+        netsavestate = 0;
+        mousex = mousey = 0;
+        mousebits = 0;
+        stick = {};
+        consoleopen = 0;
+        controls_set_devices({[](int32_t* dx, int32_t* dy, uint32_t* b) {
+                                  *dx = mousex * 4;   // as the driver's reader scales it
+                                  *dy = mousey * 4;
+                                  *b = mousebits;
+                                  mousex = mousey = 0;   // motion is consumed
+                              },
+                              [](joystickstate* s) { *s = stick; }});
+        display_hooks h{};
+        h.console_open = [] { return consoleopen; };
+        display_set_hooks(h);
+        timerclock = 1000;
+        reset_local_controls();
+    }
+    void TearDown() override {
+        controls_set_devices({});
+        display_reset_hooks();
+        clear_key_states();
+    }
+    static void bind(int32_t f, uint8_t key) { input_bind_function_keys(f, key, 0); }
+    // One tic later.
+    static void tic() {
+        timerclock = timerclock + 4;
+        read_local_controls();
+    }
+};
+}  // namespace
+
+TEST_F(Controls, EveryDeviceKindDrivesItsFunctions) {
+    struct devicecase {
+        const char* name;
+        int32_t type;         // ControllerType
+        int32_t joystick;     // joystickenabled
+        std::function<void()> press;
+        bool active;
+    };
+    const devicecase cases[] = {
+        {"first key", 1, 0, [] { input_bind_function_keys(GF_FIRE, 0x1D, 0x66), keystate[0x1D] = 1; }, true},
+        {"second key", 1, 0, [] { input_bind_function_keys(GF_FIRE, 0x1D, 0x66), keystate[0x66] = 1; }, true},
+        {"a key of no function: key 0 is no key", 1, 0, [] { keystate[0] = 1; }, false},
+        {"mouse button", 1, 0, [] { mousebuttonfuncs[2] = GF_FIRE, mousebits = 4; }, true},
+        {"mouse button with a joystick type", 2, 1, [] { mousebuttonfuncs[2] = GF_FIRE, mousebits = 4; }, false},
+        {"mouse button, joystick and mouse", 7, 1, [] { mousebuttonfuncs[0] = GF_FIRE, mousebits = 1; }, true},
+        {"mouse left", 1, 0, [] { digitalaxisfuncs[0][0] = GF_FIRE, mousex = -3; }, true},
+        {"mouse right", 1, 0, [] { digitalaxisfuncs[0][1] = GF_FIRE, mousex = 2; }, true},
+        {"mouse up", 1, 0, [] { digitalaxisfuncs[1][0] = GF_FIRE, mousey = -1; }, true},
+        {"mouse down", 1, 0, [] { digitalaxisfuncs[1][1] = GF_FIRE, mousey = 1; }, true},
+        {"mouse still", 1, 0, [] { digitalaxisfuncs[1][1] = GF_FIRE; }, false},
+        {"joystick button", 2, 1,
+         [] { joybuttonfuncs[31] = GF_FIRE, stick.present = 1, stick.buttons = 1u << 31; }, true},
+        {"joystick button, mouse type", 1, 1,
+         [] { joybuttonfuncs[0] = GF_FIRE, stick.present = 1, stick.buttons = 1; }, false},
+        {"joystick button, stick not enabled", 2, 0,
+         [] { joybuttonfuncs[0] = GF_FIRE, stick.present = 1, stick.buttons = 1; }, false},
+        {"joystick hat", 2, 1, [] { joyhatfuncs[5][7] = GF_FIRE, stick.present = 1, stick.hats[5] = 0x80; }, true},
+        {"joystick hat, joystick and mouse", 7, 1,
+         [] { joyhatfuncs[0][0] = GF_FIRE, stick.present = 1, stick.hats[0] = 1; }, true},
+        {"gamepad type reads no device mask", 4, 0, [] { mousebuttonfuncs[0] = GF_FIRE, mousebits = 1; }, false},
+    };
+    for (const devicecase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        controllertype = c.type;
+        joystickenabled = c.joystick;
+        c.press();
+        controlrec r;
+        input_read_controls(&r);
+        EXPECT_EQ(input_function_active(GF_FIRE), c.active ? 1 : 0);
+        EXPECT_EQ(input_function_active(GF_JUMP), 0);
+    }
+
+    // presses and releases of buttons and hats; a cleared function waits for a new press
+    SetUp();
+    controllertype = CONTROLLER_JOYSTICK_MOUSE;
+    joystickenabled = 1;
+    mousebuttonfuncs[1] = GF_JUMP;
+    joyhatfuncs[2][3] = GF_OPEN;
+    stick.present = 1;
+    controlrec r;
+    mousebits = 2;
+    stick.hats[2] = 8;
+    input_read_controls(&r);
+    EXPECT_TRUE(input_function_active(GF_JUMP) && input_function_active(GF_OPEN));
+    input_clear_function(GF_JUMP);
+    input_read_controls(&r);   // still held: no new press
+    EXPECT_FALSE(input_function_active(GF_JUMP));
+    mousebits = 0;
+    stick.hats[2] = 0;
+    input_read_controls(&r);
+    EXPECT_FALSE(input_function_active(GF_OPEN));
+    mousebits = 2;
+    input_read_controls(&r);
+    EXPECT_TRUE(input_function_active(GF_JUMP));
+}
+
+TEST_F(Controls, VelocitiesTurnIntoWorldAxes) {
+    struct rotationcase {
+        int16_t angle;
+        bool forward, strafeleft, run;
+        int16_t xvel, yvel;
+    };
+    const rotationcase cases[] = {
+        {0, true, false, false, 1280, 0},     // 16384 x 40 >> 9
+        {512, true, false, false, 0, 1280},
+        {1024, true, false, false, -1280, 0},
+        {1536, true, false, false, 0, -1280},
+        {256, true, false, false, 905, 905},  // 11585 x 40 >> 9
+        {0, false, true, false, 0, -1280},    // left of +x is -y
+        {512, false, true, false, 1280, 0},
+        {0, true, true, true, 2560, -2560},   // a diagonal: 80 on each axis before turning
+        {1792, true, true, false, -1, -1812},   // each product floors on its own
+    };
+    bind(GF_MOVE_FORWARD, 0x48);
+    bind(GF_STRAFE_LEFT, 0x33);
+    bind(GF_RUN, 0x2A);
+    for (const rotationcase& c : cases) {
+        SCOPED_TRACE(c.angle);
+        playertab[0].angle = c.angle;
+        keystate[0x48] = c.forward;
+        keystate[0x33] = c.strafeleft;
+        keystate[0x2A] = c.run;
+        tic();
+        EXPECT_EQ(field(localinput.xvel), c.xvel);
+        EXPECT_EQ(field(localinput.yvel), c.yvel);
+    }
+    // the conveyor's push is added after the turn
+    conveyorpushx = 7;
+    conveyorpushy = -3;
+    playertab[0].angle = 0;
+    keystate[0x33] = keystate[0x2A] = 0;
+    tic();
+    EXPECT_EQ(field(localinput.xvel), 1287);
+    EXPECT_EQ(field(localinput.yvel), -3);
+}
+
+TEST_F(Controls, TurnAndLookRemaindersCarryOver) {
+    struct step {
+        int32_t mousex, mousey;
+        bool strafe;
+        int8_t turn, horiz;
+        int32_t turnrest, lookrest;
+    };
+    // sensitivity 1: turn = 4 x motion; look = 4 x motion x 2
+    mouseaimactive = 1;
+    bind(GF_STRAFE, 0x38);
+    const step steps[] = {
+        {10, 0, false, 0, 1, 40, 0},       // 40: below one unit of 64; a still look gives 1
+        {10, 0, false, 1, 1, 16, 0},       // 40 + 40 = 80: one unit, 16 left
+        {-30, 0, false, -1, 1, -40, 0},    // 16 - 120 = -104: toward zero
+        {20, 0, true, 0, 1, 40, 0},        // with Strafe held the turn is dropped, its rest kept
+        {0, 30, false, 0, 2, 40, 54},      // 240: one unit of 186, 54 left, q + 1
+        {0, 20, false, 0, 2, 40, 28},      // 54 + 160 = 214
+        {0, -40, false, 0, -1, 40, -106},  // 28 - 320 = -292: -1 toward zero
+    };
+    for (size_t i = 0; i < std::size(steps); i++) {
+        const step& s = steps[i];
+        SCOPED_TRACE(i);
+        mousex = s.mousex;
+        mousey = s.mousey;
+        keystate[0x38] = s.strafe;
+        tic();
+        EXPECT_EQ(localinput.turn, s.turn);
+        EXPECT_EQ(turnremainder, s.turnrest);
+        EXPECT_EQ(localinput.horizchange, s.horiz);
+        EXPECT_EQ(lookremainder, s.lookrest);
+    }
+    // flipped: the unit's sign turns
+    gameoptions.mouseaimingflipped = 1;
+    lookremainder = 0;
+    mousey = 30;
+    tic();
+    EXPECT_EQ(localinput.horizchange, -1);
+    // without aiming the vertical motion walks: backward for a pull toward the player
+    mouseaimactive = 0;
+    mousey = 20;
+    tic();
+    EXPECT_EQ(localinput.horizchange, 0);
+    EXPECT_EQ(field(localinput.xvel), (16384 * -3) >> 9);
+}
+
+TEST_F(Controls, TurnKeysTurnSlowlyWhenTapped) {
+    bind(GF_TURN_LEFT, 0x6B);
+    bind(GF_TURN_RIGHT, 0x6C);
+    bind(GF_RUN, 0x2A);
+    keystate[0x6B] = 1;
+    const int8_t want[] = {-5, -5, -5, -15, -15};   // held below 15 ticks, then the full step
+    for (int8_t w : want) {
+        tic();
+        EXPECT_EQ(localinput.turn, w);
+    }
+    keystate[0x2A] = 1;
+    tic();
+    EXPECT_EQ(localinput.turn, -30);
+    keystate[0x6B] = 0;
+    keystate[0x2A] = 0;
+    tic();
+    EXPECT_EQ(localinput.turn, 0);
+    keystate[0x6C] = 1;   // released in between: the ramp starts again
+    tic();
+    EXPECT_EQ(localinput.turn, 5);
+}
+
+TEST_F(Controls, ButtonBits) {
+    const struct {
+        int32_t function;
+        uint32_t bit;
+    } keys[] = {
+        {GF_JUMP, BIT_JUMP},           {GF_CROUCH, BIT_CROUCH},         {GF_FIRE, BIT_FIRE},
+        {GF_AIM_UP, BIT_AIM_UP},       {GF_AIM_DOWN, BIT_AIM_DOWN},     {GF_RUN, BIT_RUN},
+        {GF_STEROIDS, BIT_STEROIDS},   {GF_LOOK_UP, BIT_LOOK_UP},       {GF_LOOK_DOWN, BIT_LOOK_DOWN},
+        {GF_NIGHTVISION, BIT_NIGHTVISION}, {GF_MEDKIT, BIT_MEDKIT},     {GF_CENTER_VIEW, BIT_CENTER_VIEW},
+        {GF_HOLSTER_WEAPON, BIT_HOLSTER}, {GF_INVENTORY_LEFT, BIT_INVENTORY_LEFT},
+        {GF_QUICK_KICK, BIT_QUICK_KICK}, {GF_HOLO_VASK, BIT_HOLO},      {GF_JETPACK, BIT_JETPACK},
+        {GF_INVENTORY_RIGHT, BIT_INVENTORY_RIGHT}, {GF_TURNAROUND, BIT_TURNAROUND},
+        {GF_OPEN, BIT_OPEN},           {GF_INVENTORY, BIT_INVENTORY},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(gamefuncnames[k.function]);
+        memset(keymap, 0, sizeof keymap);
+        clear_key_states();
+        bind(k.function, 0x10);
+        keystate[0x10] = 1;
+        tic();
+        EXPECT_EQ(field(localinput.buttons) & ~BIT_AUTOAIM, k.bit);
+    }
+    clear_key_states();
+    memset(keymap, 0, sizeof keymap);
+
+    // the weapon number: the last held in the order 1..6, previous, next, 7..10
+    const int32_t weaponfuncs[] = {GF_WEAPON_1, GF_WEAPON_6, GF_PREVIOUS_WEAPON, GF_NEXT_WEAPON, GF_WEAPON_7, GF_WEAPON_10};
+    for (int i = 0; i < 6; i++) bind(weaponfuncs[i], uint8_t(0x02 + i));
+    keystate[0x02] = keystate[0x03] = 1;       // weapon 1 and weapon 6
+    tic();
+    EXPECT_EQ((field(localinput.buttons) & WEAPONBITS) >> WEAPONBITSHIFT, 6u);
+    keystate[0x04] = keystate[0x05] = 1;       // previous and next: next comes later
+    tic();
+    EXPECT_EQ((field(localinput.buttons) & WEAPONBITS) >> WEAPONBITSHIFT, 12u);
+    keystate[0x07] = 1;                        // weapon 10 is last of all
+    tic();
+    EXPECT_EQ((field(localinput.buttons) & WEAPONBITS) >> WEAPONBITSHIFT, 10u);
+    clear_key_states();
+
+    // settings and states
+    gameoptions.weaponautoswitch = 1;
+    keystate[KEY_PAUSE] = keystate[KEY_ESCAPE] = 1;
+    quitrequested = 1;
+    tic();
+    EXPECT_EQ(field(localinput.buttons), BIT_AUTOAIM | BIT_WEAPONAUTOSWITCH | BIT_PAUSE | BIT_QUIT | BIT_ESCAPE);
+    gameoptions.autoaimmode = 1;
+    clear_key_states();
+    quitrequested = 0;
+    gameoptions.weaponautoswitch = 0;
+    tic();
+    EXPECT_EQ(field(localinput.buttons), 0u);
+
+    // MedKit with GitDatMdk: only when hurt and holding a first-aid kit
+    bind(GF_MEDKIT, 0x32);
+    keystate[0x32] = 1;
+    gameoptions.gitdatmdk = 1;
+    maxplayerhealth = 100;
+    playertab[0].spriteindex = 5;
+    spritetab[5].extravalue = 100;
+    playertab[0].firstaid = 10;
+    tic();
+    EXPECT_EQ(field(localinput.buttons) & BIT_MEDKIT, 0u);
+    spritetab[5].extravalue = 40;
+    tic();
+    EXPECT_EQ(field(localinput.buttons) & BIT_MEDKIT, BIT_MEDKIT);
+    playertab[0].firstaid = 0;
+    tic();
+    EXPECT_EQ(field(localinput.buttons) & BIT_MEDKIT, 0u);
+
+    // a network save request is a record of its own: slot, save flag, nothing else
+    bind(GF_FIRE, 0x1D);
+    keystate[0x1D] = 1;
+    netsavestate = 1;
+    netsaveop = 1;
+    netsaveslot = 7;
+    tic();
+    EXPECT_EQ(field(localinput.buttons), BIT_NETSAVE | (1u << NETSAVEOPSHIFT) | (7u << NETSAVESLOTSHIFT));
+    EXPECT_EQ(netsavestate, 0);
+}
+
+TEST_F(Controls, NoMovementInMenusConsoleOrPause) {
+    bind(GF_MOVE_FORWARD, 0x48);
+    bind(GF_FIRE, 0x1D);
+    keystate[0x48] = keystate[0x1D] = 1;
+    const struct {
+        const char* name;
+        std::function<void()> set;
+        uint32_t buttons;
+    } cases[] = {
+        {"menu", [] { playertab[0].modebits |= MODE_MENU; }, 0},
+        {"typing", [] { playertab[0].modebits |= MODE_TYPING; }, 0},
+        {"paused", [] { gameoptions.gamepaused = 1; }, 0},
+        {"console: the held fire key does not keep firing", [] { consoleopen = 1; }, 0},
+        {"menu with a quit asked for", [] { playertab[0].modebits |= MODE_MENU, quitrequested = 1; }, BIT_QUIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        playertab[0].modebits = MODE_LEVELRUNNING;
+        gameoptions.gamepaused = 0;
+        consoleopen = 0;
+        quitrequested = 0;
+        tic();
+        ASSERT_NE(field(localinput.xvel), 0);
+        c.set();
+        tic();
+        EXPECT_EQ(field(localinput.xvel), 0);
+        EXPECT_EQ(field(localinput.yvel), 0);
+        EXPECT_EQ(localinput.turn, 0);
+        EXPECT_EQ(field(localinput.buttons), c.buttons);
+    }
+    // paused, the Pause key held: the record is made as usual
+    playertab[0].modebits = MODE_LEVELRUNNING;
+    consoleopen = 0;
+    quitrequested = 0;
+    gameoptions.gamepaused = 1;
+    keystate[KEY_PAUSE] = 1;
+    tic();
+    EXPECT_NE(field(localinput.xvel), 0);
+}
+
+TEST_F(Controls, OverheadMapScrollsInsteadOfMoving) {
+    bind(GF_MOVE_FORWARD, 0x48);
+    bind(GF_TURN_RIGHT, 0x6C);
+    keystate[0x48] = keystate[0x6C] = 1;
+    gameoptions.mapmode = 2;
+    mapfollowoff = 1;
+    tic();
+    EXPECT_EQ(gameoptions.mapscrollspeed, 40);
+    EXPECT_EQ(gameoptions.mapscrollturn, 5);
+    EXPECT_EQ(field(localinput.xvel), 0);
+    EXPECT_EQ(localinput.turn, 0);
+    mapfollowoff = 0;   // a map that follows the player lets the player move
+    tic();
+    EXPECT_EQ(field(localinput.xvel), 1280);
+}
+
+TEST_F(Controls, AimingAndHidingTogglesTakeOneKeyPress) {
+    bind(GF_MOUSE_AIMING, 0x16);
+    bind(GF_AUTO_AIM, 0x2F);
+    bind(GF_HIDE_WEAPON, 0x1F);
+    gameoptions.showmessages = 1;
+    keystate[0x16] = 1;
+    tic();
+    EXPECT_EQ(mouseaimactive, 1);
+    EXPECT_EQ(field(localinput.buttons) & BIT_MOUSEAIM, BIT_MOUSEAIM);
+    EXPECT_EQ(playertab[0].quotenumber, 45);
+    tic();   // still held: no second toggle
+    EXPECT_EQ(mouseaimactive, 1);
+    keystate[0x16] = 0;
+    tic();
+    keystate[0x16] = 1;
+    tic();
+    EXPECT_EQ(mouseaimactive, 0);
+    mouseaimingmode = 1;   // aim only while held
+    tic();
+    EXPECT_EQ(mouseaimactive, 1);
+    keystate[0x16] = 0;
+    tic();
+    EXPECT_EQ(mouseaimactive, 0);
+
+    keystate[0x2F] = 1;
+    gameoptions.autoaimmode = 2;
+    tic();
+    EXPECT_EQ(gameoptions.autoaimmode, 1);
+    EXPECT_STREQ(quotetexts[103], "AUTOAIM BULLET ONLY");
+    EXPECT_EQ(playertab[0].quotenumber, 103);
+    EXPECT_EQ(keystate[0x2F], 0);   // released: one change per press
+    autoaimauth = 1;                // the host took auto-aim away
+    keystate[0x2F] = 1;
+    tic();
+    EXPECT_EQ(gameoptions.autoaimmode, 1);
+    autoaimauth = 0;
+
+    keystate[0x1F] = 1;
+    tic();
+    EXPECT_EQ(gameoptions.hideweapon, 1);
+    tic();
+    EXPECT_EQ(gameoptions.hideweapon, 1);
+}

@@ -1,0 +1,101 @@
+// The demo level as the game enters it: four players on starts of their own,
+// the secret, the exit, enemies of the script and of the game's tiles, the
+// door and its switch; every picture the level shows is drawn by the demo
+// art, and every palette number it shows has a remap in its lookup.dat.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "actors/spawn.h"
+#include "artwriter.h"
+#include "demodata.h"
+#include "demohudart.h"
+#include "demolevel.h"
+#include "demosprites.h"
+#include "demotextures.h"
+#include "palwriter.h"
+#include "player/player.h"
+#include "sim/levelentry.h"
+#include "sim/newgame.h"
+#include "sim_harness.h"
+#include "world.h"
+
+namespace {
+
+TEST(DemoLevel, FourPlayersEnterWithEverythingInPlace) {
+    simsetup s;
+    s.players = 4;
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    std::set<int> sprites;
+    for (int p = 0; p < 4; p++) {
+        const int16_t sp = playertab[p].spriteindex;
+        ASSERT_GE(sp, 0);
+        EXPECT_EQ(spritetab[sp].tile, demolevel::PLAYERTILE);
+        EXPECT_EQ(spritetab[sp].status, STAT_PLAYER);
+        sprites.insert(sp);
+    }
+    EXPECT_EQ(sprites.size(), 4u) << "one start per player";
+    EXPECT_EQ(playerstartcount, 4);
+    const playerrec& p0 = playertab[0];
+    EXPECT_EQ(p0.secretstotal, 1);
+    EXPECT_GE(p0.exitx, 4096);
+    EXPECT_LE(p0.exitx, 5120);
+    EXPECT_EQ(cyclercount, 1);
+    EXPECT_GE(p0.enemiestotal, 3);
+    int enemiesofgame = 0, transporters = 0, doors = 0;
+    for (int i = 0; i < MAXSPRITES; i++) {
+        const spriterec& sp = spritetab[i];
+        if (sp.status == MAXSTATUS) continue;
+        if (sp.tile == demolevel::ENEMYA) {
+            enemiesofgame++;
+            EXPECT_EQ(sp.palette, 22);
+        }
+        if (sp.tile == TILE_EFFECTOR && sp.status == STAT_TRANSPORTER) transporters++;
+    }
+    EXPECT_EQ(enemiesofgame, 1);
+    EXPECT_EQ(transporters, 2);
+    for (int s2 = 0; s2 < sectorcount; s2++) doors += sectortab[s2].lotag == 20;
+    EXPECT_EQ(doors, 1);
+    EXPECT_EQ(sim_status_sprites(STAT_ACTIVATOR).size(), 1u);
+    EXPECT_EQ(sim_status_sprites(STAT_LOCATOR).size(), 2u);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+TEST(DemoLevel, EveryPictureAndPaletteItShowsIsInTheDataSet) {
+    simsetup s;
+    s.players = 4;
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    art_set art;
+    tools_write_demo_textures(art);
+    tools_write_demo_sprites(art);
+    tools_write_demo_hud_art(art);
+    tools_write_demo_level_art(art);
+    std::set<int> palettes;
+    auto drawn = [&](int tile, const char* what, int index) {
+        EXPECT_TRUE(art.tiles.count(tile)) << what << " " << index << " shows tile " << tile;
+    };
+    for (int w = 0; w < wallcount; w++) {
+        drawn(walltab[w].tile, "wall", w);
+        if (walltab[w].cstat & (WALL_MASKED | WALL_ONEWAY)) drawn(walltab[w].overtile, "wall overtile", w);
+        palettes.insert(walltab[w].palette);
+    }
+    for (int k = 0; k < sectorcount; k++) {
+        drawn(sectortab[k].floortile, "floor", k);
+        drawn(sectortab[k].ceiltile, "ceiling", k);
+        palettes.insert(sectortab[k].floorpalette);
+        palettes.insert(sectortab[k].ceilpalette);
+    }
+    for (int i = 0; i < MAXSPRITES; i++) {
+        const spriterec& sp = spritetab[i];
+        if (sp.status == MAXSTATUS || !sp.xscale || !sp.yscale || (sp.cstat & SPRITE_INVISIBLE)) continue;
+        drawn(sp.tile, "sprite", i);
+        palettes.insert(sp.palette);
+    }
+    std::vector<uint8_t> lookup = demo_lookup_dat();
+    std::set<int> remapped = {0};
+    for (int e = 0; e < lookup[0]; e++) remapped.insert(lookup[1 + e * 257]);
+    for (int p : palettes) EXPECT_TRUE(remapped.count(p)) << "palette " << p << " has no remap";
+    EXPECT_EQ(load_lookup_image(lookup.data(), lookup.size()), 0) << lookuperror;
+}
+
+}  // namespace

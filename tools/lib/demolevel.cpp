@@ -1,0 +1,224 @@
+// The demo level's rooms, things and pictures (see demolevel.h). Used by the
+// demo map builder; everything here is our own design.
+#include "demolevel.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "demodata.h"
+#include "demoscript.h"
+#include "palwriter.h"
+
+using namespace demolevel;
+
+namespace {
+constexpr uint8_t CLEAR = DEMO_TRANSPARENT;
+
+int add_sprite_at(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag = 0,
+                  int16_t hitag = 0) {
+    int s = b.add_sprite(sector, x, y, z, tile);
+    b.sprite(s).lotag = lotag;
+    b.sprite(s).hitag = hitag;
+    return s;
+}
+
+// A marker of the game (effector, activator, locator, ...): invisible in play.
+int add_marker(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag,
+               int16_t hitag) {
+    int s = add_sprite_at(b, sector, x, y, z, tile, lotag, hitag);
+    b.sprite(s).cstat = SPRITE_INVISIBLE;
+    return s;
+}
+
+// The wall of the sector between the two points, in either direction; -1
+// (which the builder refuses) when there is none.
+int edge_wall(mapbuilder& b, int sector, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int w = b.find_wall(sector, x1, y1), v = b.find_wall(sector, x2, y2);
+    if (w >= 0 && v >= 0) {
+        if (b.wall(w).nextpoint == v) return w;
+        if (b.wall(v).nextpoint == w) return v;
+    }
+    return -1;
+}
+
+void tile_walls(mapbuilder& b, int sector, int16_t tile) {
+    for (int w : b.walls_of(sector)) b.wall(w).tile = tile;
+}
+}  // namespace
+
+void add_demo_level(mapbuilder& b) {
+    const int hall = b.find_sector(2048, 2048);
+    // Vestibule along the hall's whole south wall; its own south wall carries
+    // the door's two corners.
+    const mappoint vestibule[] = {{0, VESTIBULE_Y}, {1536, VESTIBULE_Y}, {2560, VESTIBULE_Y}, {4096, VESTIBULE_Y},
+                                  {4096, 0},        {0, 0}};
+    const int vest = b.add_sector(vestibule, 0, -12288);
+    // The door: a ceiling door (lotag 20) shut (ceiling on the floor) between
+    // the vestibule and the switch room.
+    const int door = b.add_sector(mapbuilder::rect(1536, DOOR_Y, 2560, VESTIBULE_Y), 0, 0);
+    // The switch room, with openings for the secret alcove (west) and the exit (east).
+    const mappoint roompts[] = {{0, ROOM_Y},      {4096, ROOM_Y},  {4096, -3072}, {4096, -2048}, {4096, DOOR_Y},
+                                {2560, DOOR_Y},   {1536, DOOR_Y},  {0, DOOR_Y},   {0, -2048},    {0, -3072}};
+    const int room = b.add_sector(roompts, 0, -16384);
+    const int secret = b.add_sector(mapbuilder::rect(-1024, -3072, 0, -2048), 0, -8192);
+    const int exitroom = b.add_sector(mapbuilder::rect(4096, -3072, 5120, -2048), 0, -8192);
+    b.link_portals();
+
+    for (int s : {vest, door, room, secret, exitroom}) {
+        b.sector(s).floortile = demotile::FLOOR;
+        b.sector(s).ceiltile = demotile::CEILING;
+    }
+    tile_walls(b, vest, demotile::STONE);
+    tile_walls(b, door, demotile::METAL);
+    tile_walls(b, room, demotile::BRICK);
+    tile_walls(b, secret, demotile::WOOD);
+    tile_walls(b, exitroom, demotile::METAL);
+    // The door's faces: the walls above the shut door on both sides.
+    b.wall(edge_wall(b, vest, 1536, VESTIBULE_Y, 2560, VESTIBULE_Y)).tile = DOORTILE;
+    b.wall(edge_wall(b, room, 1536, DOOR_Y, 2560, DOOR_Y)).tile = DOORTILE;
+    b.sector(door).lotag = 20;
+    b.sector(door).ceiltile = demotile::METAL;
+    b.sector(room).floortile = demotile::STONE;
+    b.sector(secret).lotag = 32767;
+    b.sector(secret).floortile = demotile::GRASS;
+    b.sector(exitroom).lotag = -1;
+    b.sector(exitroom).ceiltile = demotile::LIGHT;
+
+    // The door closes again 4 seconds after it opened; the switch room's wall
+    // switch opens it through an activator of its channel.
+    add_marker(b, door, 2048, -768, 0, 1, 10, 120);
+    add_marker(b, door, 1800, -768, 0, 2, SWITCHCHANNEL, 0);
+    int sw = add_sprite_at(b, room, 1024, ROOM_Y + 2, -6144, SWITCHOFF, SWITCHCHANNEL);
+    b.sprite(sw).cstat = SPRITE_WALL | SPRITE_ONESIDED;
+    b.sprite(sw).angle = 512;   // facing north, into the room
+    b.sprite(sw).xscale = b.sprite(sw).yscale = 32;
+
+    // Things in the switch room: enemies of the game's tiles and of the script,
+    // items, two locators, a cycling light and a light effector.
+    add_sprite_at(b, room, 1024, -2048, 0, ENEMYA);
+    int boss = add_sprite_at(b, room, 3072, -3072, 0, ENEMYB);
+    b.sprite(boss).angle = 1536;
+    add_sprite_at(b, room, 2048, -3584, -4096, demoscript::TILE_DRONE);
+    add_sprite_at(b, room, 3584, -1536, 0, ITEMBOX);
+    add_sprite_at(b, room, 3584, -1792, 0, ITEMSMALL);
+    add_sprite_at(b, room, 512, -3584, 0, ITEMGADGET);
+    add_sprite_at(b, room, 512, -1536, 0, ITEMBOX, 3);   // only at the hardest skill
+    add_marker(b, room, 1024, -3584, 0, 6, 0, 0);
+    add_marker(b, room, 3072, -1536, 0, 6, 1, 0);
+    int cycler = add_marker(b, room, 2048, -2560, 0, 7, 2, 0);
+    b.sprite(cycler).angle = 1536;
+    b.sprite(cycler).shadelevel = 20;
+    add_marker(b, room, 2560, -2560, 0, 1, 12, SWITCHCHANNEL);
+
+    // The secret alcove holds a health item; the exit room its button.
+    add_sprite_at(b, secret, -512, -2560, 0, ITEMHEALTH);
+    int button = add_sprite_at(b, exitroom, 5118, -2560, -4096, EXITBUTTON, -1);
+    b.sprite(button).cstat = SPRITE_WALL | SPRITE_ONESIDED;
+    b.sprite(button).angle = 1024;   // facing west
+    b.sprite(button).xscale = b.sprite(button).yscale = 32;
+
+    // A transporter pair: a pad in the hall's south-east corner and one in the switch room.
+    add_marker(b, hall, 3584, 512, 0, 1, 7, TRANSPORTCHANNEL);
+    add_marker(b, room, 3584, -3584, 0, 1, 7, TRANSPORTCHANNEL);
+    // A humming ambient sound in the courtyard (sound 7 of the demo script).
+    add_marker(b, b.find_sector(1024, 5120), 1024, 5120, 512, 5, 7, 0);
+
+    // Starts of players 1..3 beside the map's own start (512, 1536); the
+    // placement walks them newest first, so the farthest comes first.
+    for (int k = 3; k >= 1; k--) add_sprite_at(b, hall, 512, 1536 + 512 * k, -8192, PLAYERTILE);
+}
+
+// ---- pictures ----
+namespace {
+
+// A figure of the players: head, body, legs, in the brick ramp (remapped by
+// each player's palette).
+art_tile player_figure() {
+    return make_tile(32, 64, [](int32_t x, int32_t y) -> uint8_t {
+        double dx = x - 15.5;
+        if (y < 12) return dx * dx + (y - 6) * (y - 6) < 30 ? demo_colour(RAMP_SKIN, 11) : CLEAR;
+        if (y < 40) return std::abs(dx) < 10 - (y - 12) / 8 ? demo_colour(RAMP_BRICK, 10 - (int)std::abs(dx) / 3) : CLEAR;
+        return (std::abs(dx) > 2 && std::abs(dx) < 8) ? demo_colour(RAMP_STEEL, 6) : CLEAR;
+    });
+}
+
+// An enemy of the game's own tiles: a hunched shape with two eyes.
+art_tile brute(int ramp) {
+    return make_tile(48, 64, [ramp](int32_t x, int32_t y) -> uint8_t {
+        double dx = x - 23.5, dy = y - 36.0;
+        double r = std::sqrt(dx * dx * 0.8 + dy * dy * 0.6);
+        if (y > 20 && y < 26 && (std::abs(dx - 6) < 2 || std::abs(dx + 6) < 2)) return demo_colour(RAMP_GOLD, 15);
+        if (r < 22) return demo_colour(ramp, 12 - (int)(r / 3));
+        if (y > 56 && std::abs(std::abs(dx) - 10) < 4) return demo_colour(ramp, 5);
+        return CLEAR;
+    });
+}
+
+art_tile crate(int ramp, int size) {
+    return make_tile(size, size, [ramp, size](int32_t x, int32_t y) -> uint8_t {
+        bool edge = x < 2 || y < 2 || x >= size - 2 || y >= size - 2 || x == y || x == size - 1 - y;
+        return demo_colour(ramp, edge ? 14 : 8 + ((x / 4 + y / 4) & 1));
+    });
+}
+
+art_tile health_cross() {
+    return make_tile(24, 24, [](int32_t x, int32_t y) -> uint8_t {
+        bool bar = (std::abs(x - 12) < 4 && y > 2 && y < 21) || (std::abs(y - 12) < 4 && x > 2 && x < 21);
+        if (bar) return demo_colour(RAMP_RED, 13);
+        return std::abs(x - 12) < 11 && std::abs(y - 12) < 11 ? demo_colour(RAMP_GREY, 15) : CLEAR;
+    });
+}
+
+art_tile gadget() {
+    return make_tile(24, 16, [](int32_t x, int32_t y) -> uint8_t {
+        if (y < 3 && std::abs(x - 12) < 3) return demo_colour(RAMP_CYAN, 15);
+        return y >= 3 ? demo_colour(RAMP_STEEL, 5 + (x + y) % 4) : CLEAR;
+    });
+}
+
+// A wall switch: a plate with a lever down (off) or up (on).
+art_tile wall_switch(bool on) {
+    return make_tile(32, 48, [on](int32_t x, int32_t y) -> uint8_t {
+        if (x < 2 || y < 2 || x > 29 || y > 45) return demo_colour(RAMP_STEEL, 12);
+        bool lever = std::abs(x - 15.5) < 3 && (on ? (y > 8 && y < 24) : (y > 24 && y < 40));
+        if (lever) return demo_colour(on ? RAMP_GRASS : RAMP_RED, 13);
+        return demo_colour(RAMP_STEEL, 6);
+    });
+}
+
+art_tile exit_button() {
+    return make_tile(32, 32, [](int32_t x, int32_t y) -> uint8_t {
+        double dx = x - 15.5, dy = y - 15.5, r = std::sqrt(dx * dx + dy * dy);
+        if (r < 9) return demo_colour(RAMP_RED, 15 - (int)r);
+        if (r < 15) return demo_colour(RAMP_GOLD, 9);
+        return demo_colour(RAMP_STEEL, 5);
+    });
+}
+
+// A door: vertical planks with two iron bands.
+art_tile door_panel() {
+    return make_tile(64, 128, [](int32_t x, int32_t y) -> uint8_t {
+        if ((y > 20 && y < 28) || (y > 100 && y < 108)) return demo_colour(RAMP_STEEL, 7 + ((x >> 3) & 1));
+        if (x % 16 == 0) return demo_colour(RAMP_WOOD, 3);
+        return demo_colour(RAMP_WOOD, 8 + ((x * 7 + y / 5) % 3));
+    });
+}
+
+void put_missing(art_set& set, int32_t tile, const art_tile& t) {
+    if (!set.tiles.count(tile)) set.tiles[tile] = t;
+}
+}  // namespace
+
+void tools_write_demo_level_art(art_set& set) {
+    put_missing(set, PLAYERTILE, player_figure());
+    put_missing(set, ENEMYA, brute(RAMP_BRICK));
+    put_missing(set, ENEMYB, brute(RAMP_MOSS));
+    put_missing(set, ITEMBOX, crate(RAMP_OLIVE, 32));
+    put_missing(set, ITEMSMALL, crate(RAMP_GOLD, 16));
+    put_missing(set, ITEMHEALTH, health_cross());
+    put_missing(set, ITEMGADGET, gadget());
+    put_missing(set, SWITCHOFF, wall_switch(false));
+    put_missing(set, SWITCHON, wall_switch(true));
+    put_missing(set, EXITBUTTON, exit_button());
+    put_missing(set, DOORTILE, door_panel());
+}
