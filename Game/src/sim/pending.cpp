@@ -18,8 +18,6 @@ int load_saved_game(int32_t) { return -1; }
 int save_game(int32_t) { return -1; }
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
-void process_player_action_keys(int16_t) {}
-void check_player_sector_and_use(int16_t) {}
 void wake_dormant_actors() {}
 void tick_projectiles() {}
 void tick_transporters() {}
