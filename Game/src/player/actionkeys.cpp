@@ -1,6 +1,7 @@
 // Action keys and the use action of one player in one tic, on the simulation
 // thread; a handful of nearest-tag searches and list scans per open press.
 #include "player/actionkeys.h"
+#include "player/items.h"
 
 #include "actors/actor.h"
 #include "actors/actor_hooks.h"
@@ -119,7 +120,7 @@ void take_weapon(int16_t p, int w, uint32_t* newpresses) {
         pl.pendingweapon = pl.heldweapon;
         pl.weaponswitchdelay = 32;
     }
-    if (hook_give_player_weapon) hook_give_player_weapon(p, (int16_t)w);
+    give_player_weapon(p, (int16_t)w);
 }
 
 void weapon_key(int16_t p, int key, uint32_t* newpresses) {
