@@ -13,6 +13,7 @@
 #include "hud/hud_messages.h"
 #include "multivoc.h"
 #include "net/mmulti.h"
+#include "player/items.h"
 #include "player/player.h"
 #include "player/player_hooks.h"
 #include "player/playertic.h"
