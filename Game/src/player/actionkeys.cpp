@@ -1,7 +1,6 @@
 // Action keys and the use action of one player in one tic, on the simulation
 // thread; a handful of nearest-tag searches and list scans per open press.
 #include "player/actionkeys.h"
-#include "player/items.h"
 
 #include "actors/actor.h"
 #include "actors/actor_hooks.h"

@@ -23,7 +23,7 @@
 #include "world.h"
 
 void (*hook_fire_weapon_shot)(int16_t, int16_t) = nullptr;
-// muzzleflashuntil: the player view's (view.h), read by the view and set by the shots here.
+int32_t muzzleflashuntil;
 
 namespace {
 
