@@ -20,10 +20,10 @@
 #include "sim/ticrunner.h"
 #include "tables.h"
 #include "timer.h"
-#include "view/view.h"
 #include "world.h"
 
 void (*hook_fire_weapon_shot)(int16_t, int16_t) = nullptr;
+int32_t muzzleflashuntil;
 
 namespace {
 

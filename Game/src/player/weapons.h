@@ -33,3 +33,6 @@ bool player_fire_held(int16_t player);
 // through this pointer (null: no shot).
 extern void (*hook_fire_weapon_shot)(int16_t sprite, int16_t tile);
 void fire_player_weapon_shot(int16_t player, int16_t tile);
+
+// Local and view-only: the muzzle flash lights the view until timerclock reaches this.
+extern int32_t muzzleflashuntil;
