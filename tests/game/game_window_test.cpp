@@ -17,6 +17,9 @@
 #include "shell/gameoptions.h"
 #include "render/render.h"
 #include "shell/program.h"
+#include "net/mmulti.h"
+#include "sim/ticrunner.h"
+#include "shell/pacing.h"
 #include "sim/levelentry.h"
 #include "tables.h"
 #include "tiles.h"
@@ -40,6 +43,13 @@ std::vector<uint32_t> expected_frame(const fs::path& dir) {
     // the level entered as the program enters it; the view from the local player's place
     genspriteremaps();
     enter_first_level();
+    // the window has run many tics with no input by the time it is read: the
+    // player has settled on its feet
+    for (int t = 0; t < 30; t++) {
+        inputring[inputringplay & (INPUTRINGSIZE - 1)][myconnectindex] = inputrec{};
+        inputringend[myconnectindex] = inputringplay + 1;
+        run_game_tic();
+    }
     int32_t x, y, z;
     int16_t angle, sector;
     local_player_camera(&x, &y, &z, &angle, &sector);

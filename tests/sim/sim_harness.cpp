@@ -17,6 +17,7 @@
 #include "player/player.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
+#include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "shell/levelentry_shell.h"
@@ -162,6 +163,9 @@ int sim_start(const simsetup& setup) {
     if (compile_script(setup.script.empty() ? demo_script_files() : setup.script) != 0) return -1;
 
     mapbuilder map = setup.map ? setup.map() : build_demo_map();
+    // every game starts as in a program just started: the records of free
+    // slots keep nothing from an earlier game (the hash covers them)
+    memset(actortab, 0, sizeof actortab);
     simmapimage = map.serialize();
     int32_t sx = 0, sy = 0, sz = 0;
     int16_t sang = 0, ssect = -1;

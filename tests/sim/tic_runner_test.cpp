@@ -182,7 +182,7 @@ TEST_F(TicRunner, NetworkSaveRequestRunsAtTheStartOfTheNextTic) {
             EXPECT_EQ(std::filesystem::file_size("vask3d.tmp"), 16000u);
             EXPECT_STREQ(quotetexts[122], "ROBIN SAVED A MULTIPLAYER GAME");
             EXPECT_EQ(playertab[0].quotenumber, 122);
-            EXPECT_EQ(playertab[0].quotetimer, 100);
+            EXPECT_EQ(playertab[0].quotetimer, 99);   // shown at the tic's start, counted by its player tic
             EXPECT_EQ(netsaveslot, 3);
             EXPECT_EQ(netsaveplayer, 1);
         } else {

@@ -7,6 +7,7 @@
 
 #include "actors/actor.h"
 #include "actors/actor_hooks.h"
+#include "player/playertic.h"
 #include "collision/hitscan.h"
 #include "fixmath.h"
 #include "geometry.h"
@@ -115,7 +116,7 @@ void player_leave_camera_view(int player) {
     p.locz = p.prevz;
     p.angle = p.prevangle;
     find_point_sector(p.locx, p.locy, &p.cursector);
-    if (hook_pick_player_view_palette) hook_pick_player_view_palette(player);
+    pick_player_view_palette((int16_t)player);
     for (int32_t i = statlisthead[1]; i >= 0; i = statlistnext[i])
         if (spritetab[i].tile == 621) spritetab[i].vely = 0;
 }

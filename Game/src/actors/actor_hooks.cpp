@@ -4,6 +4,7 @@
 #include "actors/actor_hooks.h"
 
 #include "collision/hitscan.h"
+#include "multivoc.h"
 #include "sound/soundglue.h"
 #include "tables.h"
 #include "world.h"
@@ -31,26 +32,38 @@ int32_t probe_distance_default(int16_t sprite) {
     return d > INT32_MAX ? INT32_MAX : (int32_t)d;
 }
 
+bool sound_is_playing(int32_t sound) { return sound_voice_count(sound) > 0; }
+
+// Every voice stops and the sound cache is unlocked (a level's ending countdown).
+void stop_all_sounds() {
+    MV_StopAllVoices();
+    unlock_sound_cache();
+}
+
 }  // namespace
 
 bool (*hook_handle_ceiling_hit)(int16_t) = nullptr;
 void (*hook_handle_wall_hit)(int16_t, int16_t, int32_t, int32_t, int32_t, int16_t) = nullptr;
 void (*hook_handle_sprite_hit)(int16_t, int16_t) = nullptr;
-void (*hook_pick_player_view_palette)(int) = nullptr;
 int32_t (*hook_probe_sprite_hit_distance)(int16_t) = probe_distance_default;
 int32_t (*hook_emit_sound_at_sprite)(int32_t, int16_t) = emit_sound_at_sprite;
 int32_t (*hook_emit_sound_from)(int32_t, int16_t, int32_t, int32_t, int32_t) = emit_sound_from;
 int32_t (*hook_emit_sound_global)(int32_t) = emit_sound_global;
 void (*hook_halt_sound_of_sprite)(int32_t, int16_t) = halt_sound_of_sprite;
+void (*hook_halt_sound)(int32_t) = halt_sound;
+bool (*hook_sound_is_playing)(int32_t) = sound_is_playing;
+void (*hook_stop_all_sounds)() = stop_all_sounds;
 
 void reset_actor_hooks() {
     hook_handle_ceiling_hit = nullptr;
     hook_handle_wall_hit = nullptr;
     hook_handle_sprite_hit = nullptr;
-    hook_pick_player_view_palette = nullptr;
     hook_probe_sprite_hit_distance = probe_distance_default;
     hook_emit_sound_at_sprite = emit_sound_at_sprite;
     hook_emit_sound_from = emit_sound_from;
     hook_emit_sound_global = emit_sound_global;
     hook_halt_sound_of_sprite = halt_sound_of_sprite;
+    hook_halt_sound = halt_sound;
+    hook_sound_is_playing = sound_is_playing;
+    hook_stop_all_sounds = stop_all_sounds;
 }

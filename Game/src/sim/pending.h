@@ -17,7 +17,6 @@ void draw_player_view(int16_t player, int32_t ratio);   // player view (the save
 void finish_demo_recording();                        // demos: closes a demo being recorded
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
 void process_player_action_keys(int16_t player);     // action keys
-void process_player_tic(int16_t player);             // player tic
 void check_player_sector_and_use(int16_t player);    // sector checks and the use action
 void wake_dormant_actors();                          // list 2
 void tick_projectiles();                             // list 4
