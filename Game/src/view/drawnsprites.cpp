@@ -11,6 +11,7 @@
 #include "hud/overlays.h"
 #include "net/mmulti.h"
 #include "player/player.h"
+#include "player/weapons.h"   // muzzleflashuntil
 #include "render/render.h"
 #include "script/interp.h"
 #include "script/script_compiler.h"

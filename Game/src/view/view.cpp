@@ -20,6 +20,7 @@
 #include "hud/overlays.h"
 #include "net/mmulti.h"
 #include "player/player.h"
+#include "player/weapons.h"   // muzzleflashuntil
 #include "render/render.h"
 #include "render/screen.h"
 #include "script/script_data.h"
@@ -40,7 +41,6 @@ int32_t chasecamdist = 0;
 int32_t chasecamclock = 0;
 uint8_t drawingsecondaryview = 0;
 int16_t viewscreensprite = -1;
-int32_t muzzleflashuntil = 0;
 viewcamera lastviewcamera{};
 
 namespace {

@@ -29,7 +29,6 @@ extern int32_t chasecamdist;        // 16.16 fraction of the full chase distance
 extern int32_t chasecamclock;       // timerclock at the last chase-camera update
 extern uint8_t drawingsecondaryview;   // a mirror or view-screen picture is being adjusted
 extern int16_t viewscreensprite;    // the view screen whose tile shows its camera, -1 none
-extern int32_t muzzleflashuntil;    // the flash of a shot or explosion lights the view until then
 
 // The camera of the last main view drawn (for tests and the overhead map).
 struct viewcamera {
