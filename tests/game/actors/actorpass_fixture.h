@@ -32,6 +32,7 @@ inline constexpr int32_t HALLEND = 40960, HALLWIDTH = 8192;
 inline constexpr int32_t STARTX = 1024, STARTY = 4096;
 inline constexpr int32_t BOXX = 2048, BOXY = 10240;          // inside the closed box
 inline constexpr int32_t SKYFLOORX = 10240, SKYFLOORY = 10240;   // over the parallax floor
+inline constexpr int32_t FARX = 62000, FARY = 2048;              // a closed room far from everything
 
 // Probe actors: each logs its number through `debug` when its script runs.
 inline constexpr int16_t PROBE7 = 3700, PROBE8 = 3701, BLASTER = 3702;
@@ -43,6 +44,7 @@ inline mapbuilder arena_map() {
     int sky = b.add_sector(mapbuilder::rect(8192, 9216, 12288, 13312), 0, -16384);
     b.sector(sky).floorflags = SECTOR_PARALLAX;
     b.sector(sky).floortile = 5;
+    b.add_sector(mapbuilder::rect(60000, 0, 64096, 4096), 0, -16384);
     b.set_start(STARTX, STARTY, -9728, 0);
     return b;
 }
@@ -61,8 +63,9 @@ inline std::vector<int32_t> sounds;                      // every sound asked fo
 inline std::vector<std::pair<int32_t, int16_t>> soundsat;   // sound, sprite
 inline std::vector<std::pair<int16_t, int16_t>> shots;
 
+// Members are public: the test tables call them through a reference.
 class PassTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override { start(); }
     void TearDown() override {
         reset_actor_hooks();
