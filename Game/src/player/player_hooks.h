@@ -10,8 +10,6 @@
 extern bool (*hook_player_item_timers)(int16_t player);
 // The held weapon's sequence of the tic.
 extern void (*hook_player_weapon_sequence)(int16_t player);
-// A blocked move: the hit code of the clipped move.
-extern void (*hook_player_wall_contact)(int16_t player, int32_t hit);
 // Takes a weapon into the player's hand.
 extern void (*hook_give_player_weapon)(int16_t player, int16_t weapon);
 

@@ -32,6 +32,7 @@
 #include "sim/ticrunner.h"
 #include "tables.h"
 #include "world.h"
+#include "weapons/hiteffects.h"
 
 uint8_t installplayerpalette;
 uint8_t locallookleft, locallookright;
@@ -818,7 +819,7 @@ void process_player_tic(int16_t p) {
         }
     }
     int32_t hit = player_movement_core(pl, p, in, b, kind);
-    if (hit && hook_player_wall_contact) hook_player_wall_contact(p, hit);
+    if (hit) handle_player_wall_contact(p, hit);
 
     // 25: bob
     bool watersector = lotag == 1 || lotag == 2;

@@ -22,8 +22,6 @@ void make_computer_player_input(int16_t, inputrec*) {}
 void process_player_action_keys(int16_t) {}
 void check_player_sector_and_use(int16_t) {}
 void wake_dormant_actors() {}
-void tick_projectiles() {}
-void tick_transporters() {}
 void tick_player_sprites() {}
 void tick_falling_objects() {}
 void tick_effect_sprites() {}

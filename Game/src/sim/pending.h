@@ -19,8 +19,6 @@ void make_computer_player_input(int16_t player, inputrec* record);   // computer
 void process_player_action_keys(int16_t player);     // action keys
 void check_player_sector_and_use(int16_t player);    // sector checks and the use action
 void wake_dormant_actors();                          // list 2
-void tick_projectiles();                             // list 4
-void tick_transporters();                            // list 9
 void tick_player_sprites();                          // list 10
 void tick_falling_objects();                         // list 12
 void tick_effect_sprites();                          // list 5
