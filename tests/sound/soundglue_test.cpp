@@ -427,8 +427,10 @@ TEST_F(SoundGlue, MissingAndUndefinedSamples) {
     // an undefined sound has no name: it must not pick up whatever the group holds
     ASSERT_TRUE(write_group_file((dir / "sounds.grp").string(), std::vector<grp_entry>{{"TONE.WAV", build_wav(synth_sine(441, RATE, 100, 0.5), 1, 16, RATE)}}));
     ASSERT_GE(load_group_file((dir / "sounds.grp").string().c_str()), 0);
+    quotetexts[113][0] = 0;
     EXPECT_EQ(load_sound_sample(S_UNDEFINED), 0);
     EXPECT_EQ(soundslots[S_UNDEFINED].sample, nullptr);
+    EXPECT_STREQ(quotetexts[113], "");   // silent: the script never named a file
     close_group_files();
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
+
 #include "cache1d.h"
 #include "demodata.h"
 #include "geometry.h"
@@ -10,7 +14,8 @@ namespace fs = std::filesystem;
 // The generated demo group must open in the file layer, be identified by its
 // forged CRC, and hold a first map that loads with every check passing.
 TEST(DemoData, GroupLoadsWithForgedCrcAndPlayableMap) {
-    fs::path dir = fs::temp_directory_path() / "vask_demodata_test";
+    // a folder of this process alone: other builds may run the same test at once
+    fs::path dir = fs::temp_directory_path() / ("vask_demodata_test_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string err;

@@ -127,3 +127,29 @@ TEST(MapBuilder, SerializedLayoutFaultsAndChecksum) {
     EXPECT_EQ(mapchecksum, b.checksum());
     std::filesystem::remove(path);
 }
+
+TEST(MapBuilder, WallRepeatsFollowTheWallLength) {
+    struct {
+        int32_t width, height;   // a rectangle: two walls of each length
+        uint8_t yscale;
+        uint8_t wantlong, wantshort;
+    } cases[] = {
+        {4096, 100, 8, 32, 1},      // four 1024-unit repeats of 64 texels; at least 1
+        {30000, 1024, 8, 234, 8},   // 30000 * 8 / 1024; a 1024 wall keeps the default
+        {30000, 1536, 16, 255, 24}, // at most 255; a taller repeat keeps the texel square
+    };
+    for (const auto& c : cases) {
+        mapbuilder b;
+        int s = b.add_sector(mapbuilder::rect(0, 0, c.width, c.height), 0, -8192);
+        for (int w : b.walls_of(s)) {
+            b.wall(w).yscale = c.yscale;
+            EXPECT_EQ(b.wall(w).xscale, 8) << "the default until fitted";
+        }
+        b.fit_wall_repeats();
+        for (int w : b.walls_of(s)) {
+            const wallrec& a = b.wall(w);
+            const bool horizontal = a.locy == b.wall(a.nextpoint).locy;
+            EXPECT_EQ(a.xscale, horizontal ? c.wantlong : c.wantshort) << c.width << " x " << c.height;
+        }
+    }
+}

@@ -80,6 +80,7 @@ mapbuilder build_demo_map() {
     place(hall, 1024, 1024, 0, demotile::RUG, SPRITE_FLOOR, 0);
 
     add_demo_level(b);
+    b.fit_wall_repeats();   // bricks keep their proportions on every wall
 
     // a drone standing on the sloped floor, at the floor's height under it
     // (the engine's slope query reads the world arrays, so the map is loaded there first)

@@ -46,6 +46,9 @@ definesound SND_CLICK  CLICK.WAV   0    0  60 2    0
 definesound SND_WHOOSH WHOOSH.WAV -200 200 90 0    0
 definesound SND_GROWL  GROWL.VOC -300    0 140 0    0
 definesound SND_HUM    HUM.WAV     0    0  50 2  512
+// the title screen's hit and the game-start sound after the titles
+definesound 14         BLIP.WAV    0    0 255 0    0
+definesound 213        BLIP.WAV    0    0 255 0    0
 
 definequote 0 WELCOME TO THE DEMO
 definequote 1 AREA MAP OFF

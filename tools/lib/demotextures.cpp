@@ -90,13 +90,18 @@ art_tile wood() {
 }
 
 art_tile sky() {
-    // Dark blue at the top to pale at the horizon (row 127), with clouds that
-    // thin out toward the top; repeats seamlessly around the 256 columns.
+    // The renderer puts a sky tile's middle row (64 of 128) at the horizon:
+    // dark blue at the top to pale at row 63, with clouds that thin out
+    // toward the top and clear before the horizon haze; below the horizon the
+    // haze goes on, darkening slowly, so no row change shows above the walls.
+    // Repeats seamlessly around the 256 columns.
     return make_tile(256, 128, [](int32_t x, int32_t y) {
-        int level = 5 + y * 10 / 127;
-        double n = value_noise(x, y * 2.0, 32, 8, 21) * 0.65 + value_noise(x, y * 2.0, 8, 32, 22) * 0.35;
-        double cloud = n - 0.62 + (y - 64) * 0.0015;
-        if (y > 20 && cloud > 0) return demo_colour(RAMP_GREY, 11 + (cloud > 0.06 ? 2 : cloud > 0.03 ? 1 : 0) + (y > 70));
+        if (y >= 64) return demo_colour(RAMP_SKY, 15 - (y - 64) / 16);
+        int level = 5 + y * 10 / 63;
+        double n = value_noise(x, y * 4.0, 32, 8, 21) * 0.65 + value_noise(x, y * 4.0, 8, 32, 22) * 0.35;
+        double cloud = n - 0.62 + (y - 32) * 0.003;
+        if (y > 10 && y < 56 && cloud > 0)
+            return demo_colour(RAMP_GREY, 11 + (cloud > 0.06 ? 2 : cloud > 0.03 ? 1 : 0) + (y > 35));
         return demo_colour(RAMP_SKY, level);
     });
 }

@@ -58,6 +58,15 @@ std::vector<mappoint> mapbuilder::rect(int32_t x0, int32_t y0, int32_t x1, int32
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
+void mapbuilder::fit_wall_repeats() {
+    for (wallrec& w : walls) {
+        const wallrec& n = walls[(size_t)w.nextpoint];
+        const double len = std::hypot((double)n.locx - w.locx, (double)n.locy - w.locy);
+        const long r = std::lround(len * w.yscale / 1024.0);
+        w.xscale = (uint8_t)(r < 1 ? 1 : r > 255 ? 255 : r);
+    }
+}
+
 std::vector<mappoint> mapbuilder::regular(int32_t cx, int32_t cy, int32_t radius, int n) {
     std::vector<mappoint> pts;
     for (int i = 0; i < n; i++) {

@@ -79,6 +79,11 @@ public:
     // Sprite in a sector; -1 for the sector finds it from (x, y) (none: -1 returned).
     int add_sprite(int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t status = 0);
 
+    // Sets every wall's horizontal repeat from its length, as map editors do:
+    // a texel as wide as it is high (at a vertical repeat of 8 both cover 16
+    // units, so xscale = length * yscale / 1024, within 1..255). Walls keep
+    // the default of 8 until this is called.
+    void fit_wall_repeats();
     void set_floor_slope(int sector, int16_t slope);     // 0 clears the sloped flag
     void set_ceiling_slope(int sector, int16_t slope);
     // Start position; sector -1 finds the sector from the point when serializing.

@@ -2,6 +2,8 @@
 // The comment beside each names the callee.
 #include "shell/startup_calls.h"
 
+#include "sound/soundglue.h"
+
 
 void call_run_startup_commands() {}               // console_register_commands, console_execute_line
 void call_print_command_line_help(int, char**) {}   // print_command_line_help
@@ -10,13 +12,13 @@ void call_exchange_versions_with_peers() {}         // exchange_versions_with_pe
 void call_start_remote_sounds() {}                  // the remote-sound start-up step and RTS_LoadLumpFile
 void call_read_save_slot_titles() {}             // read_save_slot_titles
 void call_start_network_transport() {}           // init_udp_transport / InitEnetTransport
-void call_open_sound_device() {}                 // FX_OpenDevice and the rest of start-up step 14
-void call_close_sound_device() {}                // FX_Shutdown
+void call_open_sound_device() { open_game_sound_device(); }
+void call_close_sound_device() { close_game_sound_device(); }
 void call_init_midi_output_devices() {}          // init_midi_output_devices
 void call_stop_music() {}                        // Mix_HaltMusic / the MIDI song's halt
-void call_stop_voices_and_unlock_sounds() {}     // FX_StopAllSounds, unlock_sound_cache
+void call_stop_voices_and_unlock_sounds() { stop_voices_and_unlock_sounds(); }
 void call_start_intro_song() {}                  // the script's first song through the music control
-void call_emit_sound_global(int32_t) {}          // emit_sound_global
+void call_emit_sound_global(int32_t sound) { emit_sound_global(sound); }
 void call_play_logo_animation() {}               // play_cutscene_anm("logo.anm", 5)
 void call_free_console_history() {}              // the console's input history
 

@@ -19,8 +19,6 @@ int save_game(int32_t) { return -1; }
 void draw_player_view(int16_t, int32_t) {}
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
-void process_player_action_keys(int16_t) {}
-void check_player_sector_and_use(int16_t) {}
 void wake_dormant_actors() {}
 void tick_player_sprites() {}
 void tick_falling_objects() {}

@@ -16,8 +16,6 @@ int save_game(int32_t slot);                         // saved games: 0 saved; th
 void draw_player_view(int16_t player, int32_t ratio);   // player view (the save thumbnail into tile 9215)
 void finish_demo_recording();                        // demos: closes a demo being recorded
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
-void process_player_action_keys(int16_t player);     // action keys
-void check_player_sector_and_use(int16_t player);    // sector checks and the use action
 void wake_dormant_actors();                          // list 2
 void tick_player_sprites();                          // list 10
 void tick_falling_objects();                         // list 12

@@ -10,8 +10,6 @@ void call_reset_sector_operation_state() {}          // gameendflag (effector pa
 
 // ---- sound and music ----
 void call_wait_for_skill_sound() {}                  // skillsound wait, skillsound = -1
-void call_quiet_sound_for_level() { quiet_sound_for_level(); }
-void call_precache_level_sounds() { precache_level_sounds(); }
 void call_soundtrack_halt() {}                       // soundtrack_halt
 void call_start_level_music(int32_t) {}              // start_music_track(volumesongs[...])
 

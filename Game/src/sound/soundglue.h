@@ -76,6 +76,14 @@ bool sprite_has_sound(int16_t sprite);
 void precache_level_sounds();
 // Level entry's quieting: every voice stopped, locks lowered, echo off.
 void quiet_sound_for_level();
+// Start-up: the FX device opened from the sound settings (with -8 in a network
+// game: at most 4 voices, mono, 8 bits, 8000 Hz), the master level from
+// FXVolume, the stereo swap from ReverseStereo, and this module's voice-done
+// hook. A failure is fatal with the FX layer's text.
+void open_game_sound_device();
+void close_game_sound_device();   // exit hook; fatal on failure
+// Every voice stopped (a failure sets fxerror) and the locks lowered.
+void stop_voices_and_unlock_sounds();
 // The remote-sound file's locks: its module installs the lowering of its
 // locks above 199 to 199 here (null: no remote sounds yet).
 extern void (*hook_unlock_remote_sounds)();

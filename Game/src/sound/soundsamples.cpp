@@ -52,6 +52,7 @@ bool read_into_cache(int32_t n, int slot, int32_t length, uint8_t lock) {
 
 int load_sound_sample(int32_t n) {
     if (uint32_t(n) >= uint32_t(MAXSOUNDDEFS) || !soundtoggle || fxdevice == FX_NODEVICE) return 0;
+    if (soundfilenames[n][0] == 0) return 0;   // not defined by the script: silent, nothing to report
     const int slot = open_sound_file(n);
     const int32_t length = slot >= 0 ? file_length(slot) : 0;
     if (slot < 0 || length <= 0) {
