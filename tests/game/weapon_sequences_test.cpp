@@ -203,24 +203,28 @@ TEST_F(WeaponSequences, SwitchingAwayMidSequenceTakesTheQueuedWeaponAtTheNextHan
 TEST_F(WeaponSequences, BombHoldsAtFrameSixThrowsAtTwelveAndTheDetonatorTakesItBack) {
     start(5, 3);
     // fire held for 10 tics: frame 6 holds, then the throw runs once fire is released
-    std::vector<int> frames = run(24, [](int t) { return t <= 9; });
-    std::vector<int> want = cat(cat(count(1, 6), {6, 6, 6, 6}), cat(count(7, 19), {0}));
-    EXPECT_EQ(frames, want);
+    std::vector<int> frames = run(16, [](int t) { return t <= 9; });
+    EXPECT_EQ(frames, cat(cat(count(1, 6), {6, 6, 6, 6}), count(7, 12)));
     const playerrec& pl = playertab[0];
     EXPECT_EQ(pl.weaponaux, 5);   // strength: frames 2..6 with fire held
     EXPECT_EQ(pl.ammo[5], 2);
     EXPECT_EQ(pl.bombsout, 1);
-    EXPECT_EQ(pl.heldweapon, 10);
-    EXPECT_EQ(pl.weaponchange, 10);
     int bombs = 0;
     for (int i : sim_status_sprites(1)) {
         if (spritetab[i].tile != TILE_THROWNBOMB) continue;
         bombs++;
         EXPECT_EQ(spritetab[i].parent, pl.spriteindex);
-        EXPECT_EQ(spritetab[i].velx, 5 * 32 + 140);
+        EXPECT_EQ(spritetab[i].angle, pl.angle);
         EXPECT_EQ(spritetab[i].xscale, 9);
+        // thrown at 5 x 32 + 140; the actor pass has already run its first tic on it
+        EXPECT_LE(spritetab[i].velx, 5 * 32 + 140);
+        EXPECT_GT(spritetab[i].velx, 5 * 32 + 140 - 16);
     }
     EXPECT_EQ(bombs, 1);
+    frames = run(8, [](int) { return false; });
+    EXPECT_EQ(frames, cat(count(13, 19), {0}));
+    EXPECT_EQ(pl.heldweapon, 10);
+    EXPECT_EQ(pl.weaponchange, 10);
 
     // the detonator comes up (10 tics), then one press: bombs blow at frame 2, the bomb returns at 10
     run(12, [](int) { return false; });
