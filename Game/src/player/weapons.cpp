@@ -23,6 +23,7 @@
 #include "weapons/shots.h"
 #include "world.h"
 
+void (*hook_fire_weapon_shot)(int16_t, int16_t) = fire_weapon_shot;
 int32_t muzzleflashuntil;
 
 namespace {
@@ -362,7 +363,7 @@ bool player_fire_held(int16_t p) {
 void fire_player_weapon_shot(int16_t p, int16_t tile) {
     if (p < 0 || p >= MAXPLAYERS) return;
     int16_t s = playertab[p].spriteindex;
-    if (sprite_ok(s)) fire_weapon_shot(s, tile);
+    if (hook_fire_weapon_shot && sprite_ok(s)) hook_fire_weapon_shot(s, tile);
 }
 
 bool trip_mine_spot_is_valid(int16_t p) {
