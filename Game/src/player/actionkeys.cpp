@@ -12,6 +12,7 @@
 #include "hud/hud_messages.h"
 #include "multivoc.h"
 #include "net/mmulti.h"
+#include "player/items.h"
 #include "player/player.h"
 #include "player/player_hooks.h"
 #include "player/playertic.h"
@@ -119,7 +120,7 @@ void take_weapon(int16_t p, int w, uint32_t* newpresses) {
         pl.pendingweapon = pl.heldweapon;
         pl.weaponswitchdelay = 32;
     }
-    if (hook_give_player_weapon) hook_give_player_weapon(p, (int16_t)w);
+    give_player_weapon(p, (int16_t)w);
 }
 
 void weapon_key(int16_t p, int key, uint32_t* newpresses) {

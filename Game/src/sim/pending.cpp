@@ -16,7 +16,6 @@ void net_receive_game_packets() {}
 void predict_local_player_tic() {}
 int load_saved_game(int32_t) { return -1; }
 int save_game(int32_t) { return -1; }
-void draw_player_view(int16_t, int32_t) {}
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
 void wake_dormant_actors() {}

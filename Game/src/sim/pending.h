@@ -13,7 +13,6 @@ void net_receive_game_packets();                     // game packets: drain and 
 void predict_local_player_tic();                     // local prediction: one tic from the ring
 int load_saved_game(int32_t slot);                   // saved games: 0 loaded; the stub: -1 (nothing loaded)
 int save_game(int32_t slot);                         // saved games: 0 saved; the stub: -1
-void draw_player_view(int16_t player, int32_t ratio);   // player view (the save thumbnail into tile 9215)
 void finish_demo_recording();                        // demos: closes a demo being recorded
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
 void wake_dormant_actors();                          // list 2

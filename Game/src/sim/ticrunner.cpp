@@ -27,6 +27,7 @@
 #include "sim/prediction.h"
 #include "tables.h"
 #include "tiles.h"
+#include "view/view.h"
 #include "world.h"
 
 inputrec ticinputs[16];
