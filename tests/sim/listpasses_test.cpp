@@ -33,20 +33,26 @@ int16_t add(int16_t tile, int status, int32_t x = 1024, int32_t y = 1024, int32_
 TEST(ListPasses, HologramGrowsSlidesAndVanishesWithItsPlayer) {
     start_room();
     playerrec& pl = playertab[0];
-    pl.holoitem = 10;
+    pl.holoitem = 400;   // the item timers spend it while the hologram is out
     sim_set_inputs([](int tic, int) {
         inputrec r{};
         if (tic == 6) r.buttons = BIT_HOLO;
         return r;
     });
-    sim_run(2);
-    int16_t h = pl.holosprite;
+    int16_t h = -1;
+    for (int t = 0; t < 6 && h < 0; t++) {
+        sim_run(1);
+        h = pl.holosprite;
+    }
     ASSERT_GE(h, 0);
     int32_t x0 = spritetab[h].locx;
-    sim_run(12);
+    int grown = 0;
+    while (spritetab[h].xscale < 42 && grown < 20) sim_run(1), grown++;
+    EXPECT_LE(grown, 11);   // 4 a tic from nothing: 42 x 36 in about ten tics
+    sim_run(2);
     EXPECT_EQ(spritetab[h].xscale, 42);
     EXPECT_EQ(spritetab[h].yscale, 36);
-    EXPECT_EQ(spritetab[h].extravalue, 8);      // slid for its first 8 tics
+    EXPECT_EQ(spritetab[h].extravalue, 8);      // slid for its first 8 tics, then stands
     EXPECT_NE(spritetab[h].locx, x0);
     pl.holosprite = -1;
     sim_run(1);
