@@ -18,10 +18,8 @@ int load_saved_game(int32_t) { return -1; }
 int save_game(int32_t) { return -1; }
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
-void wake_dormant_actors() {}
 void tick_projectiles() {}
 void tick_transporters() {}
-void tick_actors() {}
 void tick_sector_effectors() {}
 void tick_standing_objects() {}
 
