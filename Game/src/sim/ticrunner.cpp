@@ -10,6 +10,7 @@
 
 #include "actors/actor.h"
 #include "actors/actorpass.h"
+#include "actors/listpasses.h"
 #include "engine_hooks.h"
 #include "fixmath.h"
 #include "geometry.h"
