@@ -8,7 +8,6 @@
 #include <string>
 
 #include "game/interp_fixture.h"
-#include "player/weapons.h"
 #include "sectors/sectorops.h"
 #include "sim/newgame.h"
 
@@ -36,7 +35,6 @@ struct worldcase {
 
 // What the entry points were asked to do.
 std::vector<int32_t> sounds;                         // sound numbers emitted at sprites
-std::vector<std::pair<int16_t, int16_t>> shots;      // shooter, tile
 int endofgames = 0, loadmenus = 0;
 int32_t lastslot = -1;
 
@@ -64,21 +62,15 @@ class WorldCommands : public InterpTest {
 protected:
     void install_recorders() {
         sounds.clear();
-        shots.clear();
         endofgames = loadmenus = 0;
         lastslot = -1;
         hook_emit_sound_at_sprite = [](int32_t n, int16_t) {
             sounds.push_back(n);
             return 1;
         };
-        hook_fire_weapon_shot = [](int16_t s, int16_t t) { shots.push_back({s, t}); };
         hook_script_set_game_end = [] { endofgames++; };
         hook_script_open_load_menu = [](int16_t) { loadmenus++; };
         hook_script_last_loaded_slot = [] { return lastslot; };
-    }
-    void TearDown() override {
-        hook_fire_weapon_shot = nullptr;
-        InterpTest::TearDown();
     }
 
     void run_case(const worldcase& c) {
@@ -305,11 +297,16 @@ TEST_F(WorldCommands, SpawningChecksTilesAndCountsAndDrawsInOrder) {
          nullptr,
          [](worldctx&) {
              EXPECT_EQ(count_tile(9215), 0);
-             EXPECT_TRUE(shots.empty());
+             EXPECT_EQ(statlisthead[4], -1);   // no shot flies
              EXPECT_EQ(gamerandstate, 12345u);
          }},
-        {"a shot goes to the shots module", "shoot 2605", nullptr,
-         [](worldctx& c) { EXPECT_EQ(shots, (std::vector<std::pair<int16_t, int16_t>>{{(int16_t)c.s, 2605}})); }},
+        {"a shot flies from the sprite", "shoot 2605", nullptr,
+         [](worldctx& c) {
+             std::vector<int> rockets = sprites_of(2605);
+             ASSERT_EQ(rockets.size(), 1u);
+             EXPECT_EQ(spritetab[rockets[0]].status, 4);
+             EXPECT_EQ(spritetab[rockets[0]].parent, c.s);
+         }},
         {"a count of a million spawns what the world has room for, keeping a reserve", "money 1000000", nullptr,
          [](worldctx&) {
              int freeslots = 0;

@@ -2,7 +2,7 @@
 // simulation harness on an arena (a long hall, a closed box that no sight
 // reaches, a room over a parallax floor), the demo script with a few probe
 // actors of our own, sprites placed after the start, and recorders for the
-// sounds and shots that the passes ask for. Every tic checks the lists.
+// sounds that the passes ask for. Every tic checks the lists.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@
 #include "demoscript.h"
 #include "geometry.h"
 #include "player/player.h"
-#include "player/weapons.h"
 #include "script/script_data.h"
 #include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
@@ -35,7 +34,7 @@ inline constexpr int32_t SKYFLOORX = 10240, SKYFLOORY = 10240;   // over the par
 inline constexpr int32_t FARX = 62000, FARY = 2048;              // a closed room far from everything
 
 // Probe actors: each logs its number through `debug` when its script runs.
-inline constexpr int16_t PROBE7 = 3700, PROBE8 = 3701, BLASTER = 3702;
+inline constexpr int16_t PROBE7 = 3700, PROBE8 = 3701;
 
 inline mapbuilder arena_map() {
     mapbuilder b;
@@ -54,14 +53,12 @@ inline std::vector<demoscriptfile> probe_script() {
     for (demoscriptfile& f : files)
         if (f.name == "ACTORS.CON")
             f.text += "actor 3700 5 debug 7 enda\r\n"
-                      "actor 3701 5 debug 8 enda\r\n"
-                      "actor 3702 5 hitradius 1024 1 1 1 1 enda\r\n";
+                      "actor 3701 5 debug 8 enda\r\n";
     return files;
 }
 
 inline std::vector<int32_t> sounds;                      // every sound asked for
 inline std::vector<std::pair<int32_t, int16_t>> soundsat;   // sound, sprite
-inline std::vector<std::pair<int16_t, int16_t>> shots;
 
 // Members are public: the test tables call them through a reference.
 class PassTest : public ::testing::Test {
@@ -69,7 +66,6 @@ public:
     void SetUp() override { start(); }
     void TearDown() override {
         reset_actor_hooks();
-        hook_fire_weapon_shot = nullptr;
         enemymode = 0;
     }
 
@@ -81,7 +77,6 @@ public:
         ASSERT_EQ(sim_start(s), 0) << simerror;
         sounds.clear();
         soundsat.clear();
-        shots.clear();
         hook_emit_sound_at_sprite = [](int32_t n, int16_t s) {
             sounds.push_back(n);
             soundsat.push_back({n, s});
@@ -97,7 +92,6 @@ public:
             return 1;
         };
         hook_sound_is_playing = [](int32_t) { return false; };
-        hook_fire_weapon_shot = [](int16_t s, int16_t t) { shots.push_back({s, t}); };
         enemymode = 0;
         run(4);   // the player settles on the floor
         simlog.clear();

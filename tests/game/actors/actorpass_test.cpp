@@ -103,24 +103,23 @@ TEST_F(ActorPass, AMachineThatDeletesTheNextActorLeavesTheRestOfThePassWhole) {
     EXPECT_EQ(times_logged(8), 4);
 }
 
-// A hit handler called during the pass deletes an actor further down the
-// list; the pass passes over it and runs the rest.
-TEST_F(ActorPass, AHitHandlerThatDeletesALaterActorLeavesThePassWhole) {
-    static int16_t victim;
-    int16_t last = put(PROBE8, STARTX + 3000, STARTY, 0, STAT_ACTOR);
-    victim = put(PROBE7, STARTX + 2900, STARTY, 0, STAT_ACTOR);
-    int16_t middle = put(PROBE8, STARTX + 2800, STARTY, 0, STAT_ACTOR);
-    put(BLASTER, STARTX + 2000, STARTY, 0, STAT_ACTOR);
-    put(21, STARTX + 2050, STARTY, 0, STAT_PLAIN);   // something on list 0 for the blast to touch
-    hook_handle_sprite_hit = [](int16_t, int16_t) {
-        if (spritetab[victim].status == STAT_ACTOR) remove_sprite(victim);
-    };
+// The same with the machine's victim further down the list than the next:
+// pass order M, B1, V, B2, and V first in the machine's sector.
+TEST_F(ActorPass, AMachineThatDeletesALaterActorLeavesThePassWhole) {
+    int16_t b2 = put(PROBE8, STARTX + 3000, STARTY, 0, STAT_ACTOR);
+    int16_t v = put(PROBE7, STARTX + 2900, STARTY, 0, STAT_ACTOR);
+    int16_t b1 = put(PROBE8, STARTX + 2800, STARTY, 0, STAT_ACTOR);
+    int16_t m = put(1088, STARTX + 2000, STARTY, 0, STAT_ACTOR);
+    relink_sprite_sector(v, 1);   // out and back: V heads the hall's sprite list
+    relink_sprite_sector(v, 0);
+    ASSERT_EQ(sectlisthead[0], v);
+    actortab[m].movepointer = 6;
     run(1);
-    EXPECT_EQ(spritetab[victim].status, MAXSTATUS);
+    EXPECT_FALSE(spritetab[v].tile == PROBE7 && spritetab[v].status == STAT_ACTOR);
     EXPECT_EQ(times_logged(7), 0);
     EXPECT_EQ(times_logged(8), 2);
-    EXPECT_TRUE(alive(middle, PROBE8));
-    EXPECT_TRUE(alive(last, PROBE8));
+    EXPECT_TRUE(alive(b1, PROBE8));
+    EXPECT_TRUE(alive(b2, PROBE8));
 }
 
 // Sprites that end their own tic by leaving the world: nothing of them runs

@@ -32,8 +32,10 @@ public:
         spritetab[c].extravalue = 1;
         return c;
     }
+    // Shots the flyer fired: each comes with its sound 127.
     int shots_of(int16_t s) {
-        return (int)std::count_if(shots.begin(), shots.end(), [s](auto p) { return p.first == s && p.second == 1625; });
+        std::vector<int32_t> at = sounds_at(s);
+        return (int)std::count(at.begin(), at.end(), 127);
     }
 };
 
@@ -113,7 +115,8 @@ TEST_F(Enemies, TheFlyerBySituation) {
              EXPECT_FALSE(alive(f, TILE_FLYER));
              EXPECT_EQ(count(2000), 1);
              EXPECT_EQ(e.player().kills, 1);
-             EXPECT_GE(count_range(2390, 2405), 17);
+             std::vector<int32_t> at = sounds_at(f);
+             EXPECT_EQ(std::count(at.begin(), at.end(), 17), 1);   // the blow-up
          }},
     };
     for (const flyercase& c : cases) {
