@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "actors/actor.h"
+#include "actors/actorpass.h"
+#include "actors/listpasses.h"
 #include "engine_hooks.h"
 #include "fixmath.h"
 #include "geometry.h"
