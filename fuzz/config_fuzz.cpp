@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fresh_program();
     CONFIG_ReadSetup();
     // Executions counts the starts: one more, unless it could not grow.
-    if (gameoptions.executions != executions + 1 && !(executions == INT32_MAX && gameoptions.executions == executions))
-        abort();
+    int64_t want = executions == INT32_MAX ? executions : int64_t(executions) + 1;
+    if (gameoptions.executions != want) abort();
     gameoptions.executions = executions;
     if (setup_settings_text() != first) abort();
     CONFIG_WriteSetup();

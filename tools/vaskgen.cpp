@@ -15,6 +15,7 @@
 #include "scriptseeds.h"
 #include "shellseeds.h"
 #include "soundwriter.h"
+#include "spawnseeds.h"
 
 static int usage() {
     fprintf(stderr, "usage: vaskgen demo <folder> | vaskgen seeds <folder>\n");
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         if (!write_event_and_group_search_seeds(dir)) return 1;
         if (!write_sound_seeds(dir)) return 1;
         if (!write_config_seeds(dir)) return 1;
+        if (!write_spawn_seeds(dir)) return 1;
         return 0;
     }
     return usage();

@@ -1,7 +1,8 @@
 // The real program in a real window: vask3d runs on the generated demo data
-// under a private Xvfb, and a screenshot of its window must show, pixel for
-// pixel, the frame that the same drawing code produces here in memory, seen
-// through the game's palette. Skips only when Xvfb is not installed.
+// (its level held still) under a private Xvfb, and a screenshot of its window
+// must show, pixel for pixel, the frame that the same drawing code produces
+// here in memory, seen through the game's palette. Skips only when Xvfb is
+// not installed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cache1d.h"
+#include "config/config.h"
 #include "demodata.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
@@ -23,7 +25,9 @@
 #include "sim/levelentry.h"
 #include "tables.h"
 #include "tiles.h"
+#include "view/view.h"
 #include "world.h"
+#include "still_demo.h"
 #include "xvfb_util.h"
 
 using namespace xvfbtest;
@@ -37,6 +41,9 @@ std::vector<uint32_t> expected_frame(const fs::path& dir) {
     std::vector<uint32_t> rgb;
     std::string grp = (dir / DEMOGRPNAME).string();
     if (load_group_file(grp.c_str()) < 0) return rgb;
+    // the settings the program reads (shadows, detail, the HUD's background)
+    snprintf(setupfilename, sizeof setupfilename, "%s", (dir / "vask3d.cfg").c_str());
+    CONFIG_ReadSetup();
     reset_script_data();   // the script's numbers (maximum ammunition) show on the status bar
     compile_game_script("GAME.CON", 0);
     if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return rgb;
@@ -44,16 +51,13 @@ std::vector<uint32_t> expected_frame(const fs::path& dir) {
     genspriteremaps();
     enter_first_level();
     // the window has run many tics with no input by the time it is read: the
-    // player has settled on its feet
-    for (int t = 0; t < 30; t++) {
+    // player has settled on its feet and the level's note has gone
+    for (int t = 0; t < 150; t++) {
         inputring[inputringplay & (INPUTRINGSIZE - 1)][myconnectindex] = inputrec{};
         inputringend[myconnectindex] = inputringplay + 1;
         run_game_tic();
     }
-    int32_t x, y, z;
-    int16_t angle, sector;
-    local_player_camera(&x, &y, &z, &angle, &sector);
-    if (sector < 0) return rgb;
+    if (playertab[myconnectindex].cursector < 0) return rgb;
     // the HUD as the program lays it out and shows it by default
     screenwidth = WIDTH;
     screenheight = HEIGHT;
@@ -64,7 +68,8 @@ std::vector<uint32_t> expected_frame(const fs::path& dir) {
     gameoptions.crosshairs = 1;
     std::vector<uint8_t> frame(size_t(WIDTH) * HEIGHT, 0);
     if (set_render_frame(frame.data(), WIDTH, HEIGHT, WIDTH) < 0) return rgb;
-    draw_start_view(x, y, z, angle, sector);
+    apply_view_window_size();   // as the level entry does
+    draw_game_frame(65536);
     // the default ScreenGamma (16) gives brightness level 16 / 4: each 6-bit
     // channel goes through that row
     const uint8_t* ramp = brightnesstable[16 / 4];
@@ -91,10 +96,11 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string err;
-    ASSERT_TRUE(write_demo_data(dir.string(), &err)) << err;
-    std::vector<uint32_t> want = expected_frame(dir);
+    // the demo level held still, so every tic shows the same picture
+    ASSERT_TRUE(stilldemo::write_still_demo_data(dir.string(), &err)) << err;
     // the title screens off, every other setting at its default
     std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";
+    std::vector<uint32_t> want = expected_frame(dir);
     ASSERT_EQ(want.size(), size_t(WIDTH) * HEIGHT) << "the demo data did not load in process";
 
     xvfbserver server;
@@ -122,7 +128,7 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
     size_t mismatches = 0;
     bool matched = false;
     // the window takes a moment to open and show its first frames
-    for (int attempt = 0; attempt < 50 && !matched; attempt++) {
+    for (int attempt = 0; attempt < 120 && !matched; attempt++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (!capture_window(xwd, server.display(), nullptr, (dir / "shot.xwd").string(), img, why)) continue;
         if (img.width != uint32_t(WIDTH) || img.height != uint32_t(HEIGHT)) {

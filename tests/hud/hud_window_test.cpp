@@ -1,5 +1,5 @@
 // The HUD in the real program's window: vask3d runs on the generated demo data
-// under a private Xvfb at 640 x 480 and at 1920 x 1080, and its screenshot must
+// (its level held still) under a private Xvfb at 640 x 480 and at 1920 x 1080, and its screenshot must
 // equal, pixel for pixel, the frame drawn here in memory by the same code; the
 // status bar lies on its layer's rectangle (bottom, centred, its preset's
 // size). Skips only when Xvfb is not installed.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cache1d.h"
+#include "config/config.h"
 #include "demodata.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
@@ -24,7 +25,9 @@
 #include "sim/levelentry.h"
 #include "tables.h"
 #include "tiles.h"
+#include "view/view.h"
 #include "world.h"
+#include "still_demo.h"
 #include "xvfb_util.h"
 
 using namespace xvfbtest;
@@ -35,12 +38,16 @@ namespace {
 struct drawn {
     std::vector<uint8_t> withhud, without;
     std::vector<uint32_t> rgb;
+    int32_t viewbottom = 0;
 };
 
-// The start view with and without the HUD, as the program draws it at w x h.
+// The frame as the program draws it at w x h, and the view alone in the same window.
 bool draw_in_memory(const fs::path& dir, int w, int h, drawn& out) {
     std::string grp = (dir / DEMOGRPNAME).string();
     if (load_group_file(grp.c_str()) < 0) return false;
+    // the settings the program reads (shadows, detail, the HUD's background)
+    snprintf(setupfilename, sizeof setupfilename, "%s", (dir / "vask3d.cfg").c_str());
+    CONFIG_ReadSetup();
     reset_script_data();   // the script's numbers (maximum ammunition) show on the status bar
     compile_game_script("GAME.CON", 0);
     if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return false;
@@ -48,16 +55,13 @@ bool draw_in_memory(const fs::path& dir, int w, int h, drawn& out) {
     genspriteremaps();
     enter_first_level();
     // the window has run many tics with no input by the time it is read: the
-    // player has settled on its feet
-    for (int t = 0; t < 30; t++) {
+    // player has settled on its feet and the level's note has gone
+    for (int t = 0; t < 150; t++) {
         inputring[inputringplay & (INPUTRINGSIZE - 1)][myconnectindex] = inputrec{};
         inputringend[myconnectindex] = inputringplay + 1;
         run_game_tic();
     }
-    int32_t x, y, z;
-    int16_t angle, sector;
-    local_player_camera(&x, &y, &z, &angle, &sector);
-    if (sector < 0) return false;
+    if (playertab[myconnectindex].cursector < 0) return false;
     screenwidth = w;
     screenheight = h;
     make_hud_preset_list_for(w, h);
@@ -67,11 +71,13 @@ bool draw_in_memory(const fs::path& dir, int w, int h, drawn& out) {
         std::vector<uint8_t>& frame = pass == 0 ? out.withhud : out.without;
         frame.assign(size_t(w) * h, 0);
         if (set_render_frame(frame.data(), w, h, w) < 0) return false;
-        gameoptions.screensize = pass == 0 ? 8 : 0;
-        gameoptions.crosshairs = pass == 0 ? 1 : 0;
-        draw_start_view(x, y, z, angle, sector);
+        apply_view_window_size();   // as the level entry does
+        if (pass == 0)
+            draw_game_frame(65536);
+        else
+            draw_player_view(viewedplayer, 65536);
+        out.viewbottom = viewbottom;
     }
-    gameoptions.screensize = 8;
     out.rgb.resize(out.withhud.size());
     for (size_t i = 0; i < out.withhud.size(); i++) {
         const uint8_t* c = &basepalette[out.withhud[i] * 3];
@@ -96,14 +102,16 @@ void run_at(int w, int h) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string err;
-    ASSERT_TRUE(write_demo_data(dir.string(), &err)) << err;
+    // the demo level held still, so every tic shows the same picture
+    ASSERT_TRUE(stilldemo::write_still_demo_data(dir.string(), &err)) << err;
     drawn want;
-    ASSERT_TRUE(draw_in_memory(dir, w, h, want)) << "the demo data did not load in process";
     std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";   // no title screens
+    ASSERT_TRUE(draw_in_memory(dir, w, h, want)) << "the demo data did not load in process";
 
-    // the status bar is where its layer says: bottom rows, centred, the preset's width
+    // the status bar is where its layer says, below the view: bottom rows,
+    // centred, the preset's width
     int x1 = w, y1 = h, x2 = -1, y2 = -1;
-    for (int y = h * 3 / 4; y < h; y++)
+    for (int y = want.viewbottom + 1; y < h; y++)
         for (int x = 0; x < w; x++)
             if (want.withhud[size_t(y) * w + x] != want.without[size_t(y) * w + x]) {
                 x1 = std::min(x1, x); y1 = std::min(y1, y);
@@ -135,7 +143,7 @@ void run_at(int w, int h) {
     xwdimage img;
     std::string why = "no screenshot taken";
     bool matched = false;
-    for (int attempt = 0; attempt < 50 && !matched; attempt++) {
+    for (int attempt = 0; attempt < 120 && !matched; attempt++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (!capture_window(xwd, server.display(), nullptr, (dir / "shot.xwd").string(), img, why)) continue;
         if (img.width != uint32_t(w) || img.height != uint32_t(h)) {

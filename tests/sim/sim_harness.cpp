@@ -166,6 +166,8 @@ int sim_start(const simsetup& setup) {
     // every game starts as in a program just started: the records of free
     // slots keep nothing from an earlier game (the hash covers them)
     memset(actortab, 0, sizeof actortab);
+    memset(animwalls, 0, sizeof animwalls);
+    memset(lightcyclerecs, 0, sizeof lightcyclerecs);
     simmapimage = map.serialize();
     int32_t sx = 0, sy = 0, sz = 0;
     int16_t sang = 0, ssect = -1;

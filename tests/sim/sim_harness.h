@@ -78,7 +78,8 @@ std::vector<int> sim_sector_sprites(int sector);
 // ---- named maps for scripted runs ----
 // "demo" (the demo data set's map), "room" (one 4096-square room), "water"
 // (a room beside a wading pool, lotag 1), "actors" (five rooms of different
-// kinds with forty of the demo script's actors). Later scenarios add their maps to
+// kinds with forty of the demo script's actors), "doors" (a room, a shut ceiling
+// door, a room, a secret sector and an exit sector along x). Later scenarios add their maps to
 // the table in sim_maps.cpp. Empty function for an unknown name.
 std::function<mapbuilder()> sim_named_map(const std::string& name);
 
@@ -91,8 +92,8 @@ std::function<mapbuilder()> sim_named_map(const std::string& name);
 //   connected N              netplayercount (default 1)
 //   skill N / level N / volume N / matchmode N
 //   tics N                   tics to run (default: the longest input list)
-//   actors 1                 map sprites set up as at level entry and scripted
-//                            actors run by a stand-in pass after every tic
+//   actors 1                 scripted standing objects run by a stand-in pass
+//                            after every tic (the actor passes run in the tic)
 //   input P COUNT TURN HORIZ XVEL YVEL BUTTONS
 //                            COUNT more tics of player P with this record
 //                            (BUTTONS in hex, 0x optional)

@@ -34,6 +34,27 @@ mapbuilder water_map() {
     return b;
 }
 
+// A room, a ceiling door to the east (lotag 20, speed 64, shut), a second
+// room, a secret sector and an exit sector, in a row along x.
+mapbuilder doors_map() {
+    mapbuilder b;
+    const mappoint room1[] = {{0, 0}, {4096, 0}, {4096, 1024}, {4096, 3072}, {4096, 4096}, {0, 4096}};
+    b.add_sector(room1, 0, -16384);
+    int door = b.add_sector(mapbuilder::rect(4096, 1024, 4608, 3072), 0, 0);
+    b.sector(door).lotag = 20;
+    b.sector(door).extravalue = 64;
+    const mappoint room2[] = {{4608, 0}, {6656, 0}, {6656, 4096}, {4608, 4096}, {4608, 3072}, {4608, 1024}};
+    b.add_sector(room2, 0, -16384);
+    int secret = b.add_sector(mapbuilder::rect(6656, 0, 7680, 4096), 0, -16384);
+    b.sector(secret).lotag = 32767;
+    int exit = b.add_sector(mapbuilder::rect(7680, 0, 8704, 4096), 0, -16384);
+    b.sector(exit).lotag = -1;
+    b.link_portals();
+    b.set_start(2048, 2048, -8192, 0);
+    add_starts_east(b, 0, 2048, 2048, -8192);
+    return b;
+}
+
 // Five rooms of different kinds (actor_world_map) with forty of the demo
 // script's actors: drones, beacons, orbs and rovers.
 mapbuilder actors_map() {
@@ -53,6 +74,7 @@ const namedmap maps[] = {
     {"demo", build_demo_map},
     {"room", room_map},
     {"water", water_map},
+    {"doors", doors_map},
     {"actors", actors_map},
 };
 }  // namespace

@@ -45,6 +45,10 @@ extern int32_t clip2dleft, clip2dtop, clip2dright, clip2dbottom;
 // Sets the view window (inclusive, clamped to the frame) and the default aspect.
 void set_view_window(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void set_view_aspect(int32_t range, int32_t yaspect);
+// Closes the view columns left of x1 and from x2 on (view-relative) for every
+// view until the window is set again: a view turned a quarter shows only the
+// middle of its square.
+void close_view_columns_outside(int32_t x1, int32_t x2);
 // Fills the view window with colour 0, then polls input. Only once a frame is bound.
 void clear_view_window();
 

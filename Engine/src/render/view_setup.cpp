@@ -59,6 +59,11 @@ void set_view_window(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     set_view_aspect((int32_t)(range > MAXASPECT ? MAXASPECT : range), 78643);
 }
 
+void close_view_columns_outside(int32_t x1, int32_t x2) {
+    for (int32_t i = 0; i < viewwidth && viewleft + i < MAXXDIM; i++)
+        if (i < x1 || i >= x2) columnstarttop[viewleft + i] = 1, columnstartbottom[viewleft + i] = 0;
+}
+
 void set_view_aspect(int32_t range, int32_t yaspect) {
     viewrange = clamp_i(range, MINASPECT, MAXASPECT);
     viewyaspect = clamp_i(yaspect, MINASPECT, MAXASPECT);

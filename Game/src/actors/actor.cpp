@@ -106,6 +106,10 @@ void interp_save_previous() {
 void interp_reset() {
     interpcount = 0;
     interpkeep = 0;
+    // a level starts from a clean list: nothing of an earlier level lingers in the unused slots
+    memset(interpaddrs, 0, sizeof interpaddrs);
+    memset(interpprev, 0, sizeof interpprev);
+    memset(interpsaved, 0, sizeof interpsaved);
 }
 
 void interp_track_sector_walls(int16_t sprite) {

@@ -17,8 +17,6 @@ struct hud_hooks {
     const inputrec* (*tic_input)(int32_t player);   // ticinputs[player]; null: no turn
     const char* (*user_map_name)();             // usermapname; null: ""
     // ---- calls at their written places ----
-    void (*draw_player_view_border)();          // the view border when redrawborder asks (player view)
-    void (*apply_view_window_size)();           // view window from the screen size (player view)
     void (*run_chat_frame)();                   // chat line while typing (local keys)
     void (*run_console_keys)();                 // console keys (console)
     void (*run_menu_frame)();                   // the menus' frame (menu engine)

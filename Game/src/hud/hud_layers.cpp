@@ -11,6 +11,7 @@
 #include "render/screen.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
+#include "view/view.h"
 
 int32_t statusbarwidth = 640, statusbarheight = 480, crosshairwidth = 640, crosshairheight = 480,
         fragbarwidth = 640, fragbarheight = 480, messageswidth = 640, messagesheight = 480, menuwidth = 640,
@@ -266,6 +267,7 @@ void hud_install_display_hooks() {
     h.layerpreset[LAYER_MESSAGES] = &messagespreset;
     h.layerpreset[LAYER_MENU] = &menupreset;
     h.hud_update_layouts = hud_update_layouts;
+    h.apply_view_window_size = apply_view_window_size;
     h.console_open = hud_console_open;
     display_set_hooks(h);
 }

@@ -26,6 +26,7 @@
 #include "sim/ticrunner.h"
 #include "tables.h"
 #include "timer.h"
+#include "view/view.h"
 #include "world.h"
 
 uint8_t helppage = 0;
@@ -229,7 +230,7 @@ void draw_frame_overlays(int32_t ratio) {
                 inputsampling = 1;
                 timerclock = lastticclock;
             }
-            if (hudhooks.apply_view_window_size) hudhooks.apply_view_window_size();
+            apply_view_window_size();
         }
         return;
     }

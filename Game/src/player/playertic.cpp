@@ -21,7 +21,9 @@
 #include "hud/statusbar.h"
 #include "net/mmulti.h"
 #include "net/netgame.h"
+#include "player/items.h"
 #include "player/player_hooks.h"
+#include "player/weapons.h"
 #include "script/interp_hooks.h"
 #include "script/script_data.h"
 #include "sectors/sectorops.h"
@@ -741,9 +743,9 @@ void process_player_tic(int16_t p) {
         pl.velx = pl.vely = 0;
         pl.lookangle = 0;
         pl.viewroll = 0;
-        if (hook_player_item_timers) hook_player_item_timers(p);
+        tick_player_item_timers(p);
         if (pl.heldweapon != 10) return;
-        if (hook_player_weapon_sequence) hook_player_weapon_sequence(p);
+        run_player_weapon_sequence(p);
         return;
     }
 
@@ -888,7 +890,7 @@ void process_player_tic(int16_t p) {
 
     // 30: the delayed weapon
     if (pl.weaponswitchdelay > 0 && --pl.weaponswitchdelay == 0) {
-        if (hook_give_player_weapon) hook_give_player_weapon(p, pl.pendingweapon);
+        give_player_weapon(p, pl.pendingweapon);
         if (pl.pendingweapon == 11) pl.altweaponbits |= 0x800;
         else if (pl.pendingweapon == 6) pl.altweaponbits &= (uint16_t)~0x800;
         return;
@@ -896,7 +898,7 @@ void process_player_tic(int16_t p) {
 
     // 31-32
     if (pl.stompcounter > 0) run_stomp(p);
-    if (hook_player_item_timers && hook_player_item_timers(p)) return;
+    if (tick_player_item_timers(p)) return;
     if (pl.weaponchange == -9) {
         if (pl.lastweapon >= 0) {
             pl.weaponchange = 10;
@@ -907,5 +909,5 @@ void process_player_tic(int16_t p) {
     } else if (pl.weaponchange != 0) {
         pl.weaponchange--;
     }
-    if (hook_player_weapon_sequence) hook_player_weapon_sequence(p);
+    run_player_weapon_sequence(p);
 }

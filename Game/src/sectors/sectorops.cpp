@@ -5,6 +5,7 @@
 #include "sectors/sectorops.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "actors/actor.h"
@@ -355,6 +356,10 @@ void operate_type(int s, int sprite, int type) {
 
 void clear_floor_ceiling_animations() {
     movercount = 0;
+    memset(moversector, 0, sizeof moversector);
+    memset(moverpointer, 0, sizeof moverpointer);
+    memset(movergoal, 0, sizeof movergoal);
+    memset(moverspeed, 0, sizeof moverspeed);
     skipsectorsound = 0;
 }
 

@@ -22,6 +22,7 @@
 #include "sim/prediction.h"
 #include "tables.h"
 #include "timer.h"
+#include "view/view.h"
 #include "world.h"
 
 const char* const gamefuncnames[NUMGAMEFUNCTIONS] = {
@@ -61,7 +62,6 @@ constexpr int32_t TURNUNIT = 64, LOOKUNIT = 186;
 constexpr int32_t QUOTE_MOUSEAIM_OFF = 44;   // 45: on
 constexpr int32_t QUOTE_AUTOAIM = 103;
 
-controls_hooks hooks{};
 
 // Previous device states, for presses and releases.
 uint32_t prevmousebuttons = 0;
@@ -121,9 +121,7 @@ int32_t sine(int32_t angle) { return sinelookup[angle & 2047]; }
 
 int32_t console_is_open() { return display_console_open(); }
 
-void apply_view_window() {
-    if (hooks.apply_view_window_size) hooks.apply_view_window_size();
-}
+void apply_view_window() { apply_view_window_size(); }
 }  // namespace
 
 void controls_set_devices(const controls_devices& d) {
@@ -131,7 +129,6 @@ void controls_set_devices(const controls_devices& d) {
     devices.read_joystick = d.read_joystick ? d.read_joystick : default_read_joystick;
 }
 
-void controls_set_hooks(const controls_hooks& h) { hooks = h; }
 
 int32_t input_function_active(int32_t n) {
     if (n < 0 || n >= NUMGAMEFUNCTIONS) return 0;

@@ -96,13 +96,6 @@ struct controls_devices {
 };
 void controls_set_devices(const controls_devices& devices);   // a null member restores the default
 
-// Calls into modules that do not exist yet, at their written places; a null
-// member is skipped.
-struct controls_hooks {
-    void (*apply_view_window_size)();   // the player view: view window from the screen size
-};
-void controls_set_hooks(const controls_hooks& hooks);
-
 int32_t input_function_active(int32_t n);
 void input_bind_function_keys(int32_t n, int32_t key1, int32_t key2);
 void input_clear_function(int32_t n);

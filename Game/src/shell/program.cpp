@@ -41,13 +41,13 @@
 #include "shell/gameoptions.h"
 #include "shell/levelentry_shell.h"
 #include <strings.h>
+#include "view/view.h"
 #include "world.h"
 
 void (*exithook)() = nullptr;
 int16_t levelentered = -1;
 uint32_t programcrc = 0;
 char supportaddress[128] = "the project's issue tracker";
-uint8_t localmodebits = 0;
 int quitexitcode = 0;
 
 namespace {
@@ -144,15 +144,18 @@ uint32_t compute_program_crc(const char* argv0) {
     return crc;
 }
 
-void draw_start_view(int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector) {
-    render_view(x, y, z, angle, 100, sector);
-    render_sprites_and_masks();
-    // the start view covers the whole screen: the status bar is drawn whole every frame
-    redrawstatusbar = 1;
-    draw_frame_overlays(65536);
-    if (tilewidth[EMBLEMTILE] > 0)
-        show_screen_sprite(292 << 16, 28 << 16, 32768, 0, EMBLEMTILE, 0, 0, SS_DESIGNSPACE | SS_NOVIEWCLIP, 0, 0,
-                           framewidth - 1, frameheight - 1);
+void draw_game_frame(int32_t ratio) {
+    draw_player_view(viewedplayer, ratio);
+    draw_frame_overlays(ratio);
+}
+
+int32_t frame_smoothing_ratio() {
+    const playerrec& me = playertab[myconnectindex];
+    if (gameoptions.gameplayercount < 2 && gameoptions.demomode != 2 && ((me.modebits & MODE_MENU) || helppage))
+        return 65536;
+    const int64_t ticks = ticclockticks() > 0 ? ticclockticks() : 1;
+    const int64_t r = (((int64_t)timerclock - lastticclock) * 65536 + tick_fraction()) / ticks;
+    return (int32_t)(r < 0 ? 0 : r > 65536 ? 65536 : r);
 }
 
 void set_start_video_mode(int32_t width, int32_t height) {
@@ -187,28 +190,11 @@ void read_fullscreen_setting() {
     scriplib_free_handle(h);
 }
 
-void draw_frame() {
-    int32_t x, y, z;
-    int16_t angle, sector;
-    local_player_camera(&x, &y, &z, &angle, &sector);
-    clear_view_window();
-    draw_start_view(x, y, z, angle, sector);
-    finish_frame();   // presents the frame and handles pending events
-}
 }  // namespace
 
 void enter_first_level() {
     start_new_game(0, 0, (uint8_t)gameoptions.skill);
     begin_level(MODE_LEVELRUNNING);
-}
-
-void local_player_camera(int32_t* x, int32_t* y, int32_t* z, int16_t* angle, int16_t* sector) {
-    const playerrec& p = playertab[myconnectindex];
-    *x = p.locx;
-    *y = p.locy;
-    *z = p.locz;
-    *angle = p.angle;
-    *sector = p.cursector;
 }
 
 int program_main(int argc, char** argv) {
@@ -274,18 +260,27 @@ int program_main(int argc, char** argv) {
     enter_first_level();
     startmode = 0;
 
-    localmodebits = MODE_LEVELRUNNING;
-    // Tics run from the local controls; the view shows the local player's
-    // place until the player view exists.
+    // The frame loop: tics from the local controls, then the viewed player's
+    // view between the last two tics and the HUD over it.
     lastticclock = timerclock;
-
     for (;;) {
-        if (interrupted) localmodebits |= MODE_QUIT;
-        if (localmodebits & MODE_QUIT) quit_program(" ");
+        playerrec& me = playertab[myconnectindex];
+        if (interrupted) me.modebits |= MODE_QUIT;
+        if (me.modebits & MODE_QUIT) quit_program(" ");
         poll_timer();
         net_sample_and_send_input();
-        run_pending_tics();
-        draw_frame();   // presenting also handles the pending events
-        if (keystate[0x01]) localmodebits |= MODE_QUIT;   // Escape, until the menus exist
+        if ((me.modebits & MODE_LEVELRUNNING) &&
+            (gameoptions.demomode == 2 || gameoptions.gameplayercount > 1 || (!(me.modebits & MODE_MENU) && !helppage)))
+            if (run_pending_tics()) continue;   // a saved game was loaded: draw from the next pass
+        if (me.modebits & (MODE_LEVELENDED | MODE_RESTART)) {
+            // the next level (or the same again); the statistics screens are still to come
+            inputsampling = 0;
+            if (netplayercount > 1) me.modebits = MODE_LEVELRUNNING;
+            begin_level(me.modebits);
+            continue;
+        }
+        draw_game_frame(frame_smoothing_ratio());
+        finish_frame();   // presents the frame and handles pending events
+        if (keystate[0x01]) me.modebits |= MODE_QUIT;   // Escape, until the menus exist
     }
 }

@@ -11,7 +11,6 @@ extern void (*exithook)();
 extern int16_t levelentered;
 extern uint32_t programcrc;
 extern char supportaddress[128];
-extern uint8_t localmodebits;   // the local player's mode bits until player records exist
 
 extern int quitexitcode;   // 1 once an error decided the quit
 // quit_program for an end caused by an error: the same orderly path, exit status 1.
@@ -31,15 +30,14 @@ bool file_is_accessible(const char* path);
 void read_file_in_chunks(int fd, void* buffer, size_t count);
 // Installs the shell's fatal_error_exit and quit_program behaviour and the console log.
 void install_shell_hooks();
-// Tile of the emblem drawn in the corner of the view until the status bar exists.
-inline constexpr int16_t EMBLEMTILE = 12;
-// What each frame shows until the player view exists: the map from a fixed
-// camera (3D view, sprites and masked walls), and the emblem over it.
-void draw_start_view(int32_t x, int32_t y, int32_t z, int16_t angle, int16_t sector);
 // Until the menus exist: a new game entered on the data set's first level
 // through the level entry (the remap tables are read before).
 void enter_first_level();
-// Where the view stands until the player view exists: the local player's place.
-void local_player_camera(int32_t* x, int32_t* y, int32_t* z, int16_t* angle, int16_t* sector);
+// One frame's picture: the viewed player's view at the smoothing ratio
+// (0..65536 between the last two tics) and the HUD over it.
+void draw_game_frame(int32_t ratio);
+// The frame loop's smoothing ratio: the part of a tic since the last one ran,
+// or a whole tic while a single-player game stands under the menu or help.
+int32_t frame_smoothing_ratio();
 // CRC-32 of the running program's file, 0 when it cannot be read.
 uint32_t compute_program_crc(const char* argv0);

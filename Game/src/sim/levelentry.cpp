@@ -29,6 +29,7 @@
 #include "shell/levelentry_shell.h"
 #include "shell/program.h"
 #include "sim/newgame.h"
+#include "sound/soundglue.h"
 #include "sim/waiting_calls.h"
 #include "tiles.h"
 #include "timer.h"
@@ -154,7 +155,7 @@ void begin_level(uint8_t flags) {
     gameoptions.friendlyfire = gameoptions.friendlyfiresel;
     if (!(flags & LEVEL_DEMOPLAYBACK)) gameoptions.demomode = gameoptions.recorddemo == 2 ? 0 : gameoptions.recorddemo;
 
-    call_quiet_sound_for_level();
+    quiet_sound_for_level();
 
     const int32_t screensize = gameoptions.screensize;
     gameoptions.screensize = 0;
@@ -234,7 +235,7 @@ void begin_level(uint8_t flags) {
 }
 
 void precache_level_sounds_and_tiles() {
-    call_precache_level_sounds();
+    precache_level_sounds();
     precache_fixed_tiles();
     for (int w = 0; w < wallcount; w++) {
         const wallrec& wl = walltab[w];

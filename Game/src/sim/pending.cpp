@@ -16,18 +16,13 @@ void net_receive_game_packets() {}
 void predict_local_player_tic() {}
 int load_saved_game(int32_t) { return -1; }
 int save_game(int32_t) { return -1; }
-void draw_player_view(int16_t, int32_t) {}
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
-void process_player_action_keys(int16_t) {}
-void check_player_sector_and_use(int16_t) {}
-void wake_dormant_actors() {}
 void tick_projectiles() {}
 void tick_transporters() {}
 void tick_player_sprites() {}
 void tick_falling_objects() {}
 void tick_effect_sprites() {}
-void tick_actors() {}
 void tick_sector_effectors() {}
 void tick_standing_objects() {}
 void tick_ambient_sprites() {}

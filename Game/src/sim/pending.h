@@ -13,18 +13,13 @@ void net_receive_game_packets();                     // game packets: drain and 
 void predict_local_player_tic();                     // local prediction: one tic from the ring
 int load_saved_game(int32_t slot);                   // saved games: 0 loaded; the stub: -1 (nothing loaded)
 int save_game(int32_t slot);                         // saved games: 0 saved; the stub: -1
-void draw_player_view(int16_t player, int32_t ratio);   // player view (the save thumbnail into tile 9215)
 void finish_demo_recording();                        // demos: closes a demo being recorded
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
-void process_player_action_keys(int16_t player);     // action keys
-void check_player_sector_and_use(int16_t player);    // sector checks and the use action
-void wake_dormant_actors();                          // list 2
 void tick_projectiles();                             // list 4
 void tick_transporters();                            // list 9
 void tick_player_sprites();                          // list 10
 void tick_falling_objects();                         // list 12
 void tick_effect_sprites();                          // list 5
-void tick_actors();                                  // list 1
 void tick_sector_effectors();                        // list 3
 void tick_standing_objects();                        // list 6
 void tick_ambient_sprites();                         // list 11

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "actors/actor.h"
+#include "actors/actorpass.h"
 #include "engine_hooks.h"
 #include "fixmath.h"
 #include "geometry.h"
@@ -17,6 +18,7 @@
 #include "player/player.h"
 #include "script/script_data.h"
 #include "sectors/animwalls.h"
+#include "player/actionkeys.h"
 #include "player/playertic.h"
 #include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
@@ -25,6 +27,7 @@
 #include "sim/prediction.h"
 #include "tables.h"
 #include "tiles.h"
+#include "view/view.h"
 #include "world.h"
 
 inputrec ticinputs[16];

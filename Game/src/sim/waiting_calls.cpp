@@ -4,23 +4,22 @@
 
 #include "player/player.h"
 #include "sound/soundglue.h"
+#include "view/view.h"
 
 // ---- sector operations ----
 void call_reset_sector_operation_state() {}          // gameendflag (effector pass)
 
 // ---- sound and music ----
 void call_wait_for_skill_sound() {}                  // skillsound wait, skillsound = -1
-void call_quiet_sound_for_level() { quiet_sound_for_level(); }
-void call_precache_level_sounds() { precache_level_sounds(); }
 void call_soundtrack_halt() {}                       // soundtrack_halt
 void call_start_level_music(int32_t) {}              // start_music_track(volumesongs[...])
 
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t) {}   // show_episode_end_and_level_stats
 void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the three animations
-void call_apply_view_window_size() {}                // apply_view_window_size
-void call_draw_view_border() {}                      // draw_view_border
-void call_reset_view_state() {}                      // drawingsecondaryview, viewscreensprite
+void call_apply_view_window_size() { apply_view_window_size(); }
+void call_draw_view_border() { draw_view_border(); }
+void call_reset_view_state() { reset_view_state(); }
 
 // ---- demos and network ----
 void call_start_demo_recording() {}                  // start_demo_recording

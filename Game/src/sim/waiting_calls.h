@@ -13,11 +13,6 @@ void call_reset_sector_operation_state();
 // ---- sound and music ----
 // Waits until the skill-choice sound has finished; then no skill sound.
 void call_wait_for_skill_sound();
-// Stops every voice, lowers the fixed sound and remote-sound locks to 199,
-// switches the echo off and frees its buffer.
-void call_quiet_sound_for_level();
-// Sound precache of every defined sound not yet cached (network kept alive).
-void call_precache_level_sounds();
 void call_soundtrack_halt();
 void call_start_level_music(int32_t songindex);
 

@@ -1,0 +1,267 @@
+// The player tic and the action keys through the harness: walking, jumping,
+// crouching, falling, armour, friction, death without a sector; the use key
+// opening a door once per press, secrets counted once and exits ending the
+// level.
+#include <gtest/gtest.h>
+
+#include "geometry.h"
+#include "player/actionkeys.h"
+#include "player/player.h"
+#include "player/playertic.h"
+#include "script/interp_hooks.h"
+#include "script/script_data.h"
+#include "sectors/sectorops.h"
+#include "shell/controls.h"
+#include "shell/gameoptions.h"
+#include "sim/ticrunner.h"
+#include "sim_harness.h"
+#include "world.h"
+
+namespace {
+
+void start(const char* map, int players = 1) {
+    simsetup s;
+    s.map = sim_named_map(map);
+    s.players = players;
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+}
+
+inputrec move(int16_t x, int16_t y, uint32_t buttons = 0) {
+    inputrec r{};
+    r.xvel = x;
+    r.yvel = y;
+    r.buttons = buttons;
+    return r;
+}
+
+// The eye height the player settles at on a flat floor (before any input).
+int32_t settled_eye(int32_t floorz) {
+    sim_run(10);
+    EXPECT_EQ(playertab[0].onground, 1);
+    return playertab[0].locz - floorz;
+}
+
+int health() { return spritetab[playertab[0].spriteindex].extravalue; }
+
+}  // namespace
+
+TEST(PlayerTic, WalkingMovesAlongTheInputAndStopsWhenReleased) {
+    struct row { int16_t x, y; int dirx, diry; };
+    for (row r : {row{2560, 0, 1, 0}, row{-2560, 0, -1, 0}, row{0, 2560, 0, 1}, row{0, -2560, 0, -1}}) {
+        start("room");
+        sim_run(5);
+        int32_t x0 = playertab[0].locx, y0 = playertab[0].locy;
+        sim_set_inputs([&](int tic, int) { return tic < 15 ? move(r.x, r.y) : inputrec{}; });
+        sim_run(10);
+        int32_t dx = playertab[0].locx - x0, dy = playertab[0].locy - y0;
+        EXPECT_GT(dx * r.dirx + dy * r.diry, 600) << r.x << "," << r.y;
+        EXPECT_EQ(dx * r.diry - dy * r.dirx, 0);   // nothing sideways
+        sim_run(40);
+        EXPECT_EQ(playertab[0].velx, 0);
+        EXPECT_EQ(playertab[0].vely, 0);
+        int32_t xs = playertab[0].locx;
+        sim_run(5);
+        EXPECT_EQ(playertab[0].locx, xs);   // stopped dead
+        EXPECT_EQ(spritetab[playertab[0].spriteindex].locx, playertab[0].locx);
+    }
+}
+
+TEST(PlayerTic, WallsStopTheWalkInsideTheRoom) {
+    start("room");
+    sim_set_inputs([](int, int) { return move(2560, 1200); });
+    sim_run(120);
+    EXPECT_LT(playertab[0].locx, 4096);
+    EXPECT_LT(playertab[0].locy, 4096);
+    EXPECT_GT(playertab[0].locx, 3800);   // pressed against the east wall
+    EXPECT_GT(playertab[0].locy, 3800);   // slid along it into the corner
+    EXPECT_EQ(playertab[0].cursector, 0);
+}
+
+TEST(PlayerTic, JumpRisesAndComesBackToStandingHeight) {
+    start("room");
+    int32_t stand = settled_eye(0);
+    sim_set_inputs([](int tic, int) { return tic == 10 ? move(0, 0, BIT_JUMP) : inputrec{}; });
+    int32_t top = 0;
+    bool left = false;
+    for (int t = 0; t < 40; t++) {
+        sim_run(1);
+        int32_t h = playertab[0].locz;
+        if (h < stand) left = true;
+        if (h - 0 < top) top = h;
+    }
+    EXPECT_TRUE(left);
+    EXPECT_LT(top, stand - 4096);   // a real jump
+    EXPECT_EQ(playertab[0].jumpcounter, 0);
+    EXPECT_EQ(playertab[0].onground, 1);
+    EXPECT_NEAR(playertab[0].locz, stand, 256);
+}
+
+TEST(PlayerTic, CrouchingLowersTheEye) {
+    start("room");
+    int32_t stand = settled_eye(0);
+    sim_set_inputs([](int, int) { return move(0, 0, BIT_CROUCH); });
+    sim_run(6);
+    EXPECT_GT(playertab[0].locz, stand + 2048);
+    sim_set_inputs(nullptr);
+    sim_run(12);
+    EXPECT_NEAR(playertab[0].locz, stand, 256);
+}
+
+TEST(PlayerTic, ArmourTakesItsShareOfALoss) {
+    // armour 10, a loss of 40 and a draw with r mod 30 = 0: armour 2, health down 32;
+    // armour 3: armour 0 and health down 37
+    struct row { int armour, wantarmour, wantloss; };
+    for (row r : {row{10, 2, 32}, row{3, 0, 37}}) {
+        start("room");
+        sim_run(5);
+        playerrec& pl = playertab[0];
+        pl.armour = (int16_t)r.armour;
+        pl.lasthealth = 100;
+        spritetab[pl.spriteindex].extravalue = 60;
+        // the first draw of the tic gives a value with r mod 30 = 0
+        uint32_t st = 0;
+        while ((((st * 27584621u + 1u) >> 16) % 30) != 0) st++;
+        gamerandstate = st;
+        ticinputs[0] = inputrec{};
+        process_player_tic(0);
+        EXPECT_EQ(pl.armour, r.wantarmour);
+        EXPECT_EQ(health(), 100 - r.wantloss);
+        EXPECT_EQ(pl.lasthealth, 100 - r.wantloss);
+    }
+}
+
+TEST(PlayerTic, FallThresholds) {
+    struct row { int fallcounter; const char* map; bool dies; bool hurt; };
+    // the landing tic counts one more tic of fast falling first: 61 lands at 62
+    for (row r : {row{61, "room", false, true}, row{62, "room", true, true}, row{8, "room", false, false},
+                  row{70, "water", false, false}}) {
+        SCOPED_TRACE(r.fallcounter);
+        start(r.map);
+        sim_run(5);
+        playerrec& pl = playertab[0];
+        if (std::string(r.map) == "water") {   // over the pool, lotag 1
+            pl.locx = 5000;
+            pl.locy = 2048;
+            find_point_sector(pl.locx, pl.locy, &pl.cursector);
+            ASSERT_EQ(sectortab[pl.cursector].lotag, 1);
+        }
+        pl.fallcounter = (uint8_t)r.fallcounter;
+        pl.locz = sectortab[pl.cursector].floorheight - 10240 - 6000;
+        pl.velz = 6000;
+        pl.onground = 0;
+        int before = health();
+        ticinputs[0] = inputrec{};
+        process_player_tic(0);
+        EXPECT_EQ(health() < 1, r.dies);
+        EXPECT_EQ(health() < before, r.hurt);
+    }
+}
+
+TEST(PlayerTic, VelocitiesJustBelowTheStopThresholdStopDead) {
+    start("room");
+    sim_run(5);
+    playerrec& pl = playertab[0];
+    // after friction: 2047 and 2047 stop; 2048 keeps both
+    int64_t f = runningspeed;
+    auto before_friction = [&](int32_t v) { return (int32_t)(((int64_t)v << 16) / f) + 1; };
+    for (int32_t target : {2047, 2048}) {
+        pl.velx = before_friction(target);
+        pl.vely = before_friction(100);
+        int32_t vx = (int32_t)(((int64_t)pl.velx * f) >> 16);
+        ASSERT_EQ(vx, target);
+        ticinputs[0] = inputrec{};
+        process_player_tic(0);
+        if (target == 2047) {
+            EXPECT_EQ(pl.velx, 0);
+            EXPECT_EQ(pl.vely, 0);
+        } else {
+            EXPECT_NE(pl.velx, 0);
+            EXPECT_NE(pl.vely, 0);
+        }
+    }
+}
+
+TEST(PlayerTic, NoSectorKillsOnceUnlessWalkingThroughWalls) {
+    for (bool noclip : {false, true}) {
+        start("room");
+        sim_run(5);
+        hook_script_noclipping = noclip ? +[]() { return true; } : nullptr;
+        playertab[0].cursector = -1;
+        ticinputs[0] = inputrec{};
+        process_player_tic(0);
+        EXPECT_EQ(health() < 1, !noclip);
+        reset_script_hooks();
+    }
+}
+
+TEST(ActionKeys, ItemsAndHolster) {
+    start("room");
+    sim_run(5);
+    playerrec& pl = playertab[0];
+    spritetab[pl.spriteindex].extravalue = 40;
+    pl.firstaid = 80;
+    ticinputs[0] = move(0, 0, BIT_MEDKIT);
+    process_player_action_keys(0);
+    EXPECT_EQ(health(), maxplayerhealth);
+    EXPECT_EQ(pl.firstaid, 80 - (maxplayerhealth - 40));
+    EXPECT_EQ(pl.curinvitem, 1);
+    process_player_action_keys(0);   // still held: no new press
+    EXPECT_EQ(pl.firstaid, 80 - (maxplayerhealth - 40));
+
+    // holster: weapon 1 in hand goes away, and comes back from -9
+    ticinputs[0] = inputrec{};
+    process_player_action_keys(0);
+    pl.weaponchange = 0;
+    pl.weaponframe = 0;
+    pl.heldweapon = 1;
+    ticinputs[0] = move(0, 0, BIT_HOLSTER);
+    process_player_action_keys(0);
+    EXPECT_EQ(pl.weaponholstered, 1);
+    EXPECT_EQ(pl.weaponchange, -1);
+    ticinputs[0] = inputrec{};
+    process_player_action_keys(0);
+    pl.weaponchange = -9;
+    ticinputs[0] = move(0, 0, BIT_HOLSTER);
+    process_player_action_keys(0);
+    EXPECT_EQ(pl.weaponholstered, 0);
+    EXPECT_EQ(pl.weaponchange, 10);
+
+    // inventory right from nothing: the first held item
+    ticinputs[0] = inputrec{};
+    process_player_action_keys(0);
+    pl.curinvitem = 0;
+    pl.firstaid = 0;
+    pl.jetpack = 5;
+    ticinputs[0] = move(0, 0, BIT_INVENTORY_RIGHT);
+    process_player_action_keys(0);
+    EXPECT_EQ(pl.curinvitem, 4);
+    EXPECT_EQ(pl.invbartimer, 52);
+}
+
+TEST(ActionKeys, UseOpensTheDoorOncePerPressThenSecretAndExit) {
+    start("doors");
+    gameoptions.gamevolume = 0;
+    gameoptions.gamelevel = 5;
+    gameoptions.returnlevel = 0;
+    // walk to the shut door, hold the open key, wait, walk through to the exit
+    sim_set_inputs([](int tic, int) {
+        if (tic < 30) return move(2560, 0);
+        if (tic < 40) return move(0, 0, BIT_OPEN);
+        if (tic < 110) return inputrec{};
+        return move(2560, 0);
+    });
+    sim_run(30);
+    EXPECT_LT(playertab[0].locx, 4096);   // the shut door stopped the walk
+    sim_run(10);
+    const int door = 1;
+    EXPECT_NE(sectortab[door].lotag & SECTOR_OPEN, 0);   // opened once, not toggled by the held key
+    sim_run(70);
+    EXPECT_EQ(sectortab[door].ceilheight, -16384);
+    sim_run(60);
+    EXPECT_GT(playertab[0].locx, 7680);
+    EXPECT_EQ(playertab[0].secretsfound, 1);   // counted once
+    EXPECT_EQ(sectortab[3].lotag, 0);
+    EXPECT_EQ(playertab[0].modebits & MODE_LEVELENDED, MODE_LEVELENDED);
+    EXPECT_EQ(gameoptions.gamelevel, 0);   // past level 5 of the first volume: level 0
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
