@@ -72,7 +72,7 @@ void run_actors(const uint8_t* data, size_t size) {
     check(check_sprite_lists() == 0);
     for (int tic = 0; tic < RUNTICS; tic++) {
         ticinputs[0].buttons = seed * (uint32_t)(tic + 1);
-        run_scripted_actor_pass();
+        run_actor_world_tic();
         check(check_sprite_lists() == 0);
     }
 }

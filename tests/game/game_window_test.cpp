@@ -1,7 +1,8 @@
 // The real program in a real window: vask3d runs on the generated demo data
-// under a private Xvfb, and a screenshot of its window must show, pixel for
-// pixel, the frame that the same drawing code produces here in memory, seen
-// through the game's palette. Skips only when Xvfb is not installed.
+// (its level held still) under a private Xvfb, and a screenshot of its window
+// must show, pixel for pixel, the frame that the same drawing code produces
+// here in memory, seen through the game's palette. Skips only when Xvfb is
+// not installed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "tiles.h"
 #include "view/view.h"
 #include "world.h"
+#include "still_demo.h"
 #include "xvfb_util.h"
 
 using namespace xvfbtest;
@@ -94,7 +96,8 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string err;
-    ASSERT_TRUE(write_demo_data(dir.string(), &err)) << err;
+    // the demo level held still, so every tic shows the same picture
+    ASSERT_TRUE(stilldemo::write_still_demo_data(dir.string(), &err)) << err;
     // the title screens off, every other setting at its default
     std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";
     std::vector<uint32_t> want = expected_frame(dir);

@@ -1,5 +1,5 @@
 // The demo data set's actors run through the simulation harness with the
-// stand-in actor pass: rovers walk and animate, every actor keeps to its lists
+// game's actor passes: rovers walk and animate, every actor keeps to its lists
 // tic after tic, and the same inputs give the same world hashes.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(InterpSim, RoversWalkAndAnimateOnTheDemoMaps) {
         simsetup setup;
         setup.map = sim_named_map(s.map);
         ASSERT_EQ(sim_start(setup), 0) << simerror;
-        setup_map_sprites();
+        wake_all_dormant();
         simaftertic = [] {
             run_scripted_actor_pass();
             ASSERT_EQ(check_sprite_lists(), 0);
@@ -76,11 +76,16 @@ TEST(InterpSim, TheSameInputsGiveTheSameHashes) {
         ASSERT_EQ(sim_run_script(s, &a), 0) << simerror;
         ASSERT_EQ(sim_run_script(s, &b), 0) << simerror;
         EXPECT_EQ(a, b);
-        // the actors change the world: a run without them hashes differently
-        s.actors = 0;
-        std::vector<uint64_t> c;
-        ASSERT_EQ(sim_run_script(s, &c), 0) << simerror;
-        EXPECT_NE(a.back(), c.back());
+        // the actors change the world: the same run with every actor taken
+        // out before the first tic hashes differently
+        simsetup setup;
+        setup.map = sim_named_map(s.map);
+        ASSERT_EQ(sim_start(setup), 0) << simerror;
+        for (int list : {1, 2})
+            while (statlisthead[list] >= 0) remove_sprite(statlisthead[list]);
+        sim_set_input_table(s.inputs);
+        sim_run(s.tics);
+        EXPECT_NE(a.back(), simhashes.back());
     }
 }
 

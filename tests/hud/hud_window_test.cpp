@@ -1,5 +1,5 @@
 // The HUD in the real program's window: vask3d runs on the generated demo data
-// under a private Xvfb at 640 x 480 and at 1920 x 1080, and its screenshot must
+// (its level held still) under a private Xvfb at 640 x 480 and at 1920 x 1080, and its screenshot must
 // equal, pixel for pixel, the frame drawn here in memory by the same code; the
 // status bar lies on its layer's rectangle (bottom, centred, its preset's
 // size). Skips only when Xvfb is not installed.
@@ -27,6 +27,7 @@
 #include "tiles.h"
 #include "view/view.h"
 #include "world.h"
+#include "still_demo.h"
 #include "xvfb_util.h"
 
 using namespace xvfbtest;
@@ -101,7 +102,8 @@ void run_at(int w, int h) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string err;
-    ASSERT_TRUE(write_demo_data(dir.string(), &err)) << err;
+    // the demo level held still, so every tic shows the same picture
+    ASSERT_TRUE(stilldemo::write_still_demo_data(dir.string(), &err)) << err;
     drawn want;
     std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";   // no title screens
     ASSERT_TRUE(draw_in_memory(dir, w, h, want)) << "the demo data did not load in process";

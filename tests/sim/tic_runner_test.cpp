@@ -53,9 +53,12 @@ TEST_F(TicRunner, RandomStateAndCountersAdvancePerTicAndStopWhilePaused) {
         uint32_t randafter10;
     };
     const pausecase cases[] = {{0, lcg_steps(17, 10)}, {1, 17}};
+    // a room without actors: the tic itself draws one number, the passes none
+    simsetup s;
+    s.map = sim_named_map("room");
     for (const pausecase& c : cases) {
         SCOPED_TRACE(c.paused);
-        start();
+        start(s);
         gameoptions.gamepaused = c.paused;
         sim_run(10);
         EXPECT_EQ(gamerandstate, c.randafter10);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "actors/actor.h"
+#include "actors/actorpass.h"
 #include "actors/spawn.h"
 #include "geometry.h"
 #include "net/mmulti.h"
@@ -198,20 +199,18 @@ int16_t nearest_player(int16_t sprite, int32_t* distance) {
 }
 
 void run_scripted_actor_pass() {
-    for (int list : {STAT_ACTOR, STAT_STANDING}) {
-        for (int i = statlisthead[list]; i >= 0;) {
-            int next = statlistnext[i];
-            const spriterec& s = spritetab[i];
-            if (list == STAT_ACTOR) {
-                actortab[i].prevx = s.locx;
-                actortab[i].prevy = s.locy;
-                actortab[i].prevz = s.locz;
-            }
-            int32_t d;
-            int16_t p = nearest_player((int16_t)i, &d);
-            run_actor_script(i, p, d);
-            if (next >= 0 && spritetab[next].status != list) break;
-            i = next;
-        }
+    for (int i = statlisthead[STAT_STANDING]; i >= 0;) {
+        int next = statlistnext[i];
+        int32_t d;
+        int16_t p = nearest_player((int16_t)i, &d);
+        run_actor_script(i, p, d);
+        if (next >= 0 && spritetab[next].status != STAT_STANDING) break;
+        i = next;
     }
+}
+
+void run_actor_world_tic() {
+    wake_dormant_actors();
+    tick_actors();
+    run_scripted_actor_pass();
 }

@@ -1,9 +1,10 @@
 // Generated levels full of scripted actors, for the script fuzz target, the
 // actor benchmark and the determinism scenario: a few rooms of the kinds the
 // script's conditions tell apart, player 0, and sprites of chosen tiles set
-// up as level entry sets up map sprites (spawn_sprite). Also a stand-in actor
-// pass that runs the compiled scripts of status lists 1 and 6 once per tic,
-// until the game's own actor pass runs them.
+// up as level entry sets up map sprites (spawn_sprite). Also the game's
+// actor passes for such a world (dormant and active lists) and a stand-in
+// pass that runs the scripts of the standing-object list once per tic, until
+// the game's own standing-object pass runs them.
 // Costs: building is a map load; a pass is one script run per listed actor.
 #pragma once
 #include <cstdint>
@@ -38,7 +39,7 @@ mapbuilder actor_world_map(const actorworldsetup& setup);
 int build_actor_world(const actorworldsetup& setup);
 
 // Sets every map sprite except player sprites up as level entry does
-// (spawn_sprite); dormant actors are woken at once (the stand-in has no wake-up pass).
+// (spawn_sprite); dormant actors are woken at once, as when the player is among them.
 void setup_map_sprites();
 // Moves every dormant actor (status list 2) back to the actor list.
 void wake_all_dormant();
@@ -49,8 +50,11 @@ void setup_plain_actors();
 // measures it (players' previous-tic positions).
 int16_t nearest_player(int16_t sprite, int32_t* distance);
 
-// One tic of the stand-in actor pass: each sprite of list 1, then of list 6,
-// whose tile has a script runs it with its nearest player; the next sprite is
-// fetched before one runs, and a pass stops early when a script took that
+// One tic of the stand-in standing-object pass: each sprite of list 6 whose
+// tile has a script runs it with its nearest player; the next sprite is
+// fetched before one runs, and the pass stops early when a script took that
 // next sprite off the list.
 void run_scripted_actor_pass();
+// The actor passes of a game tic for a world built here: the dormant pass,
+// the actor pass and the stand-in standing-object pass, in the tic's order.
+void run_actor_world_tic();

@@ -19,16 +19,8 @@ int load_saved_game(int32_t) { return -1; }
 int save_game(int32_t) { return -1; }
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
-void wake_dormant_actors() {}
-void tick_projectiles() {}
-void tick_transporters() {}
-void tick_player_sprites() {}
-void tick_falling_objects() {}
-void tick_effect_sprites() {}
-void tick_actors() {}
 void tick_sector_effectors() {}
 void tick_standing_objects() {}
-void tick_ambient_sprites() {}
 
 void tic_message_countdown() { hud_tick_messages(); }
 void tic_interpolation_snapshot() { interp_save_previous(); }

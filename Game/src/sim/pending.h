@@ -15,16 +15,8 @@ int load_saved_game(int32_t slot);                   // saved games: 0 loaded; t
 int save_game(int32_t slot);                         // saved games: 0 saved; the stub: -1
 void finish_demo_recording();                        // demos: closes a demo being recorded
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
-void wake_dormant_actors();                          // list 2
-void tick_projectiles();                             // list 4
-void tick_transporters();                            // list 9
-void tick_player_sprites();                          // list 10
-void tick_falling_objects();                         // list 12
-void tick_effect_sprites();                          // list 5
-void tick_actors();                                  // list 1
 void tick_sector_effectors();                        // list 3
 void tick_standing_objects();                        // list 6
-void tick_ambient_sprites();                         // list 11
 
 // ---- calls whose callee has its own name or needs a few lines around it ----
 void tic_message_countdown();            // messages: the four message timers and the message area's position

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "actors/actor.h"
+#include "actors/actorpass.h"
+#include "actors/listpasses.h"
 #include "engine_hooks.h"
 #include "fixmath.h"
 #include "geometry.h"
@@ -23,6 +25,7 @@
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "sim/pending.h"
+#include "weapons/projectiles.h"
 #include "sim/prediction.h"
 #include "tables.h"
 #include "tiles.h"
