@@ -2,6 +2,8 @@
 // it must compile without errors or warnings (tests/game/script_demo_test.cpp).
 #include "demoscript.h"
 
+#include "demoenemies.h"
+
 namespace {
 
 std::string crlf(const char* lf) {
@@ -124,6 +126,7 @@ definequote 130 THE ORB MENDS YOU
 definequote 131 A DRONE IS DOWN
 
 include ACTORS.CON
+include ENEMIES.CON
 )";
 
 const char* const defscon = R"(// Names shared by the demo scripts.
@@ -278,7 +281,8 @@ enda
 }  // namespace
 
 std::vector<demoscriptfile> demo_script_files() {
-    return {{"GAME.CON", crlf(gamecon)}, {"DEFS.CON", crlf(defscon)}, {"ACTORS.CON", crlf(actorscon)}};
+    return {{"GAME.CON", crlf(gamecon)}, {"DEFS.CON", crlf(defscon)}, {"ACTORS.CON", crlf(actorscon)},
+            {"ENEMIES.CON", crlf(demo_enemies_script().c_str())}};
 }
 
 std::vector<std::string> demoscript::sound_file_names() {

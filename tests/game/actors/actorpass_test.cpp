@@ -55,8 +55,7 @@ TEST_F(DormantPass, WakesExactlyWhenTheTimerReachesTheDistanceAndThePlayerIsSeen
         EXPECT_EQ(spritetab[i].status, STAT_DORMANT) << "awake before its first look";
         EXPECT_EQ(actortab[i].sleeptimer, due - 1);
         run(1);
-        EXPECT_EQ(spritetab[i].status, c.wakelist);
-        EXPECT_EQ(actortab[i].sleeptimer, 0);
+        EXPECT_EQ(spritetab[i].status, c.wakelist);   // (its script may have set the timer again since)
         if (c.sighting >= 0) EXPECT_EQ(sounds_at(i), (std::vector<int32_t>{c.sighting}));
         else EXPECT_TRUE(sounds_at(i).empty());
     }
