@@ -35,6 +35,7 @@
 #include "shell/gameoptions.h"
 #include "sim/ticrunner.h"
 #include "tables.h"
+#include "weapons/shots.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int16_t spawn_at(int16_t parent, int16_t tile) {
 }
 
 void fire_shot(int16_t sprite, int16_t tile) {
-    if (hook_fire_weapon_shot) hook_fire_weapon_shot(sprite, tile);
+    fire_weapon_shot(sprite, tile);
 }
 
 int16_t player_sprite(int32_t p) {

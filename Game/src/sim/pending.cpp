@@ -18,8 +18,6 @@ int load_saved_game(int32_t) { return -1; }
 int save_game(int32_t) { return -1; }
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
-void tick_projectiles() {}
-void tick_transporters() {}
 void tick_sector_effectors() {}
 void tick_standing_objects() {}
 
