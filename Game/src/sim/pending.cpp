@@ -21,7 +21,6 @@ void make_computer_player_input(int16_t, inputrec*) {}
 void tick_projectiles() {}
 void tick_transporters() {}
 void tick_sector_effectors() {}
-void tick_standing_objects() {}
 
 void tic_message_countdown() { hud_tick_messages(); }
 void tic_interpolation_snapshot() { interp_save_previous(); }

@@ -18,7 +18,6 @@ void make_computer_player_input(int16_t player, inputrec* record);   // computer
 void tick_projectiles();                             // list 4
 void tick_transporters();                            // list 9
 void tick_sector_effectors();                        // list 3
-void tick_standing_objects();                        // list 6
 
 // ---- calls whose callee has its own name or needs a few lines around it ----
 void tic_message_countdown();            // messages: the four message timers and the message area's position
