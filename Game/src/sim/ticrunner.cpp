@@ -26,6 +26,7 @@
 #include "shell/pacing.h"
 #include "sectors/standing.h"
 #include "sim/pending.h"
+#include "weapons/projectiles.h"
 #include "sim/prediction.h"
 #include "tables.h"
 #include "tiles.h"
