@@ -17,7 +17,6 @@ void finish_demo_recording();                        // demos: closes a demo bei
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
 void tick_projectiles();                             // list 4
 void tick_transporters();                            // list 9
-void tick_sector_effectors();                        // list 3
 void tick_standing_objects();                        // list 6
 
 // ---- calls whose callee has its own name or needs a few lines around it ----
