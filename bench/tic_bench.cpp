@@ -14,6 +14,11 @@
 #include "shell/controls.h"
 #include "shell/pacing.h"
 #include "sim/ticrunner.h"
+#include "actors/actor.h"
+#include "actors/spawn.h"
+#include "player/player.h"
+#include "weapons/shots.h"
+#include "world.h"
 
 namespace {
 
@@ -88,6 +93,69 @@ void BM_GameTicThreeHundredActors(benchmark::State& state) {
     state.counters["actors"] = (double)sim_status_sprites(1).size();
 }
 BENCHMARK(BM_GameTicThreeHundredActors)->Unit(benchmark::kMicrosecond);
+
+// The 300-actor tic in a firefight: 64 enemy shots (tile 1636, falling) kept in
+// flight by actors firing at the player, and a chaingun burst from the player
+// every tic (hit scans onto walls, floors and actors, each leaving an impact
+// that the projectile pass runs). Spent effects are swept when list 5 grows
+// past 128 (smoke and holes of about the last sixty shots) so the sprite
+// table never fills over a long run.
+void BM_GameTicFirefight(benchmark::State& state) {
+    simsetup s;
+    s.map = [] {
+        actorworldsetup a;
+        a.tiles = {demoscript::TILE_ROVER, demoscript::TILE_DRONE, demoscript::TILE_ROVER, demoscript::TILE_BEACON,
+                   demoscript::TILE_ORB};
+        a.count = 300;
+        a.seed = 11;
+        return actor_world_map(a);
+    };
+    if (sim_start(s) != 0) {
+        state.SkipWithError(simerror.c_str());
+        return;
+    }
+    setup_map_sprites();
+    int32_t tic = 0, flying = 0;
+    clock::time_point began = clock::now();
+    for (auto _ : state) {
+        int32_t t = inputringend[0];
+        inputrec& r = inputring[t & (INPUTRINGSIZE - 1)][0];
+        r.xvel = (int16_t)((tic & 127) < 64 ? 1500 : -1500);
+        r.turn = 4;
+        inputringend[0] = t + 1;
+        run_game_tic();
+        run_scripted_actor_pass();
+        wake_all_dormant();
+        flying = 0;
+        for (int i = statlisthead[STAT_PROJECTILE]; i >= 0; i = statlistnext[i]) flying += spritetab[i].tile == 1636;
+        for (int i = statlisthead[STAT_ACTOR]; i >= 0 && flying < 64; i = statlistnext[i]) {
+            fire_weapon_shot((int16_t)i, 1636);
+            flying++;
+        }
+        // the demo script has no actor for the bullet impact yet: it leaves after
+        // its tic here, as a script's killit would take it
+        for (int i = statlisthead[STAT_PROJECTILE]; i >= 0;) {
+            int next = statlistnext[i];
+            if (spritetab[i].tile == 2595) remove_sprite(i);
+            i = next;
+        }
+        fire_weapon_shot(playertab[0].spriteindex, 2536);
+        int32_t effects = 0;
+        for (int i = statlisthead[STAT_EFFECT]; i >= 0; i = statlistnext[i]) effects++;
+        if (effects > 128)
+            for (int i = statlisthead[STAT_EFFECT]; i >= 0;) {
+                int next = statlistnext[i];
+                remove_sprite(i);
+                i = next;
+            }
+        tic++;
+    }
+    report(state, began);
+    state.counters["shots_in_flight"] = (double)flying;
+    state.counters["list4"] = (double)sim_status_sprites(STAT_PROJECTILE).size();
+    state.counters["list5"] = (double)sim_status_sprites(STAT_EFFECT).size();
+}
+BENCHMARK(BM_GameTicFirefight)->Unit(benchmark::kMicrosecond);
 
 // A moving mouse and no joystick: the whole sampling road but the SDL event pump's real events.
 void BM_ReadLocalControls(benchmark::State& state) {

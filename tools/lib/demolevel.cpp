@@ -62,6 +62,17 @@ void add_demo_level(mapbuilder& b) {
     const int room = b.add_sector(roompts, 0, -16384);
     const int secret = b.add_sector(mapbuilder::rect(-1024, -3072, 0, -2048), 0, -8192);
     const int exitroom = b.add_sector(mapbuilder::rect(4096, -3072, 5120, -2048), 0, -8192);
+    // Each transporter stands on a pad of its own: what stands in the pad's
+    // sector is carried, not everything in the room around it.
+    int pads[2];
+    const mappoint padcentres[] = {{3584, 512}, {3584, -3584}};
+    for (int k = 0; k < 2; k++) {
+        const int around = k == 0 ? hall : room;
+        const mappoint c = padcentres[k];
+        b.add_loop(around, mapbuilder::rect(c.x - 256, c.y - 256, c.x + 256, c.y + 256));
+        pads[k] = b.add_sector(mapbuilder::rect(c.x - 256, c.y - 256, c.x + 256, c.y + 256), 0,
+                               b.sector(around).ceilheight);
+    }
     b.link_portals();
 
     for (int s : {vest, door, room, secret, exitroom}) {
@@ -118,8 +129,8 @@ void add_demo_level(mapbuilder& b) {
     b.sprite(button).xscale = b.sprite(button).yscale = 32;
 
     // A transporter pair: a pad in the hall's south-east corner and one in the switch room.
-    add_marker(b, hall, 3584, 512, 0, 1, 7, TRANSPORTCHANNEL);
-    add_marker(b, room, 3584, -3584, 0, 1, 7, TRANSPORTCHANNEL);
+    add_marker(b, pads[0], 3584, 512, 0, 1, 7, TRANSPORTCHANNEL);
+    add_marker(b, pads[1], 3584, -3584, 0, 1, 7, TRANSPORTCHANNEL);
     // A humming ambient sound in the courtyard (sound 7 of the demo script).
     add_marker(b, b.find_sector(1024, 5120), 1024, 5120, 512, 5, 7, 0);
 

@@ -14,6 +14,7 @@
 #include "player/player.h"
 #include "shell/gameoptions.h"
 #include "tables.h"
+#include "weapons/hiteffects.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void blast_sectors_and_walls(int16_t s, int32_t radius) {
             bool near = manhattan(walltab[w0].locx, walltab[w0].locy, spritetab[s].locx, spritetab[s].locy) < radius;
             if (!near && w2 >= 0 && w2 < wallcount)
                 near = manhattan(walltab[w2].locx, walltab[w2].locy, spritetab[s].locx, spritetab[s].locy) < radius;
-            if (near && hook_handle_ceiling_hit) hook_handle_ceiling_hit((int16_t)sect);
+            if (near) handle_ceiling_hit((int16_t)sect);
         }
         for (int32_t w = first; w < last; w++) {
             const wallrec& wal = walltab[w];
@@ -97,9 +98,8 @@ void blast_sectors_and_walls(int16_t s, int32_t radius) {
             if (hsect < 0) continue;
             const spriterec& now = spritetab[s];
             if (!sector_in_map(now.sector)) continue;
-            if (line_of_sight(hx, hy, now.locz, hsect, now.locx, now.locy, now.locz, now.sector) &&
-                hook_handle_wall_hit)
-                hook_handle_wall_hit(s, (int16_t)w, wal.locx, wal.locy, now.locz, now.tile);
+            if (line_of_sight(hx, hy, now.locz, hsect, now.locx, now.locy, now.locz, now.sector))
+                handle_wall_hit(s, (int16_t)w, wal.locx, wal.locy, now.locz, now.tile);
         }
     }
 }
@@ -135,7 +135,7 @@ void blast_sprite(int16_t s, int32_t j, int32_t list, int32_t q, int32_t radius,
         if (sprite_is_enemy(t) && !line_of_sight(t.locx, t.locy, wadd(t.locz, q), t.sector, src.locx, src.locy,
                                                  wadd(src.locz, q), src.sector))
             return;
-        if (hook_handle_sprite_hit) hook_handle_sprite_hit((int16_t)j, s);
+        handle_sprite_hit((int16_t)j, s);
         return;
     }
     if (t.extravalue < 0 || j == s) return;
@@ -165,9 +165,8 @@ void blast_sprite(int16_t s, int32_t j, int32_t list, int32_t q, int32_t radius,
             t.velx = (int16_t)wadd(t.velx, wmul(4, src.extravalue));
         }
     }
-    if (tile_in(t.tile, {753, 869, 901, 902, 1294, 1312, 1317, 1321, 1323, 1325, 1334, 1336, 1353, 1395, 3450, 4864}) &&
-        hook_handle_sprite_hit)
-        hook_handle_sprite_hit((int16_t)j, s);
+    if (tile_in(t.tile, {753, 869, 901, 902, 1294, 1312, 1317, 1321, 1323, 1325, 1334, 1336, 1353, 1395, 3450, 4864}))
+        handle_sprite_hit((int16_t)j, s);
     if (t.tile != 1670 && sprite_in_use(src.parent)) {
         int p = player_of_sprite(j);
         if (p >= 0) player_leave_camera_view(p);

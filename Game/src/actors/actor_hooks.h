@@ -7,15 +7,6 @@
 #pragma once
 #include <cstdint>
 
-// Hit effects on ceilings, walls and sprites.
-extern bool (*hook_handle_ceiling_hit)(int16_t sector);
-extern void (*hook_handle_wall_hit)(int16_t sprite, int16_t wall, int32_t x, int32_t y, int32_t z,
-                                    int16_t tile);
-extern void (*hook_handle_sprite_hit)(int16_t hit, int16_t hitter);
-// The player tic: choose the view palette again.
-// Shots: distance to what a level ray along the sprite's angle hits. The
-// default is the shots module's own rule (see actor_hooks.cpp).
-extern int32_t (*hook_probe_sprite_hit_distance)(int16_t sprite);
 // Sound glue (the defaults are the glue's own entry points).
 extern int32_t (*hook_emit_sound_at_sprite)(int32_t sound, int16_t sprite);
 extern int32_t (*hook_emit_sound_from)(int32_t sound, int16_t sprite, int32_t x, int32_t y, int32_t z);

@@ -16,6 +16,7 @@
 #include "script/script_data.h"
 #include "shell/gameoptions.h"
 #include "tables.h"
+#include "weapons/shots.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ void steer_actor_by_move_flags(int16_t sprite, int16_t player, int32_t flags) {
             if (klabs(d) < 256) {
                 int32_t turn = 128 - (engine_random() & 256);
                 spr.angle = (int16_t)(spr.angle + turn);
-                int32_t room = hook_probe_sprite_hit_distance ? hook_probe_sprite_hit_distance(sprite) : INT32_MAX;
+                int32_t room = probe_sprite_hit_distance(sprite);
                 if (room < 844) spr.angle = (int16_t)(spr.angle - turn);
             }
         }

@@ -36,6 +36,7 @@
 #include "shell/gameoptions.h"
 #include "sim/ticrunner.h"
 #include "tables.h"
+#include "weapons/hiteffects.h"
 
 uint8_t enemymode;
 
@@ -253,7 +254,7 @@ bool tick_roller(int16_t i) {
                 }
             }
         } else if (hit != 0 && hit_kind(hit) == HIT_SPRITE) {
-            if (hook_handle_sprite_hit) hook_handle_sprite_hit((int16_t)hit_index(hit), i);
+            handle_sprite_hit((int16_t)hit_index(hit), i);
             if (!sprite_in_use(i) || spritetab[i].status != STAT_ACTOR) return false;
         }
         s.velx = (int16_t)(s.velx > 0 ? s.velx - 1 : 0);
@@ -434,7 +435,7 @@ void tick_explosive(int16_t i) {
         if (hit_kind(hit) == HIT_WALL) {
             int32_t w = hit_index(hit);
             if (w >= 0 && w < wallcount) {
-                if (hook_handle_wall_hit) hook_handle_wall_hit(i, (int16_t)w, s.locx, s.locy, s.locz, s.tile);
+                handle_wall_hit(i, (int16_t)w, s.locx, s.locy, s.locz, s.tile);
                 if (!sprite_in_use(i) || spritetab[i].status != STAT_ACTOR) return;
                 int32_t n = walltab[w].nextpoint;
                 if (n >= 0 && n < wallcount) {

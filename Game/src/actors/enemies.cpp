@@ -35,6 +35,7 @@
 #include "shell/gameoptions.h"
 #include "sim/ticrunner.h"
 #include "tables.h"
+#include "weapons/shots.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int16_t spawn_at(int16_t parent, int16_t tile) {
 }
 
 void fire_shot(int16_t sprite, int16_t tile) {
-    if (hook_fire_weapon_shot) hook_fire_weapon_shot(sprite, tile);
+    fire_weapon_shot(sprite, tile);
 }
 
 int16_t player_sprite(int32_t p) {
@@ -498,15 +499,18 @@ void tick_clinger(int16_t i) {
     if (a.counter == -4) {
         int16_t ps = player_sprite(pp);
         if (ps < 0 || spritetab[ps].extravalue < 1) {
+            // a dead player is let go, so the next life starts free
             a.counter = 0;
+            let_go_of(pp, i);
         } else {
             cling(i, pp);
             return;
         }
     }
 
-    // 7. latching on
-    if (s.velx < 64 && d < 768 && pl.attachedsprite == -1 && player_sprite(pp) >= 0) {
+    // 7. latching on (to a living player: a dead one was just let go)
+    const int16_t body = player_sprite(pp);
+    if (s.velx < 64 && d < 768 && pl.attachedsprite == -1 && body >= 0 && spritetab[body].extravalue > 0) {
         pl.attachedsprite = i;
         a.actioncount = (a.counter == 2 || a.counter == 3) ? 3072 : -3328;
         a.counter = -4;

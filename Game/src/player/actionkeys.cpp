@@ -14,7 +14,6 @@
 #include "net/mmulti.h"
 #include "player/items.h"
 #include "player/player.h"
-#include "player/player_hooks.h"
 #include "player/playertic.h"
 #include "script/interp_hooks.h"
 #include "script/script_data.h"
@@ -26,6 +25,7 @@
 #include "sim/ticrunner.h"
 #include "sound/soundglue.h"
 #include "tables.h"
+#include "weapons/shots.h"
 #include "world.h"
 
 namespace {
@@ -276,7 +276,7 @@ void open_rule(int16_t p, bool found_nothing, int16_t wall, int16_t sector) {
         leave_camera_view(p);
         return;
     }
-    if (found_nothing && hook_probe_sprite_hit_distance && hook_probe_sprite_hit_distance(pl.spriteindex) < 512) {
+    if (found_nothing && probe_sprite_hit_distance(pl.spriteindex) < 512) {
         sound_at((engine_random() >> 8) < 16 ? 207 : 209, pl.spriteindex);
         return;
     }

@@ -22,7 +22,6 @@
 #include "net/mmulti.h"
 #include "net/netgame.h"
 #include "player/items.h"
-#include "player/player_hooks.h"
 #include "player/weapons.h"
 #include "script/interp_hooks.h"
 #include "script/script_data.h"
@@ -34,6 +33,7 @@
 #include "sim/ticrunner.h"
 #include "tables.h"
 #include "world.h"
+#include "weapons/hiteffects.h"
 
 uint8_t installplayerpalette;
 uint8_t locallookleft, locallookright;
@@ -820,7 +820,7 @@ void process_player_tic(int16_t p) {
         }
     }
     int32_t hit = player_movement_core(pl, p, in, b, kind);
-    if (hit && hook_player_wall_contact) hook_player_wall_contact(p, hit);
+    if (hit) handle_player_wall_contact(p, hit);
 
     // 25: bob
     bool watersector = lotag == 1 || lotag == 2;

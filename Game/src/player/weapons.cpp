@@ -20,9 +20,10 @@
 #include "sim/ticrunner.h"
 #include "tables.h"
 #include "timer.h"
+#include "weapons/shots.h"
 #include "world.h"
 
-void (*hook_fire_weapon_shot)(int16_t, int16_t) = nullptr;
+void (*hook_fire_weapon_shot)(int16_t, int16_t) = fire_weapon_shot;
 int32_t muzzleflashuntil;
 
 namespace {
@@ -79,7 +80,7 @@ void throw_bomb(int16_t p, playerrec& pl, bool crouched) {
                                     clamp16((int64_t)pl.weaponaux * 32 + base), clamp16(vz), pl.spriteindex,
                                     STAT_ACTOR);
     if (crouched) spritetab[i].vely = 3;
-    int32_t room = hook_probe_sprite_hit_distance ? hook_probe_sprite_hit_distance(pl.spriteindex) : 0x7fffffff;
+    int32_t room = probe_sprite_hit_distance(pl.spriteindex);
     if (room < 512) {
         spritetab[i].angle = (int16_t)((spritetab[i].angle + 1024) & 2047);
         spritetab[i].velx = (int16_t)(spritetab[i].velx / 3);

@@ -28,9 +28,9 @@ bool trip_mine_spot_is_valid(int16_t player);
 // The fire button of the player's record of this tic (none while a cheat is typed).
 bool player_fire_held(int16_t player);
 
-// A shot of tile t from the player's sprite. Goes to the shots module's
-// fire_weapon_shot; until that module is in the program the call is made
-// through this pointer (null: no shot).
+// A shot of tile t from the player's sprite, through this pointer: its
+// default is the shots module's fire_weapon_shot; tests install a recorder
+// (null: no shot).
 extern void (*hook_fire_weapon_shot)(int16_t sprite, int16_t tile);
 void fire_player_weapon_shot(int16_t player, int16_t tile);
 

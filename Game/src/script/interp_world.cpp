@@ -36,6 +36,7 @@
 #include "tiles.h"
 
 #include <algorithm>
+#include "weapons/shots.h"
 
 // The pick-up tile each weapon leaves when a player drops it (`tossweapon`),
 // and the tiles that the pieces of a tile-3400 object leave where they land
@@ -447,7 +448,7 @@ bool execute_world_command(int32_t op) {
     }
     case OP_SHOOT: {
         int32_t t = script_param(1);
-        if (in_sector() && tile_ok(t) && hook_fire_weapon_shot) hook_fire_weapon_shot(cursprite, (int16_t)t);
+        if (in_sector() && tile_ok(t)) fire_weapon_shot(cursprite, (int16_t)t);
         return done(2);
     }
     case OP_HITRADIUS:

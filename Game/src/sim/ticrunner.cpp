@@ -26,6 +26,7 @@
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "sim/pending.h"
+#include "weapons/projectiles.h"
 #include "sim/prediction.h"
 #include "tables.h"
 #include "tiles.h"

@@ -557,10 +557,12 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                         f = 0;
                         break;
                 }
-                // script numbers: computed wide, then held to a tile number
+                // Script numbers, computed wide: a frame that names no tile
+                // hides the copy (stepping back from far beyond the tiles
+                // could take a very long time).
                 int64_t t = (int64_t)c.tile + (int16_t)action[ACTION_STARTFRAME] + (int64_t)actionframe * v + f;
-                if (v > 0)
-                    while (t > 0 && (t >= MAXTILES || tilewidth[t] == 0)) t -= v;
+                if (v > 0 && t < MAXTILES)
+                    while (t > 0 && tilewidth[t] == 0) t -= v;
                 if (t < 0 || t >= MAXTILES) {
                     hide(c);
                     continue;

@@ -60,6 +60,8 @@ int16_t viewscreentile = -1;
 // The cache objects the view allocated for its reserved tiles.
 uint8_t* rolledpixels = nullptr;
 uint8_t* thumbnailpixels = nullptr;
+// The rolled view's square side and the window width it is drawn back over.
+int32_t rolledside = 320, rolledwindowwidth = 320;
 
 bool valid_sector(int32_t s) { return s >= 0 && s < sectorcount; }
 bool valid_sprite(int32_t s) { return s >= 0 && s < MAXSPRITES; }
@@ -542,12 +544,31 @@ void draw_player_view(int16_t player, int32_t smoothratio) {
                 redirect_rendering_to_tile(TILE_THUMBNAIL, THUMBNAILHEIGHT, THUMBNAILWIDTH) == 0)
                 target = TILE_THUMBNAIL;
         } else if ((roll & 1023) != 0 || detail == 0) {
-            const int32_t rows = ((roll & 1023) != 0 ? 320 : 200) >> s, columns = 320 >> s;
+            // The picture in the tile is the main view made smaller (same
+            // range and aspect over fewer columns), so drawn back at one zoom
+            // it covers the view window whatever the window's shape: a 4:3
+            // design picture would leave bars at the sides of a wide window.
+            const bool rolled = (roll & 1023) != 0;
+            const int32_t side = 320 >> s;
+            int32_t rows = side;
+            if (!rolled) {
+                // a window whose height is no whole number of tile rows gets a
+                // row more on each side, so its edges are covered too
+                const int64_t exact = (int64_t)side * viewheight;
+                rows = (int32_t)std::clamp<int64_t>(exact / viewwidth + (exact % viewwidth ? 2 : 0), 1, 320);
+            }
+            const int32_t range = viewrange, yaspect = viewyaspect, windowwidth = viewwidth, windowheight = viewheight;
             if (reserve_tile(TILE_ROLLEDVIEW, ROLLEDVIEWBYTES, ROLLEDLOCK, rolledpixels) &&
-                redirect_rendering_to_tile(TILE_ROLLEDVIEW, rows, columns) == 0) {
+                redirect_rendering_to_tile(TILE_ROLLEDVIEW, rows, side) == 0) {
                 target = TILE_ROLLEDVIEW;
-                if (roll == 512) close_view_columns_outside(60 >> s, 260 >> s);
-                if ((roll & 1023) != 0) set_view_aspect(roll_scale(roll) >> 1, viewyaspect);
+                rolledside = side;
+                rolledwindowwidth = windowwidth;
+                if (roll == 512) {
+                    // a quarter turn shows only the middle columns of the square
+                    const int32_t shown = (int32_t)std::min<int64_t>(side, (int64_t)side * windowheight / windowwidth + 2);
+                    close_view_columns_outside((side - shown) / 2, (side + shown) / 2);
+                }
+                set_view_aspect(rolled ? (int32_t)((int64_t)range * roll_scale(roll) / 131072) : range, yaspect);
             }
         }
 
@@ -627,10 +648,13 @@ void draw_player_view(int16_t player, int32_t smoothratio) {
         } else if (target == TILE_ROLLEDVIEW) {
             restore_rendering_target();
             tileanim[TILE_ROLLEDVIEW] &= ~0x00FFFF00;
-            int32_t zoom = roll_scale(roll);
-            if (detail == 1) zoom >>= 1;
-            show_screen_sprite(160 << 16, 100 << 16, zoom, (int16_t)(roll + 512), TILE_ROLLEDVIEW, 0, 0,
-                               SS_OPAQUE | SS_YFLIP | SS_DESIGNSPACE, viewleft, viewtop, viewright, viewbottom);
+            // one tile column across 1/side of the window, more when rolled so
+            // that the turned square still covers the window's corners
+            const int64_t scale = (roll & 1023) != 0 ? roll_scale(roll) : 131072;
+            const int32_t zoom = (int32_t)(scale * rolledwindowwidth / (2 * rolledside));
+            const int32_t cx = (viewleft + viewright + 1) << 15, cy = (viewtop + viewbottom + 1) << 15;
+            show_screen_sprite(cx, cy, zoom, (int16_t)(roll + 512), TILE_ROLLEDVIEW, 0, 0,
+                               SS_OPAQUE | SS_YFLIP | SS_NOVIEWCLIP, viewleft, viewtop, viewright, viewbottom);
             tilelock[TILE_ROLLEDVIEW] = TILECACHELOCK;
         }
     }

@@ -44,21 +44,12 @@ inline std::vector<int32_t> draws(uint32_t state, int n) {
 
 // What the entry points into later modules were asked to do.
 struct hookcalls {
-    std::vector<int16_t> ceilings;
-    std::vector<int16_t> walls;
-    std::vector<std::pair<int16_t, int16_t>> spritehits;   // hit, hitter
     std::vector<int32_t> sounds;                           // at a sprite, or 10000 + n global
 };
 inline hookcalls calls;
 
 inline void install_recorders() {
     calls = hookcalls{};
-    hook_handle_ceiling_hit = [](int16_t s) {
-        calls.ceilings.push_back(s);
-        return false;
-    };
-    hook_handle_wall_hit = [](int16_t, int16_t w, int32_t, int32_t, int32_t, int16_t) { calls.walls.push_back(w); };
-    hook_handle_sprite_hit = [](int16_t hit, int16_t hitter) { calls.spritehits.push_back({hit, hitter}); };
     hook_emit_sound_at_sprite = [](int32_t n, int16_t) {
         calls.sounds.push_back(n);
         return 1;

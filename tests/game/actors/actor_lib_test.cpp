@@ -459,41 +459,37 @@ TEST_F(Blast, EmptyAndReversedRangesNeverDivideByZero) {
 }
 
 TEST_F(Blast, WhoIsHitAndHow) {
+    sectortab[room].ceiltile = 120;                     // a light: it would break if reached
     int16_t s = add(room, 0, 0, 0, 26, 1);            // a bomb: walls and ceilings too
     spritetab[s].extravalue = 5;
     int16_t owner = add(room, -3000, -3000, 0, 1680, 1);
     spritetab[s].parent = owner;
-    int16_t plain = add(room, 500, 0, 0, 1226, 0);      // list 0: a sprite hit
+    int16_t plain = add(room, 500, 0, 0, 1025, 0);      // list 0: a sprite hit (this tile shatters)
     int16_t dead = add(room, 0, 500, 0, 1680, 1);
     spritetab[dead].extravalue = -1;                    // dead: skipped
     int16_t prop = add(room, 0, -500, 0, 3000, 6);      // neither enemy nor blocking: skipped
     int16_t box = add(room, -500, 0, 0, 3001, 6);       // blocking: damaged
     spritetab[box].cstat = SPRITE_BLOCK;
-    int16_t kickable = add(room, 300, 300, 0, 901, 6);  // damaged and hit at once
+    int16_t kickable = add(room, 300, 300, 0, 1353, 6); // damaged and hit at once (its strength drops)
+    spritetab[kickable].extravalue = 1000;
+    spritetab[kickable].cstat = SPRITE_BLOCK;
     int16_t boss = add(room, -300, 300, 0, 2630, 1);    // damaged, no knock-back
     spritetab[boss].extravalue = 100;
     blast_damage(s, 2000, 1, 2, 3, 4);
 
-    auto hit = [&](int16_t i) {
-        for (auto& c : calls.spritehits)
-            if (c.first == i && c.second == s) return true;
-        return false;
-    };
-    EXPECT_TRUE(hit(plain));
-    EXPECT_EQ(actortab[plain].pendingdamage, -1);
+    EXPECT_EQ(spritetab[plain].status, MAXSTATUS);      // the hit effect broke it
     EXPECT_EQ(actortab[dead].pendingdamage, -1);
     EXPECT_EQ(actortab[prop].pendingdamage, -1);
     EXPECT_GE(actortab[box].pendingdamage, 1);
     EXPECT_EQ(actortab[box].hitby, owner);
     EXPECT_GE(actortab[kickable].pendingdamage, 1);
-    EXPECT_TRUE(hit(kickable));
-    EXPECT_FALSE(hit(box));
+    EXPECT_EQ(spritetab[kickable].extravalue, 1000 - 5);
     EXPECT_EQ(spritetab[box].velx, 20);
     EXPECT_EQ(spritetab[boss].velx, 0);
     EXPECT_EQ(actortab[boss].hittile, 1670);
     EXPECT_EQ(actortab[s].pendingdamage, -1);           // never itself
     // the room's ceiling is within reach and its corners are not
-    EXPECT_TRUE(calls.ceilings.empty());
+    EXPECT_EQ(sectortab[room].ceiltile, 120);
 }
 
 TEST_F(Blast, CeilingsAndWallsInReachAcrossSectors) {
@@ -502,12 +498,17 @@ TEST_F(Blast, CeilingsAndWallsInReachAcrossSectors) {
     int c = b.add_sector(mapbuilder::rect(1024, 0, 2048, 1024), 0, -4096);
     b.link_portals();
     load(b);
+    // light ceilings break, and a glass wall of the far sector
+    sectortab[a].ceiltile = sectortab[c].ceiltile = 120;
+    for (int w = 0; w < wallcount; w++) walltab[w].tile = 293;
     int16_t s = add(a, 900, 512, -1024, 26, 1);
     blast_damage(s, 1500, 1, 2, 3, 4);
     // both ceilings (a corner within 1500 of the blast), walls of both sectors
-    EXPECT_EQ(calls.ceilings, (std::vector<int16_t>{(int16_t)a, (int16_t)c}));
+    EXPECT_EQ(sectortab[a].ceiltile, 121);
+    EXPECT_EQ(sectortab[c].ceiltile, 121);
     bool wallofc = false;
-    for (int16_t w : calls.walls) wallofc |= w >= sectortab[c].firstwall && w < sectortab[c].firstwall + sectortab[c].walls;
+    for (int w = sectortab[c].firstwall; w < sectortab[c].firstwall + sectortab[c].walls; w++)
+        wallofc |= walltab[w].tile == 363;
     EXPECT_TRUE(wallofc);
 }
 

@@ -349,7 +349,7 @@ TEST_F(Movement, SeekSteering) {
         const char* name;
         int32_t counter;
         int16_t angle;
-        int32_t probe;
+        int32_t probe;   // room ahead along the facing direction (the room's east wall)
         int32_t speed;
         std::vector<int16_t> angles;   // acceptable results
     } rows[] = {
@@ -360,14 +360,14 @@ TEST_F(Movement, SeekSteering) {
         {"c 0, near the aim, room ahead: a random eighth", 0, 100, 5000, 100, {100 + 128, 100 - 128}},
         {"c 0, near the aim, wall ahead: turns back", 0, 100, 500, 100, {100}},
     };
-    static int32_t probe;
-    hook_probe_sprite_hit_distance = [](int16_t) { return probe; };
     for (const row& r : rows) {
-        int16_t i = actor(1680, 2048, 4096, 0, r.angle, 0x200, r.speed, 0);
+        // the east wall at 8192: the actor stands that far from it, the aim point
+        // beyond it to the east
+        int32_t x = 8192 - r.probe - 100;
+        int16_t i = actor(1680, x, 4096, 0, r.angle, 0x200, r.speed, 0);
         spritetab[i].velx = (int16_t)r.speed;
         actortab[i].counter = r.counter;
-        actortab[i].lastseenx = 6000, actortab[i].lastseeny = 4096;
-        probe = r.probe;
+        actortab[i].lastseenx = x + 50, actortab[i].lastseeny = 4096;
         // steering eases velx first; the seek decisions use that speed
         steer_actor_by_move_flags(i, 0, 0x200);
         bool ok = false;
