@@ -48,6 +48,12 @@ definesound SND_CLICK  CLICK.WAV   0    0  60 2    0
 definesound SND_WHOOSH WHOOSH.WAV -200 200 90 0    0
 definesound SND_GROWL  GROWL.VOC -300    0 140 0    0
 definesound SND_HUM    HUM.WAV     0    0  50 2  512
+// sounds the game plays by number: a hard landing, a moving sector starting
+// and stopping (doors, lifts), a switch
+definesound 42         THUD.VOC  -50   50 120 0    0
+definesound 71         WHOOSH.WAV -100 100 110 0    0
+definesound 73         THUD.VOC    0    0 110 0    0
+definesound 76         CLICK.WAV   0    0 120 0    0
 // the title screen's hit and the game-start sound after the titles
 definesound 14         BLIP.WAV    0    0 255 0    0
 definesound 213        BLIP.WAV    0    0 255 0    0
