@@ -24,6 +24,7 @@
 #include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
+#include "sectors/standing.h"
 #include "sim/pending.h"
 #include "weapons/projectiles.h"
 #include "sim/prediction.h"
