@@ -19,7 +19,6 @@ int load_saved_game(int32_t) { return -1; }
 int save_game(int32_t) { return -1; }
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
-void tick_sector_effectors() {}
 
 void tic_message_countdown() { hud_tick_messages(); }
 void tic_interpolation_snapshot() { interp_save_previous(); }

@@ -19,6 +19,7 @@
 #include "player/player.h"
 #include "script/script_data.h"
 #include "sectors/animwalls.h"
+#include "sectors/effectors.h"
 #include "player/actionkeys.h"
 #include "player/playertic.h"
 #include "sectors/sectorops.h"
