@@ -209,3 +209,41 @@ TEST(Effectors, BadEffectorDataIsHarmless) {
         EXPECT_EQ(check_sprite_lists(), 0);
     }
 }
+
+// Train engine: runs toward its first locator at the sector's full speed,
+// carrying the sector's sprites; with its locators gone it stops.
+TEST(Effectors, TrainRunsTowardItsLocatorCarryingSprites) {
+    simsetup s;
+    s.map = [] {
+        mapbuilder b = mover_map({6, 0, 0, 0, 64, 0, false});
+        int l0 = b.add_sprite(0, CX + 4096, CY, 0, 6);
+        b.sprite(l0).lotag = 0;
+        int l1 = b.add_sprite(0, CX - 4096, CY, 0, 6);
+        b.sprite(l1).lotag = 1;
+        return b;
+    };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    const int16_t sec = mover_sector(), e = effector_of_kind(6);
+    ASSERT_GE(e, 0);
+    const int16_t barrel = sprite_of_tile(sec, 1228);
+    ASSERT_GE(barrel, 0);
+    const std::vector<mappoint> rest = square_points(sec);
+    const int32_t bx = spritetab[barrel].locx, speed = sectortab[sec].extravalue;
+    ASSERT_GT(speed, 0);
+    const int tics = (4096 - 1024) / speed - 1;
+    ASSERT_GT(tics, 0);
+    sim_run(tics);
+    std::vector<mappoint> moved = square_points(sec);
+    for (size_t k = 0; k < rest.size(); k++) {
+        EXPECT_EQ(moved[k].x, rest[k].x + tics * speed) << k;
+        EXPECT_EQ(moved[k].y, rest[k].y) << k;
+    }
+    EXPECT_EQ(spritetab[barrel].locx, bx + tics * speed);
+    EXPECT_EQ(check_sprite_lists(), 0);
+
+    for (int l : sim_status_sprites(STAT_LOCATOR)) remove_sprite(l);
+    spritetab[e].parent = -1;
+    sim_run(10);
+    EXPECT_EQ(spritetab[e].velx, 0);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}

@@ -381,6 +381,108 @@ void kind30_lift_car(int16_t i) {
     }
 }
 
+
+// Trains (kind 6 the engine, 14 its cars) run from locator to locator of
+// their locator sector w0; a missing locator stops the train (a map fault).
+void kind6_train(int16_t i) {
+    spriterec& e = spritetab[i];
+    actorrec& a = actortab[i];
+    const sectorrec& sec = sectortab[e.sector];
+    if (e.lotag == 6) {
+        const int32_t d = sec.extravalue;
+        if (a.actionpointer < 1) {
+            e.velx = (int16_t)d;
+        } else {
+            const int32_t c = --a.actionpointer;
+            if (c >= d - (d >> 3)) e.velx = (int16_t)(e.velx - (d >> 5));
+            if (c > (d >> 1) - 1 && c < d - (d >> 3)) e.velx = 0;
+            if (c < (d >> 1)) e.velx = (int16_t)(e.velx + (d >> 5));
+            if (c < (d >> 1) - (d >> 3)) {
+                a.actionpointer = 0;
+                e.velx = (int16_t)d;
+            }
+        }
+        for (int16_t j = statlisthead[STAT_EFFECTOR]; j >= 0; j = statlistnext[j]) {
+            spriterec& car = spritetab[j];
+            if (car.lotag != 14 || car.hitag != e.hitag || actortab[j].counter != a.counter) continue;
+            car.velx = e.velx;
+            const int32_t gap = sprite_distance_3d(j, i);
+            if (actortab[j].aipointer == 0) actortab[j].aipointer = gap;
+            int32_t sgn = gap > actortab[j].aipointer ? 1 : gap < actortab[j].aipointer ? -1 : 0;
+            if (car.extravalue != 0) sgn = -sgn;
+            e.velx = (int16_t)(e.velx + sgn);
+            actortab[j].actionpointer = a.actionpointer;
+        }
+    }
+    if (e.parent == -1) e.parent = find_locator_by_tag((int16_t)a.actionframe, (int16_t)a.counter);
+    if (!sprite_ok(e.parent)) {
+        e.parent = -1;
+        e.velx = 0;
+        return;
+    }
+    {
+        const spriterec& loc = spritetab[e.parent];
+        if (approx_distance_2d(wsub(loc.locx, e.locx), wsub(loc.locy, e.locy)) + 1 < 1024) {
+            if (e.lotag == 6 && (loc.hitag & 1)) a.actionpointer = sec.extravalue;
+            a.actionframe++;
+            e.parent = find_locator_by_tag((int16_t)a.actionframe, (int16_t)a.counter);
+            if (e.parent == -1) {
+                a.actionframe = 0;
+                e.parent = find_locator_by_tag(0, (int16_t)a.counter);
+            }
+            if (e.parent == -1) return;
+        }
+    }
+    if (e.velx == 0) return;
+    const spriterec& loc = spritetab[e.parent];
+    const int32_t d = angle_difference(e.angle, vector_angle(wsub(loc.locx, e.locx), wsub(loc.locy, e.locy))) >> 3;
+    a.actioncount = wadd(a.actioncount, d);
+    e.angle = (int16_t)((e.angle + d) & 2047);
+    const bool low = (int64_t)sec.floorheight - sec.ceilheight < LOW_SECTOR;
+    if (e.velx > 191 && low) crush_check(i, false);
+    const int32_t dx = mulscale(cos_of(e.angle), e.velx, 14), dy = mulscale(sin_of(e.angle), e.velx, 14);
+    const bool multi = netplayercount > 1;
+    each_player([&](int16_t p) {
+        playerrec& pl = playertab[p];
+        if (sector_ok(pl.cursector) && sectortab[pl.cursector].lotag == 2) return;
+        for (int n = 0; n < playerstartcount && n < MAXPLAYERSTARTS; n++)
+            if (n == p && playerstarts[n].sector == e.sector) {
+                playerstarts[n].x = wadd(playerstarts[n].x, dx);
+                playerstarts[n].y = wadd(playerstarts[n].y, dy);
+            }
+        if (!sprite_ok(pl.spriteindex) || spritetab[pl.spriteindex].sector != e.sector) return;
+        int32_t nx, ny;
+        rotate_around_pivot(e.locx, e.locy, pl.locx, pl.locy, d, &nx, &ny);
+        pl.locx = wadd(nx, dx);
+        pl.locy = wadd(ny, dy);
+        pl.stepfromx = wadd(pl.stepfromx, dx);
+        pl.stepfromy = wadd(pl.stepfromy, dy);
+        pl.angle = (int16_t)((pl.angle + d) & 2047);
+        if (multi) {
+            pl.prevx = pl.locx;
+            pl.prevy = pl.locy;
+        }
+        if (spritetab[pl.spriteindex].extravalue <= 0)
+            move_sprite_to(pl.spriteindex, pl.locx, pl.locy, spritetab[pl.spriteindex].locz);
+    });
+    each_sector_sprite(e.sector, [&](int16_t k) {
+        spriterec& s = spritetab[k];
+        if (s.status == STAT_PLAYER || s.tile == TILE_EFFECTOR1 || s.tile == TILE_LOCATOR) return;
+        if (sectortab[s.sector].lotag == 2) return;
+        int32_t nx, ny;
+        rotate_around_pivot(e.locx, e.locy, s.locx, s.locy, d, &nx, &ny);
+        s.angle = (int16_t)((s.angle + d) & 2047);
+        if (!multi) sprite_prev_here(k);
+        move_sprite_to(k, wadd(nx, dx), wadd(ny, dy), s.locz);
+        if (multi) sprite_prev_here(k);
+    });
+    move_sector_and_self(i);
+    if (low) {
+        if (e.velx > 191) crush_check(i, true);
+        enemy_squash(i, 72);
+    }
+}
+
 }  // namespace
 
 void tick_sector_effectors() {
@@ -392,6 +494,7 @@ void tick_sector_effectors() {
             switch (e.lotag) {
             case 0: kind0_turning(i); break;
             case 1: kind1_pivot(i); break;
+            case 6: case 14: kind6_train(i); break;
             case 11: kind11_swinging_door(i); break;
             case 15: kind15_sliding_door(i); break;
             case 24: case 34: kind24_conveyor(i); break;
