@@ -282,6 +282,16 @@ actor TILE_ROVER 20 AROVERWALK MROVERWALK GETH
     ifpdistg 2500 ai AIROVERWALK
   }
 enda
+
+// Shots: a shot tile's strength is the damage it deals. A bullet's impact
+// deals the hit-scan weapons' damage and is gone the tic after it struck.
+actor 2595 8
+  killit
+enda
+actor 1641 100
+enda
+actor 1636 10
+enda
 )";
 
 }  // namespace
