@@ -9,7 +9,6 @@ bool (*hook_script_noclipping)();
 void (*hook_script_set_game_end)();
 int32_t (*hook_script_last_loaded_slot)();
 void (*hook_script_open_load_menu)(int16_t);
-void (*hook_script_restart_chase_camera)();
 
 int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite) {
     *hitsprite = -1;
@@ -25,9 +24,6 @@ int32_t script_last_loaded_slot() { return hook_script_last_loaded_slot ? hook_s
 void script_open_load_menu(int16_t player) {
     if (hook_script_open_load_menu) hook_script_open_load_menu(player);
 }
-void script_restart_chase_camera() {
-    if (hook_script_restart_chase_camera) hook_script_restart_chase_camera();
-}
 
 void reset_script_hooks() {
     hook_script_probe_sprite_hit_target = probe_sprite_hit_target;
@@ -35,5 +31,4 @@ void reset_script_hooks() {
     hook_script_set_game_end = nullptr;
     hook_script_last_loaded_slot = nullptr;
     hook_script_open_load_menu = nullptr;
-    hook_script_restart_chase_camera = nullptr;
 }

@@ -1,5 +1,5 @@
 // Entry points from the script interpreter into game modules that do not
-// exist yet (shots, cheats, menus, saved games, the program, the view). Each is called at its written place through the
+// exist yet (shots, cheats, menus, saved games, the program). Each is called at its written place through the
 // pointer below; a null pointer gives the stated default. The module that builds the callee replaces the
 // call by a direct one and removes its pointer; tests install recorders.
 // Program state: set once, read every tic.
@@ -20,9 +20,6 @@ extern int32_t (*hook_script_last_loaded_slot)();
 // Menus: the load-game menu opens for the player (menu 15000, row 0, the
 // space key released, no slot shown). Default: nothing.
 extern void (*hook_script_open_load_menu)(int16_t player);
-// Player view: the chase camera starts again (`chasecamdist` 0,
-// `chasecamclock` = `timerclock`). Default: nothing.
-extern void (*hook_script_restart_chase_camera)();
 
 // The calls the interpreter makes; each applies its default for a null pointer.
 int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite);
@@ -30,7 +27,6 @@ bool script_noclipping();
 void script_set_game_end();
 int32_t script_last_loaded_slot();
 void script_open_load_menu(int16_t player);
-void script_restart_chase_camera();
 
 // Every pointer back to its default.
 void reset_script_hooks();

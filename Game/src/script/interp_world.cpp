@@ -34,6 +34,8 @@
 #include "sim/newgame.h"
 #include "sim/ticrunner.h"
 #include "tiles.h"
+#include "timer.h"
+#include "view/view.h"
 
 #include <algorithm>
 #include "weapons/shots.h"
@@ -298,7 +300,9 @@ void reset_player() {
     p->fallcounter = 0;
     reset_player_inventory(curplayer);
     reset_player_weapons(curplayer);
-    script_restart_chase_camera();
+    // the chase camera starts again (view state, never read by a tic)
+    chasecamdist = 0;
+    chasecamclock = timerclock;
     pick_player_view_palette(curplayer);
 }
 
