@@ -19,7 +19,7 @@ static_assert(MAXACTORS == MAXSPRITES);
 // fields hold word indices into `scriptcode` (0 none), never pointers.
 struct actorrec {
     uint8_t floorchecktimer;
-    uint8_t pad1;                            // natural alignment of the stored record
+    uint8_t pad1;                            // alignment; 0 between tics (the actor pass marks its turns here)
     int16_t hittile;
     int16_t hitangle;
     int16_t pendingdamage;                   // -1 none
