@@ -2,10 +2,11 @@
 // output with 32 voices playing at pitch offsets, with the echo on (and the
 // variants: cubic resampling, no echo, 8-bit mono). Each iteration mixes one
 // second of audio through the output feed; "core_%" is the share of one core
-// that the mixing takes while playing in real time (target: at most 0.5%).
+// that the mixing takes while playing in real time (target: at most 0.5%),
+// from the thread's CPU time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "audio_driver.h"
@@ -38,12 +39,18 @@ void mix_one_second(benchmark::State& state, int channels, int bits, bool echo, 
     FX_SetEchoLevel(echo ? 160 : 0);
     const size_t bytes = size_t(RATE) * size_t(channels) * size_t(bits / 8);
     std::vector<uint8_t> out(bytes);
+    // the thread's own CPU time, so other load on the machine does not count
+    auto cpu_seconds = [] {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+    };
     double busy = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cpu_seconds();
         audio_driver_stream_fill(0, out.data(), int(bytes), nullptr);
         benchmark::DoNotOptimize(out.data());
-        busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        busy += cpu_seconds() - t0;
     }
     // each iteration is one second of audio: seconds per iteration x 100 = % of a core
     state.counters["ms_per_audio_s"] = 1000.0 * busy / double(state.iterations());

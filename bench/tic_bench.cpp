@@ -1,7 +1,7 @@
-// Cost of one game tic on the demo map and of sampling the local controls
-// into an input record, per tic, with the share of the 33.3 ms a tic lasts
-// at 30 tics a second (counters us_per_tic and budget_percent). Later modules add their
-// actors and players to the same set-up.
+// Cost of one game tic on the demo map, on a level of 300 awake actors (with
+// the share of each pass), and of sampling the local controls into an input
+// record, per tic, with the share of the 33.3 ms a tic lasts at 30 tics a
+// second (counters us_per_tic and budget_percent).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,11 +9,26 @@
 
 #include "../tests/sim/sim_harness.h"
 #include "actorworld.h"
+#include "geometry.h"
 #include "demoscript.h"
 #include "sdl_driver.h"
 #include "shell/controls.h"
+#include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "sim/ticrunner.h"
+#include "actors/actorpass.h"
+#include "actors/listpasses.h"
+#include "player/actionkeys.h"
+#include "player/playertic.h"
+#include "sectors/sectorops.h"
+#include "sectors/effectors.h"
+#include "sectors/standing.h"
+#include "weapons/projectiles.h"
+#include "actors/actor.h"
+#include "actors/spawn.h"
+#include "player/player.h"
+#include "weapons/shots.h"
+#include "world.h"
 
 namespace {
 
@@ -52,11 +67,144 @@ void BM_GameTicDemoMapOnePlayer(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTicDemoMapOnePlayer)->Unit(benchmark::kMicrosecond);
 
-// The game tic with 300 scripted actors of the demo script on a five-room
-// level (rovers that walk, fall and look for the player, drones that chase
-// and dodge, beacons and orbs that animate and test the player), run by the
-// stand-in actor pass after each tic until the game's own pass runs them.
+// The fight level: a hall 24576 x 16384 with pillars, the player in its
+// middle, and 300 actors around him, all within reach of his sight: drones
+// and rovers of the demo script, the game's flyers touring eight locators,
+// clingers and crawlers. Every one is awake at the start; the clingers and
+// flyers stay near enough never to fall asleep again.
+mapbuilder fight_map() {
+    mapbuilder b;
+    int hall = b.add_sector(mapbuilder::rect(0, 0, 24576, 16384), 0, -24576);
+    for (int32_t x = 4096; x < 24576; x += 8192)
+        for (int32_t y = 4096; y < 16384; y += 8192) b.add_loop(hall, mapbuilder::rect(x, y, x + 512, y + 512));
+    for (int k = 0; k < 8; k++) {
+        int s = b.add_sprite(hall, 2048 + 2816 * k, k & 1 ? 12288 : 4096, -12288, 6);
+        b.sprite(s).lotag = (int16_t)k;
+    }
+    const int16_t kinds[10] = {demoscript::TILE_DRONE, demoscript::TILE_DRONE, demoscript::TILE_DRONE,
+                               demoscript::TILE_ROVER, demoscript::TILE_ROVER, demoscript::TILE_ROVER,
+                               1960, 2370, 1267, 1960};
+    uint32_t r = 11;
+    for (int n = 0; n < 300; n++) {
+        r = r * 1103515245u + 12345u;
+        int32_t x = 600 + (int32_t)((r >> 8) % 23376);
+        r = r * 1103515245u + 12345u;
+        int32_t y = 600 + (int32_t)((r >> 8) % 15184);
+        if ((x % 8192) >= 3800 && (x % 8192) <= 4900 && (y % 8192) >= 3800 && (y % 8192) <= 4900) x += 1200;
+        int16_t t = kinds[n % 10];
+        int32_t z = t == 1960 ? -12288 : t == demoscript::TILE_DRONE ? -4096 : 0;
+        int s = b.add_sprite(hall, x, y, z, t);
+        b.sprite(s).angle = (int16_t)((r >> 4) & 2047);
+    }
+    b.set_start(12288, 8192, -9728, 0);
+    return b;
+}
+
+// The player's records: walking back and forth, turning, firing now and then.
+inputrec fight_input(int32_t tic) {
+    inputrec r{};
+    r.xvel = (int16_t)((tic & 127) < 64 ? 1500 : -1500);
+    r.turn = 4;
+    r.buttons = (tic & 15) == 0 ? 4u : 0u;
+    return r;
+}
+
+bool start_fight(benchmark::State& state) {
+    simsetup s;
+    s.map = fight_map;
+    if (sim_start(s) != 0) {
+        state.SkipWithError(simerror.c_str());
+        return false;
+    }
+    wake_all_dormant();
+    invulnerable = 1;   // the fight goes on: a dead player would send the enemies back to sleep
+    return true;
+}
+
+// The whole game tic on the fight level. Target: within 2% of the tic's
+// 33.3 ms (0.66 ms).
 void BM_GameTicThreeHundredActors(benchmark::State& state) {
+    if (!start_fight(state)) return;
+    int32_t tic = 0;
+    double awake = 0;
+    clock::time_point began = clock::now();
+    for (auto _ : state) {
+        int32_t t = inputringend[0];
+        inputring[t & (INPUTRINGSIZE - 1)][0] = fight_input(tic);
+        inputringend[0] = t + 1;
+        run_game_tic();
+        tic++;
+        if ((tic & 63) == 0) {
+            state.PauseTiming();
+            awake += (double)sim_status_sprites(1).size() * 64;
+            state.ResumeTiming();
+        }
+    }
+    report(state, began);
+    invulnerable = 0;
+    state.counters["target_percent"] = 2.0;
+    state.counters["actors_awake"] = tic >= 64 ? awake / (double)(tic & ~63) : 0.0;
+}
+BENCHMARK(BM_GameTicThreeHundredActors)->Unit(benchmark::kMicrosecond);
+
+// The same level, the tic's player steps and status-list passes called one
+// by one in the tic runner's order (the tic's own bookkeeping left out), to
+// show the share of each in percent of their sum.
+void BM_GameTicShareOfEachPass(benchmark::State& state) {
+    if (!start_fight(state)) return;
+    struct step {
+        const char* name;
+        void (*run)();
+        double us;
+    };
+    step steps[] = {
+        {"players", [] {
+             for (int p = playerlinkfirst; p >= 0; p = playerlinknext[p]) {
+                 process_player_action_keys((int16_t)p);
+                 process_player_tic((int16_t)p);
+                 check_player_sector_and_use((int16_t)p);
+             }
+         }, 0},
+        {"dormant", wake_dormant_actors, 0},
+        {"projectiles", tick_projectiles, 0},
+        {"transporters", tick_transporters, 0},
+        {"playersprites", tick_player_sprites, 0},
+        {"falling", tick_falling_objects, 0},
+        {"effects", tick_effect_sprites, 0},
+        {"actors", tick_actors, 0},
+        {"effectors", tick_sector_effectors, 0},
+        {"standing", tick_standing_objects, 0},
+        {"animations", run_floor_ceiling_animations, 0},
+        {"ambient", tick_ambient_sprites, 0},
+    };
+    int32_t tic = 0;
+    for (auto _ : state) {
+        ticinputs[0] = fight_input(tic);
+        gamerandstate = gamerandstate * 27584621u + 1u;
+        ticcounter8++;
+        for (step& s : steps) {
+            clock::time_point t0 = clock::now();
+            s.run();
+            s.us += std::chrono::duration<double, std::micro>(clock::now() - t0).count();
+        }
+        tic++;
+    }
+    double total = 0;
+    for (const step& s : steps) total += s.us;
+    for (const step& s : steps)
+        state.counters[std::string("share_") + s.name] = total > 0 ? s.us * 100.0 / total : 0.0;
+    state.counters["us_per_tic"] = state.iterations() ? total / (double)state.iterations() : 0.0;
+    invulnerable = 0;
+}
+BENCHMARK(BM_GameTicShareOfEachPass)->Unit(benchmark::kMicrosecond);
+
+// The 300-actor tic in a firefight: 64 enemy shots (tile 1636, falling) kept in
+// flight by actors firing at the player, and a chaingun burst from the player
+// every tic (hit scans onto walls, floors and actors, each leaving an impact
+// that the projectile pass runs). Spent effects are swept when list 5 grows
+// past 128 (smoke and holes of about the last sixty shots) so the sprite
+// table never fills over a long run.
+void BM_GameTicFirefight(benchmark::State& state) {
     simsetup s;
     s.map = [] {
         actorworldsetup a;
@@ -71,7 +219,7 @@ void BM_GameTicThreeHundredActors(benchmark::State& state) {
         return;
     }
     setup_map_sprites();
-    int32_t tic = 0;
+    int32_t tic = 0, flying = 0;
     clock::time_point began = clock::now();
     for (auto _ : state) {
         int32_t t = inputringend[0];
@@ -81,13 +229,37 @@ void BM_GameTicThreeHundredActors(benchmark::State& state) {
         inputringend[0] = t + 1;
         run_game_tic();
         run_scripted_actor_pass();
-        wake_all_dormant();   // every actor stays awake, as when the player is among them
+        wake_all_dormant();
+        flying = 0;
+        for (int i = statlisthead[STAT_PROJECTILE]; i >= 0; i = statlistnext[i]) flying += spritetab[i].tile == 1636;
+        for (int i = statlisthead[STAT_ACTOR]; i >= 0 && flying < 64; i = statlistnext[i]) {
+            fire_weapon_shot((int16_t)i, 1636);
+            flying++;
+        }
+        // the demo script has no actor for the bullet impact yet: it leaves after
+        // its tic here, as a script's killit would take it
+        for (int i = statlisthead[STAT_PROJECTILE]; i >= 0;) {
+            int next = statlistnext[i];
+            if (spritetab[i].tile == 2595) remove_sprite(i);
+            i = next;
+        }
+        fire_weapon_shot(playertab[0].spriteindex, 2536);
+        int32_t effects = 0;
+        for (int i = statlisthead[STAT_EFFECT]; i >= 0; i = statlistnext[i]) effects++;
+        if (effects > 128)
+            for (int i = statlisthead[STAT_EFFECT]; i >= 0;) {
+                int next = statlistnext[i];
+                remove_sprite(i);
+                i = next;
+            }
         tic++;
     }
     report(state, began);
-    state.counters["actors"] = (double)sim_status_sprites(1).size();
+    state.counters["shots_in_flight"] = (double)flying;
+    state.counters["list4"] = (double)sim_status_sprites(STAT_PROJECTILE).size();
+    state.counters["list5"] = (double)sim_status_sprites(STAT_EFFECT).size();
 }
-BENCHMARK(BM_GameTicThreeHundredActors)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameTicFirefight)->Unit(benchmark::kMicrosecond);
 
 // A moving mouse and no joystick: the whole sampling road but the SDL event pump's real events.
 void BM_ReadLocalControls(benchmark::State& state) {

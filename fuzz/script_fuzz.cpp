@@ -3,8 +3,9 @@
 // name, a line feed and its text (tools/lib/scriptseeds.h); includes are
 // served from memory. Checks that a successful compile leaves every address
 // inside the code, then runs the compiled actors for 200 tics on a small
-// generated level (sprites of the script's actor tiles with any fields a map
-// may hold) and checks the sprite lists after every tic.
+// generated level (sprites of the script's actor tiles and of the game's own
+// behaviours, with any fields a map may hold) through the game's actor passes
+// and checks the sprite lists after every tic.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -53,7 +54,10 @@ void check(bool ok) {
 
 constexpr int RUNTICS = 200;
 constexpr int MAXFUZZACTORTILES = 8;
-constexpr int FUZZSPRITES = 12;
+constexpr int FUZZSPRITES = 24;
+// Tiles of the game's own behaviours, placed among the script's actors so
+// the fuzzed scripts meet them (and their fields, as a map may hold them).
+constexpr int16_t builtintiles[] = {1960, 2370, 1267, 940, 26, 578, 621, 901, 2590, 4359, 1346, 3190, 2300, 6};
 
 
 void run_actors(const uint8_t* data, size_t size) {
@@ -61,6 +65,7 @@ void run_actors(const uint8_t* data, size_t size) {
     for (int t = 0; t < MAXACTORTILES && (int)setup.tiles.size() < MAXFUZZACTORTILES; t++)
         if (tileactorentry[t] != 0) setup.tiles.push_back((int16_t)t);
     if (setup.tiles.empty()) return;
+    for (int16_t t : builtintiles) setup.tiles.push_back(t);
     uint32_t seed = 2166136261u;
     for (size_t i = 0; i < size; i++) seed = (seed ^ data[i]) * 16777619u;
     setup.seed = seed;

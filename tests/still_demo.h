@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "demodata.h"
+#include "demoenemies.h"
 #include "demolevel.h"
 #include "demoscript.h"
 #include "world.h"
@@ -17,7 +18,8 @@ namespace stilldemo {
 
 inline bool moves_by_itself(int16_t tile) {
     const int16_t movers[] = {demoscript::TILE_DRONE, demoscript::TILE_BEACON, demoscript::TILE_ORB,
-                              demoscript::TILE_ROVER, demolevel::ENEMYA, demolevel::ENEMYB};
+                              demoscript::TILE_ROVER, demolevel::ENEMYA,    demolevel::ENEMYB,
+                              demoenemies::FLYER,     demoenemies::CLINGER};
     for (int16_t t : movers)
         if (t == tile) return true;
     return false;

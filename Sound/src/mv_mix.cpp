@@ -85,6 +85,20 @@ inline void feed_history(voicerec* v, const uint8_t* base, int32_t i) {
     v->lastfed = i;
 }
 
+// Newton's form of the cubic through a (oldest) .. d (newest), evaluated
+// between a and b at the position's fraction; products in 64 bits (full-scale
+// input would overflow 32), shifts arithmetic.
+inline int32_t cubic_value(int64_t a, int64_t b, int64_t c, int64_t d, uint32_t position) {
+    const int64_t t = (position >> 1) & 0x7FFF;
+    const int64_t e1 = d + 3 * (b - c) - a;
+    const int64_t q = (t - 65536) / 6;
+    const int64_t e2 = (e1 * q) >> 15;
+    const int64_t e3 = e2 - 2 * b + a + c;
+    const int64_t e4 = (e3 * ((t - 32768) >> 1)) >> 15;
+    const int64_t e5 = e4 - a + b;
+    return int32_t(a + ((t * e5) >> 15));
+}
+
 template <bool SIXTEEN, bool BOTH, bool CUBIC>
 uint32_t mix_frames(voicerec* v, uint32_t position, uint32_t step, uint32_t count, double** outp) {
     const uint8_t* base = v->image + v->runstart;
@@ -95,14 +109,25 @@ uint32_t mix_frames(voicerec* v, uint32_t position, uint32_t step, uint32_t coun
     const double kl = (BOTH ? v->leftlevel : onelevel) / 63.0 / 32768.0;
     const double kr = v->rightlevel / 63.0 / 32768.0;
     if constexpr (CUBIC) {
+        // From the fourth sample of a run on, the history holds samples
+        // i - 3 .. i of the run itself, so they are read directly; the
+        // history is brought up to date once at the end.
         for (uint32_t k = 0; k < count; k++) {
-            feed_history<SIXTEEN>(v, base, int32_t(position >> 16));
-            const double s = MV_CubicSample(v, position);
+            const int32_t i = int32_t(position >> 16);
+            double s;
+            if (i >= 3) {
+                s = cubic_value(sample_at<SIXTEEN>(base, i - 3), sample_at<SIXTEEN>(base, i - 2),
+                                sample_at<SIXTEEN>(base, i - 1), sample_at<SIXTEEN>(base, i), position);
+            } else {
+                feed_history<SIXTEEN>(v, base, i);
+                s = MV_CubicSample(v, position);
+            }
             out[0] += s * kl;
             if constexpr (BOTH) out[1] += s * kr;
             out += stride;
             position += step;
         }
+        if (count) feed_history<SIXTEEN>(v, base, int32_t((position - step) >> 16));
     } else {
         // the newest history entry is sample i itself, so read it directly and
         // bring the history up to date once at the end
@@ -156,20 +181,9 @@ mixfunc mv_pick_mix_routine(int bits, int both, int cubic) {
 }
 
 int32_t MV_CubicSample(const voicerec* v, uint32_t position) {
-    // Newton's form of the cubic through the four history samples, evaluated
-    // between the oldest two; products in 64 bits (full-scale input would
-    // overflow 32), shifts arithmetic.
-    const int64_t t = (position >> 1) & 0x7FFF;
     const int k = v->ringindex;
-    const int64_t a = v->history[k], b = v->history[(k + 1) & 3], c = v->history[(k + 2) & 3],
-                  d = v->history[(k + 3) & 3];
-    const int64_t e1 = d + 3 * (b - c) - a;
-    const int64_t q = (t - 65536) / 6;
-    const int64_t e2 = (e1 * q) >> 15;
-    const int64_t e3 = e2 - 2 * b + a + c;
-    const int64_t e4 = (e3 * ((t - 32768) >> 1)) >> 15;
-    const int64_t e5 = e4 - a + b;
-    return int32_t(a + ((t * e5) >> 15));
+    return cubic_value(v->history[k], v->history[(k + 1) & 3], v->history[(k + 2) & 3], v->history[(k + 3) & 3],
+                       position);
 }
 
 void MV_SetupEcho() {

@@ -1,7 +1,6 @@
 // The script commands on the running actor's own state: action, ai, move,
 // counters, strength, looks, size and the fall step, each against a table of
-// situations; and the commands of the later command set that the
-// interpreter only steps over for now.
+// situations.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -413,25 +412,6 @@ TEST_F(Commands, Fall) {
          }},
     };
     for (const cmdcase& c : cases) run_case(c);
-}
-
-TEST_F(Commands, CommandsOfTheLaterSetAreSteppedOver) {
-    // each is skipped word for word: the statements around it run in order
-    const char* const later[] = {
-        "addammo 1 10", "addweapon 2 5", "addinventory 3 1", "addphealth 5", "addkills 1", "palfrom 10 1 2 3",
-        "palfrom 10", "quote 5", "tip", "pkick", "pstomp", "wackplayer", "endofgame 5", "tossweapon",
-        "resetplayer", "spawn 1", "shoot 1", "hitradius 1 2 3 4 5", "guts 1 2", "money 3", "mail 3", "paper 3",
-        "lotsofglass 3", "debris 1 2", "sound 5", "soundonce 5", "stopsound 5", "globalsound 5", "mikesnd",
-        "operate", "respawnhitag", "nullop",
-    };
-    for (const char* cmd : later) {
-        cmdcase c{cmd, std::string("debug 1 ") + cmd + " debug 2", nullptr,
-                  [](cmdctx& ctx) {
-                      EXPECT_EQ(debug_values(), (std::vector<long>{1, 2}));
-                      EXPECT_EQ(ctx.spr().status, 1);
-                  }};
-        run_case(c);
-    }
 }
 
 }  // namespace

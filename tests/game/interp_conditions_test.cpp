@@ -345,8 +345,8 @@ TEST_F(Conditions, Sight) {
          [](probectx& c) { place_player(c, cellx(9) + 1024, 2048); },
          [](probectx& c) { EXPECT_EQ(c.act().sleeptimer, 0); }, PLAIN, &probeworld::walledeast},
         {"point-blank", "ifcanshoottarget", true, nullptr, nullptr, PLAIN, &probeworld::room, 1024},
-        {"no shot probe yet: never beyond point-blank", "ifcanshoottarget", false, nullptr, nullptr, PLAIN,
-         &probeworld::room, 1025},
+        {"without a shot probe: never beyond point-blank", "ifcanshoottarget", false,
+         [](probectx&) { hook_script_probe_sprite_hit_target = nullptr; }, nullptr, PLAIN, &probeworld::room, 1025},
     };
     for (const probecase& c : cases) run_case(c);
 }

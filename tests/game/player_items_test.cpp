@@ -13,6 +13,7 @@
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "sim_harness.h"
+#include "weapons/shots.h"
 #include "world.h"
 
 namespace {
@@ -43,7 +44,7 @@ protected:
     }
     void TearDown() override {
         reset_actor_hooks();
-        hook_fire_weapon_shot = nullptr;
+        hook_fire_weapon_shot = fire_weapon_shot;
     }
     static bool heard(int sound) {
         for (int s : sounds)

@@ -17,6 +17,7 @@
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "sim_harness.h"
+#include "weapons/shots.h"
 #include "world.h"
 
 namespace {
@@ -37,7 +38,7 @@ mapbuilder wall_map() {
 
 class WeaponSequences : public ::testing::Test {
 protected:
-    void TearDown() override { hook_fire_weapon_shot = nullptr; }
+    void TearDown() override { hook_fire_weapon_shot = fire_weapon_shot; }
 
     // A fresh game with the player holding `weapon` with `ammo` rounds, ready to fire.
     static void start(int16_t weapon, int16_t ammo, bool nearwall = false) {

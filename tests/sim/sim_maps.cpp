@@ -66,6 +66,47 @@ mapbuilder actors_map() {
     return actor_world_map(setup);
 }
 
+// A hall of the game's own enemies and things among the demo script's: the
+// flyer with its tour of three locators, the clinger, a crawler, a rolling
+// object, explosives (a mine and a bomb), a sweeping camera, a machine, two
+// targets of one channel with a master switch, two sleeping enemies of the
+// script-driven kind, drones and rovers. They sleep until they see the
+// player, who starts at the hall's west end facing east.
+mapbuilder enemies_map() {
+    mapbuilder b;
+    int hall = b.add_sector(mapbuilder::rect(0, 0, 16384, 8192), 0, -16384);
+    b.add_loop(hall, mapbuilder::rect(7000, 3600, 7600, 4600));   // a pillar to hide behind
+    auto put = [&](int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag = 0, int16_t hitag = 0) {
+        int s = b.add_sprite(hall, x, y, z, tile);
+        b.sprite(s).lotag = lotag;
+        b.sprite(s).hitag = hitag;
+        b.sprite(s).xscale = b.sprite(s).yscale = 32;
+        return s;
+    };
+    put(9000, 1500, -8192, 6, 0);
+    put(13000, 4000, -8192, 6, 1);
+    put(9000, 6500, -8192, 6, 2);
+    put(11000, 6500, -8192, 1960);
+    put(6000, 5500, 0, 2370);
+    put(5000, 2500, 0, 1267);
+    put(2600, 4096, 0, 901);
+    put(4000, 6500, 0, 940);
+    put(3000, 1500, 0, 26);
+    put(2000, 7900, -8192, 621, 0, 16);
+    put(14500, 7000, 0, 578);
+    put(15500, 1000, 0, 4359, 40);
+    put(15500, 2000, 0, 4361, 40);
+    put(15000, 6000, 0, 8, 40);
+    put(12000, 6000, 0, 1680);
+    put(12500, 2000, 0, 1820);
+    put(8000, 7000, -4096, demoscript::TILE_DRONE);
+    put(10000, 1000, -4096, demoscript::TILE_DRONE);
+    put(4500, 4000, 0, demoscript::TILE_ROVER);
+    put(10500, 7000, 0, demoscript::TILE_ROVER);
+    b.set_start(1024, 4096, -9728, 0);
+    return b;
+}
+
 struct namedmap {
     const char* name;
     mapbuilder (*build)();
@@ -76,6 +117,7 @@ const namedmap maps[] = {
     {"water", water_map},
     {"doors", doors_map},
     {"actors", actors_map},
+    {"enemies", enemies_map},
 };
 }  // namespace
 

@@ -52,13 +52,19 @@ gamerun run_game(const std::string& cfg, const std::function<bool(const gamerun&
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", driver, 1);
         setenv("SDL_DISKAUDIOFILE", audiofile.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "5", 1);
+        // about the pace of a real device: a shorter delay fills the file many times
+        // faster than real time, and a slow (sanitizer) build then reads for ever
+        setenv("SDL_DISKAUDIODELAY", "40", 1);
         execl(game.c_str(), "vask3d", (char*)nullptr);
         _exit(127);
     }
     auto read = [&] {
+        // a bound on the work of one read, whatever the driver's pace
+        constexpr size_t MAXAUDIOBYTES = 64u << 20;
         std::ifstream f(audiofile, std::ios::binary), logfile(dir / "game.log");
-        r.audio.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        r.audio.resize(MAXAUDIOBYTES);
+        f.read(reinterpret_cast<char*>(r.audio.data()), (std::streamsize)r.audio.size());
+        r.audio.resize(f ? r.audio.size() : (size_t)f.gcount());
         r.log.assign(std::istreambuf_iterator<char>(logfile), std::istreambuf_iterator<char>());
     };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

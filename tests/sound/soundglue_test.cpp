@@ -439,6 +439,10 @@ TEST_F(SoundGlue, UnlockAndPrecache) {
     ASSERT_GT(emit_sound_at_sprite(S_TONE, left), 0);
     unlock_sound_cache();
     EXPECT_EQ(soundslots[S_TONE].lock, 199);
+    soundslots[S_TONE].lock = 1;   // aged by the cache while the voices play
+    halt_sound(S_TONE);
+    halt_sound(S_TONE);
+    EXPECT_EQ(soundslots[S_TONE].lock, 1);   // never 0: the cache would forget to clear `sample`
     quiet_sound_for_level();
     EXPECT_EQ(sound_voice_count(S_TONE), 0);
     EXPECT_EQ(echosize, 0);

@@ -1,6 +1,6 @@
-// Walking in the real program: vask3d runs on the generated demo data under a
-// private Xvfb, the forward key is held through the X server's test
-// extension (xdotool), and once the player has come to rest the window must
+// Walking in the real program: vask3d runs on the generated demo data (its
+// level held still) under a private Xvfb, the forward key is held through
+// the X server's test extension (xdotool), and once the player has come to rest the window must
 // show the view from where the same game, run here tic by tic with the same
 // key held for some number of tics, puts the player; and not the start view.
 // Skips only when Xvfb or xdotool is not installed.
@@ -27,6 +27,7 @@
 #include "shell/program.h"
 #include "sim/levelentry.h"
 #include "sim/ticrunner.h"
+#include "still_demo.h"
 #include "tables.h"
 #include "tiles.h"
 #include "view/view.h"
@@ -141,7 +142,8 @@ TEST(ViewWindow, WalkingForwardShowsTheViewFromWhereTheGameMovedThePlayer) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string err;
-    ASSERT_TRUE(write_demo_data(dir.string(), &err)) << err;
+    // the demo level held still: only the player's walk changes the view
+    ASSERT_TRUE(stilldemo::write_still_demo_data(dir.string(), &err)) << err;
     std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";
     inmemory m;
     ASSERT_TRUE(load_game(dir, m)) << "the demo data did not load in process";

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "demodata.h"
+#include "demoenemies.h"
 #include "demoscript.h"
 #include "palwriter.h"
 
@@ -137,6 +138,7 @@ void add_demo_level(mapbuilder& b) {
     // Starts of players 1..3 beside the map's own start (512, 1536); the
     // placement walks them newest first, so the farthest comes first.
     for (int k = 3; k >= 1; k--) add_sprite_at(b, hall, 512, 1536 + 512 * k, -8192, PLAYERTILE);
+    add_demo_enemies(b);
 }
 
 // ---- pictures ----
@@ -221,6 +223,7 @@ void put_missing(art_set& set, int32_t tile, const art_tile& t) {
 }  // namespace
 
 void tools_write_demo_level_art(art_set& set) {
+    tools_write_demo_enemy_art(set);
     put_missing(set, PLAYERTILE, player_figure());
     put_missing(set, ENEMYA, brute(RAMP_BRICK));
     put_missing(set, ENEMYB, brute(RAMP_MOSS));

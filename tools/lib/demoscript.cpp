@@ -2,6 +2,8 @@
 // it must compile without errors or warnings (tests/game/script_demo_test.cpp).
 #include "demoscript.h"
 
+#include "demoenemies.h"
+
 namespace {
 
 std::string crlf(const char* lf) {
@@ -46,6 +48,12 @@ definesound SND_CLICK  CLICK.WAV   0    0  60 2    0
 definesound SND_WHOOSH WHOOSH.WAV -200 200 90 0    0
 definesound SND_GROWL  GROWL.VOC -300    0 140 0    0
 definesound SND_HUM    HUM.WAV     0    0  50 2  512
+// sounds the game plays by number: a hard landing, a moving sector starting
+// and stopping (doors, lifts), a switch
+definesound 42         THUD.VOC  -50   50 120 0    0
+definesound 71         WHOOSH.WAV -100 100 110 0    0
+definesound 73         THUD.VOC    0    0 110 0    0
+definesound 76         CLICK.WAV   0    0 120 0    0
 // the title screen's hit and the game-start sound after the titles
 definesound 14         BLIP.WAV    0    0 255 0    0
 definesound 213        BLIP.WAV    0    0 255 0    0
@@ -124,6 +132,7 @@ definequote 130 THE ORB MENDS YOU
 definequote 131 A DRONE IS DOWN
 
 include ACTORS.CON
+include ENEMIES.CON
 )";
 
 const char* const defscon = R"(// Names shared by the demo scripts.
@@ -273,12 +282,23 @@ actor TILE_ROVER 20 AROVERWALK MROVERWALK GETH
     ifpdistg 2500 ai AIROVERWALK
   }
 enda
+
+// Shots: a shot tile's strength is the damage it deals. A bullet's impact
+// deals the hit-scan weapons' damage and is gone the tic after it struck.
+actor 2595 8
+  killit
+enda
+actor 1641 100
+enda
+actor 1636 10
+enda
 )";
 
 }  // namespace
 
 std::vector<demoscriptfile> demo_script_files() {
-    return {{"GAME.CON", crlf(gamecon)}, {"DEFS.CON", crlf(defscon)}, {"ACTORS.CON", crlf(actorscon)}};
+    return {{"GAME.CON", crlf(gamecon)}, {"DEFS.CON", crlf(defscon)}, {"ACTORS.CON", crlf(actorscon)},
+            {"ENEMIES.CON", crlf(demo_enemies_script().c_str())}};
 }
 
 std::vector<std::string> demoscript::sound_file_names() {

@@ -3,6 +3,8 @@
 // rest is the map image.
 #include "spawnseeds.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "demodata.h"
@@ -48,8 +50,10 @@ mapbuilder kinds_map() {
 }
 
 std::vector<uint8_t> with_options(uint8_t players, uint8_t skill, const std::vector<uint8_t>& map) {
-    std::vector<uint8_t> v = {players, skill};
-    v.insert(v.end(), map.begin(), map.end());
+    std::vector<uint8_t> v(map.size() + 2);
+    v[0] = players;
+    v[1] = skill;
+    std::copy(map.begin(), map.end(), v.begin() + 2);
     return v;
 }
 }  // namespace

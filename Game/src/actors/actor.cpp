@@ -208,8 +208,14 @@ void update_actor_floor_ceiling(int16_t sprite) {
         return;
     }
     int32_t ceilz, ceilhit, florz, florhit;
+    // A sprite never stands on itself: a blocking sprite whose tile has no
+    // height would be its own floor, and one that keeps its height above its
+    // floor would then climb for ever.
+    const uint16_t cstat = spr.cstat;
+    spr.cstat &= (uint16_t)~SPRITE_BLOCK;
     find_floor_ceiling_range(spr.locx, spr.locy, wsub(spr.locz, 256), spr.sector, &ceilz, &ceilhit, &florz,
                              &florhit, list == 4 ? 4 : 127, CLIPMASK_MOVE);
+    spr.cstat = cstat;
     act.ceilheight = ceilz;
     act.floorheight = florz;
     if (florhit < 0 || hit_kind(florhit) != HIT_SPRITE) return;

@@ -499,15 +499,18 @@ void tick_clinger(int16_t i) {
     if (a.counter == -4) {
         int16_t ps = player_sprite(pp);
         if (ps < 0 || spritetab[ps].extravalue < 1) {
+            // a dead player is let go, so the next life starts free
             a.counter = 0;
+            let_go_of(pp, i);
         } else {
             cling(i, pp);
             return;
         }
     }
 
-    // 7. latching on
-    if (s.velx < 64 && d < 768 && pl.attachedsprite == -1 && player_sprite(pp) >= 0) {
+    // 7. latching on (to a living player: a dead one was just let go)
+    const int16_t body = player_sprite(pp);
+    if (s.velx < 64 && d < 768 && pl.attachedsprite == -1 && body >= 0 && spritetab[body].extravalue > 0) {
         pl.attachedsprite = i;
         a.actioncount = (a.counter == 2 || a.counter == 3) ? 3072 : -3328;
         a.counter = -4;

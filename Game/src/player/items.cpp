@@ -17,6 +17,7 @@
 #include "sim/waiting_calls.h"
 #include "timer.h"
 #include "world.h"
+#include "view/view.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ int give_player_weapon(int16_t player, int16_t w) {
     case 2: sound_at(169, pl.spriteindex); break;
     default: sound_at(219, pl.spriteindex); break;
     }
-    call_apply_view_window_size();
+    apply_view_window_size();
     return 0;
 }
 

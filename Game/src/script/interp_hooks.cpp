@@ -2,7 +2,9 @@
 // default until the module that owns the callee fills it.
 #include "script/interp_hooks.h"
 
-int32_t (*hook_script_probe_sprite_hit_target)(int16_t, int16_t*);
+#include "weapons/shots.h"
+
+int32_t (*hook_script_probe_sprite_hit_target)(int16_t, int16_t*) = probe_sprite_hit_target;
 bool (*hook_script_noclipping)();
 void (*hook_script_set_game_end)();
 int32_t (*hook_script_last_loaded_slot)();
@@ -28,7 +30,7 @@ void script_restart_chase_camera() {
 }
 
 void reset_script_hooks() {
-    hook_script_probe_sprite_hit_target = nullptr;
+    hook_script_probe_sprite_hit_target = probe_sprite_hit_target;
     hook_script_noclipping = nullptr;
     hook_script_set_game_end = nullptr;
     hook_script_last_loaded_slot = nullptr;

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Shots: distance a level ray along the sprite's angle travels and the sprite
-// it meets (`ifcanshoottarget`). Default: -1, no probe, so the condition is
-// false beyond point-blank range.
+// it meets (`ifcanshoottarget`). Default: the shots module's
+// probe_sprite_hit_target; tests install their own (null: -1, no probe).
 extern int32_t (*hook_script_probe_sprite_hit_target)(int16_t sprite, int16_t* hitsprite);
 // Cheats: walking through walls is on (`ifsquished` spares a player sprite). Default: off.
 extern bool (*hook_script_noclipping)();

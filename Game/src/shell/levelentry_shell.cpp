@@ -20,6 +20,7 @@
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
 #include "sim/levelentry.h"
+#include "view/view.h"
 #include "sim/prediction.h"
 #include "sim/waiting_calls.h"
 #include "tables.h"
@@ -73,7 +74,7 @@ void show_loading_screen() {
     for (int32_t a = 0; a <= 56; a += 7) fade_palette_toward_color(0, 0, 0, a);
     const int32_t screensize = gameoptions.screensize;
     gameoptions.screensize = 0;
-    call_apply_view_window_size();
+    apply_view_window_size();
     clear_view_window();
     draw_loading_picture();
     if (usermapname[0] && gameoptions.menulevel == 7 && gameoptions.menuvolume == 0) {

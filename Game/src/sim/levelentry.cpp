@@ -28,7 +28,9 @@
 #include "shell/gameoptions.h"
 #include "shell/levelentry_shell.h"
 #include "shell/program.h"
+#include "player/playertic.h"
 #include "sim/newgame.h"
+#include "view/view.h"
 #include "sound/soundglue.h"
 #include "sim/waiting_calls.h"
 #include "tiles.h"
@@ -161,7 +163,7 @@ void begin_level(uint8_t flags) {
     gameoptions.screensize = 0;
     me.modebits &= (uint8_t)~MODE_MENU;
     show_loading_screen();
-    call_apply_view_window_size();
+    apply_view_window_size();
     gameoptions.screensize = screensize;
 
     load_level_map();
@@ -196,7 +198,7 @@ void begin_level(uint8_t flags) {
     reset_local_prediction();
     me.palptr = PALPTR_BASE;
     fade_palette_toward_color(0, 0, 0, 0);
-    call_pick_player_view_palette(myconnectindex);
+    pick_player_view_palette(myconnectindex);
 
     ticrandom = 0;
     clear_screen_sprite_queue();
@@ -211,9 +213,9 @@ void begin_level(uint8_t flags) {
     waitforeverybody();
     fade_palette_toward_color(0, 0, 0, 0);
     hud_layout_frag_bar();
-    call_apply_view_window_size();
+    apply_view_window_size();
     clear_view_window();
-    call_draw_view_border();
+    draw_view_border();
 
     for (uint8_t& a : playeractive) a = 1;
     me.chasecam = 0;

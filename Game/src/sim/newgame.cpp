@@ -16,6 +16,7 @@
 #include "net/netgame.h"
 #include "shell/pacing.h"
 #include "sim/ticrunner.h"
+#include "view/view.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -379,6 +380,7 @@ void start_new_game(uint8_t volume, uint8_t level, uint8_t skill) {
         p0.lastweapon = -1;
     }
 
+    drawingsecondaryview = 0;
     if (gameoptions.gameplayercount <= 1) link_players(1);
     else if (netplayercount < 2) link_players((int16_t)gameoptions.gameplayercount);
 }
@@ -416,7 +418,7 @@ void scan_level_for_effects(uint8_t flags) {
     clear_floor_ceiling_animations();
     call_reset_sector_operation_state();
     viewedplayer = myconnectindex;
-    call_reset_view_state();
+    reset_view_state();
     gamerandstate = 17;
     gameoptions.viewcamera = -1;
 

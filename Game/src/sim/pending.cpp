@@ -11,6 +11,7 @@
 #include "net/netgame.h"
 #include "sim/waiting_calls.h"
 #include "sound/soundglue.h"
+#include "view/view.h"
 
 void net_receive_game_packets() {}
 void predict_local_player_tic() {}
@@ -18,8 +19,6 @@ int load_saved_game(int32_t) { return -1; }
 int save_game(int32_t) { return -1; }
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
-void tick_sector_effectors() {}
-void tick_standing_objects() {}
 
 void tic_message_countdown() { hud_tick_messages(); }
 void tic_interpolation_snapshot() { interp_save_previous(); }
@@ -33,7 +32,7 @@ void tic_player_left_shell(int16_t player) {
     hud_layout_frag_bar();
     if (netplayercount < 2) emit_sound_global(177);
     redrawborder = redrawstatusbar = 1;
-    call_apply_view_window_size();
+    apply_view_window_size();
     char text[NETNAMELEN + 16];
     snprintf(text, sizeof text, "%s is history!", player >= 0 && player < 16 ? playernames[player] : "");
     hud_push_message(text);

@@ -15,8 +15,6 @@ int load_saved_game(int32_t slot);                   // saved games: 0 loaded; t
 int save_game(int32_t slot);                         // saved games: 0 saved; the stub: -1
 void finish_demo_recording();                        // demos: closes a demo being recorded
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
-void tick_sector_effectors();                        // list 3
-void tick_standing_objects();                        // list 6
 
 // ---- calls whose callee has its own name or needs a few lines around it ----
 void tic_message_countdown();            // messages: the four message timers and the message area's position

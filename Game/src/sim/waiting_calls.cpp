@@ -17,9 +17,6 @@ void call_start_level_music(int32_t) {}              // start_music_track(volume
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t) {}   // show_episode_end_and_level_stats
 void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the three animations
-void call_apply_view_window_size() { apply_view_window_size(); }
-void call_draw_view_border() { draw_view_border(); }
-void call_reset_view_state() { reset_view_state(); }
 
 // ---- demos and network ----
 void call_start_demo_recording() {}                  // start_demo_recording
@@ -29,9 +26,3 @@ void call_net_send_to_player(int16_t, const uint8_t*, int32_t) {}   // net_send_
 // ---- level entry odds and ends ----
 void call_set_automap_marking(int32_t) {}            // automapmarking
 
-// pick_player_view_palette of the player tic: the rule it will apply.
-void call_pick_player_view_palette(int16_t player) {
-    if (player < 0 || player >= MAXPLAYERS) return;
-    playerrec& p = playertab[player];
-    p.palptr = p.nightvisionon ? PALPTR_NIGHT : start_palette_of_sector(p.cursector);
-}

@@ -19,10 +19,6 @@ void call_start_level_music(int32_t songindex);
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t multiplayer);
 void call_play_volume4_cutscenes();
-void call_apply_view_window_size();
-void call_draw_view_border();
-// Level start of the view's state: secondary views, the screen sprite.
-void call_reset_view_state();
 
 // ---- demos and network ----
 void call_start_demo_recording();
@@ -30,8 +26,4 @@ void call_start_demo_recording();
 int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
 
-// ---- level entry odds and ends ----
-// Chooses the player's palette by the view rule (night vision or ceiling
-// tile 200..202: night; a sector of lotag 2: water; else base).
-void call_pick_player_view_palette(int16_t player);
 void call_set_automap_marking(int32_t on);

@@ -108,8 +108,11 @@ void raise_lock(int32_t n) {
     uint8_t& lock = soundslots[n].lock;
     lock = lock < CACHELOCKFIXED ? CACHELOCKFIXED : uint8_t(std::min(lock + 1, 255));
 }
+// Never to 0: a free cache object may be reused without clearing its owner,
+// which would leave `sample` pointing at another object (a lock already
+// lowered to 199 by unlock_sound_cache and aged by the cache can get here).
 void lower_lock(int32_t n) {
-    if (soundslots[n].lock > 0) soundslots[n].lock--;
+    if (soundslots[n].lock > 1) soundslots[n].lock--;
 }
 
 // The sample in the cache with its lock raised for one more voice; false when it cannot be loaded.

@@ -1,7 +1,7 @@
 // Actors in a running game through the simulation harness: the demo script's
-// drone, run with its compiled move records tic after tic as the actor pass
-// runs it, patrols inside the map, keeps every sprite list sound, and gives
-// the same world twice from the same start.
+// drone, run with its compiled move records tic after tic by the actor pass,
+// patrols inside the map, keeps every sprite list sound, and gives the same
+// world twice from the same start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,9 +23,8 @@ struct droneworld {
     std::vector<uint64_t> hashes;
 };
 
-// Starts the room with the demo script, puts a drone 3000 west of the player
-// and runs n tics: players through the tic runner, then the drone's script
-// and movement as the actor pass does it.
+// Starts the room with the demo script, puts a drone 1500 west of the player
+// and runs n tics.
 droneworld run_drone(int tics) {
     droneworld w;
     simsetup s;
@@ -38,11 +37,6 @@ droneworld run_drone(int tics) {
     for (int t = 0; t < tics; t++) {
         sim_run(1);
         if (spritetab[drone].status == MAXSTATUS) break;
-        actortab[drone].prevx = spritetab[drone].locx;
-        actortab[drone].prevy = spritetab[drone].locy;
-        actortab[drone].prevz = spritetab[drone].locz;
-        int32_t d = approx_distance_2d(p.locx - spritetab[drone].locx, p.locy - spritetab[drone].locy);
-        run_actor_script(drone, 0, d);
         EXPECT_EQ(check_sprite_lists(), 0) << "tic " << t;
         w.xs.push_back(spritetab[drone].locx);
         w.hashes.push_back(sim_world_hash());

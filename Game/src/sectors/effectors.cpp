@@ -1,0 +1,507 @@
+// The sector-effector pass (status list 3): turning, sliding, swinging and
+// travelling sectors, conveyors and lift cars, with what stands on them.
+// Called once per tic by the tic runner; costs the walls and sprites of each
+// moving sector per effector.
+#include "sectors/effectors.h"
+
+#include "actors/actor.h"
+#include "actors/spawn.h"
+#include "collision/clipmove.h"
+#include "fixmath.h"
+#include "geometry.h"
+#include "tables.h"
+#include "net/mmulti.h"
+#include "player/player.h"
+#include "player/playertic.h"
+#include "script/interp_hooks.h"
+#include "sectors/effector_setup.h"
+#include "sectors/sectorops.h"
+#include "sectors/switches.h"
+#include "shell/controls.h"
+#include "sim/newgame.h"
+#include "sound/soundglue.h"
+#include "world.h"
+
+namespace {
+
+constexpr int16_t TILE_LOCATOR = 6, TILE_EFFECTOR1 = 1, TILE_PLAYER = 1405;
+constexpr int32_t LOW_SECTOR = 27648;
+
+int32_t cos_of(int32_t a) { return sinelookup[(a + 512) & 2047]; }
+int32_t sin_of(int32_t a) { return sinelookup[a & 2047]; }
+bool sector_ok(int32_t s) { return s >= 0 && s < sectorcount; }
+bool sprite_ok(int32_t s) { return s >= 0 && s < MAXSPRITES && spritetab[s].status != MAXSTATUS; }
+
+// Walks the sprites of a sector; the next one is read first so that the
+// visit may move the sprite to another sector.
+template <typename F> void each_sector_sprite(int16_t sector, F&& visit) {
+    for (int16_t k = sectlisthead[sector]; k >= 0;) {
+        const int16_t next = sectlistnext[k];
+        visit(k);
+        k = next;
+    }
+}
+
+template <typename F> void each_player(F&& visit) {
+    int guard = 0;
+    for (int16_t p = playerlinkfirst; p >= 0 && p < MAXNETPLAYERS && guard < MAXNETPLAYERS; p = playerlinknext[p], guard++)
+        visit(p);
+}
+
+void sprite_prev_here(int16_t k) {
+    actortab[k].prevx = spritetab[k].locx;
+    actortab[k].prevy = spritetab[k].locy;
+}
+
+// A player left outside every sector, or pushed into the moving sector from
+// another, is put at the effector and killed.
+void crush_check(int16_t i, bool setprev) {
+    const spriterec& e = spritetab[i];
+    if (script_noclipping()) return;
+    each_player([&](int16_t p) {
+        playerrec& pl = playertab[p];
+        if (!sprite_ok(pl.spriteindex) || spritetab[pl.spriteindex].extravalue <= 0) return;
+        int16_t s = pl.cursector;
+        find_point_sector(pl.locx, pl.locy, &s);
+        if (s != -1 && !(s == e.sector && pl.cursector != e.sector)) return;
+        pl.locx = e.locx;
+        pl.locy = e.locy;
+        if (setprev) {
+            pl.prevx = e.locx;
+            pl.prevy = e.locy;
+        }
+        pl.cursector = e.sector;
+        move_sprite_to(pl.spriteindex, e.locx, e.locy, e.locz);
+        kill_player_instantly(p);
+    });
+}
+
+void enemy_squash(int16_t i, int32_t count) {
+    const spriterec& e = spritetab[i];
+    if (!sprite_ok(e.parent) || !sector_ok(spritetab[e.parent].sector)) return;
+    for (int16_t k = statlisthead[STAT_ACTOR]; k >= 0;) {
+        const int16_t next = statlistnext[k];
+        const spriterec& s = spritetab[k];
+        if (s.sector == spritetab[e.parent].sector && sprite_is_enemy(s) && s.tile != TILE_EFFECTOR1 &&
+            s.tile != TILE_LOCATOR && s.extravalue >= 0) {
+            int16_t at = s.sector;
+            find_point_sector(s.locx, s.locy, &at);
+            if (at == e.sector) {
+                spawn_tile_2286_pieces(k, count);
+                emit_sound_at_sprite(69, i);
+                remove_sprite(k);
+            }
+        }
+        k = next;
+    }
+}
+
+void move_sector_and_self(int16_t i) {
+    move_effector_sector(i);
+    const spriterec& e = spritetab[i];
+    move_sprite_to(i, e.locx, e.locy, e.locz);
+}
+
+// Turning floors (kind 0): players standing on the floor and the sprites in
+// the sector turn by d about the effector and rise with the floor.
+void carry_turning_floor(int16_t i, int32_t d, int32_t zstep) {
+    const spriterec& e = spritetab[i];
+    if (d == 0 || !(sectortab[e.sector].floorflags & 0x40)) return;
+    each_player([&](int16_t p) {
+        playerrec& pl = playertab[p];
+        if (pl.cursector != e.sector || pl.onground != 1) return;
+        pl.angle = (int16_t)((pl.angle + d) & 2047);
+        pl.locz = wadd(pl.locz, zstep);
+        int32_t nx, ny;
+        rotate_around_pivot(e.locx, e.locy, pl.locx, pl.locy, d, &nx, &ny);
+        pl.stepfromx = wadd(pl.stepfromx, wsub(nx, pl.locx));
+        pl.stepfromy = wadd(pl.stepfromy, wsub(ny, pl.locy));
+        pl.locx = nx;
+        pl.locy = ny;
+        if (sprite_ok(pl.spriteindex) && spritetab[pl.spriteindex].extravalue < 1)
+            move_sprite_to(pl.spriteindex, nx, ny, spritetab[pl.spriteindex].locz);
+    });
+    each_sector_sprite(e.sector, [&](int16_t k) {
+        spriterec& s = spritetab[k];
+        if (s.status == STAT_EFFECTOR || s.status == STAT_PROJECTILE || s.tile == 2567) return;
+        if (s.tile == TILE_PLAYER && s.parent >= 0) return;
+        s.angle = (int16_t)((s.angle + d) & 2047);
+        int32_t nx, ny;
+        rotate_around_pivot(e.locx, e.locy, s.locx, s.locy, d, &nx, &ny);
+        move_sprite_to(k, nx, ny, wadd(s.locz, zstep));
+    });
+}
+
+void kind0_turning(int16_t i) {
+    spriterec& e = spritetab[i];
+    actorrec& a = actortab[i];
+    sectorrec& sec = sectortab[e.sector];
+    if (!sprite_ok(e.parent)) return;
+    const int16_t pivot = e.parent;
+    if (spritetab[pivot].lotag == -1) {
+        remove_sprite(i);
+        return;
+    }
+    int32_t q = sec.extravalue >> 3;
+    int32_t dir = 0, zstep = 0;
+    if (sec.lotag == 30) {
+        q = sec.extravalue >> 5;
+        if (e.extravalue == 1 || e.extravalue == 3) {
+            if (e.extravalue == 1) {
+                if (a.savedangle < 256) {
+                    a.savedangle = (int16_t)(a.savedangle + 4);
+                    if (a.savedangle > 255) trigger_sector_sound(e.sector, i);
+                    dir = e.clipdist != 0 ? 1 : -1;
+                }
+            } else if (a.savedangle >= 1) {
+                a.savedangle = (int16_t)(a.savedangle - 4);
+                if (a.savedangle < 1) trigger_sector_sound(e.sector, i);
+                dir = e.clipdist != 0 ? -1 : 1;
+            }
+            const int32_t goal = e.extravalue == 1 ? e.locz : a.actionframe;
+            const int64_t gap = (int64_t)goal - sec.floorheight;
+            if (gap != 0) {
+                zstep = gap > 0 ? 512 : -512;
+                sec.floorheight = gap > 512 || gap < -512 ? wadd(sec.floorheight, zstep) : goal;
+            }
+        }
+    } else {
+        const int32_t state = actortab[pivot].counter;
+        if (state == 0) return;
+        if (state == 2) {
+            remove_sprite(i);
+            return;
+        }
+        dir = spritetab[pivot].angle <= 1024 ? 1 : -1;
+        if (a.actionframe == 0) a.actionframe = sprite_distance_2d(i, pivot);
+        e.velx = (int16_t)a.actionframe;
+        e.locx = spritetab[pivot].locx;
+        e.locy = spritetab[pivot].locy;
+    }
+    e.angle = (int16_t)((e.angle + dir * q) & 2047);
+    a.actioncount = wadd(a.actioncount, dir * q);
+    carry_turning_floor(i, dir * q, zstep);
+    move_sector_and_self(i);
+}
+
+void kind1_pivot(int16_t i) {
+    spriterec& e = spritetab[i];
+    if (e.parent != -1) return;
+    e.parent = i;
+    for (int16_t k = statlisthead[STAT_EFFECTOR]; k >= 0; k = statlistnext[k])
+        if (spritetab[k].lotag == 19 && spritetab[k].hitag == e.hitag) {
+            actortab[i].counter = 0;
+            break;
+        }
+}
+
+void kind11_swinging_door(int16_t i) {
+    spriterec& e = spritetab[i];
+    actorrec& a = actortab[i];
+    const sectorrec& sec = sectortab[e.sector];
+    if (a.aipointer > 0) {
+        a.aipointer--;
+        return;
+    }
+    if (a.actionpointer == 0) return;
+    const int32_t k = (e.vely >> 3) * a.actionframe;
+    for (int w = sec.firstwall; w < sec.firstwall + sec.walls && w < wallcount; w++) {
+        for (int16_t s = statlisthead[STAT_ACTOR]; s >= 0; s = statlistnext[s]) {
+            const spriterec& m = spritetab[s];
+            if (m.extravalue > 0 && sprite_is_enemy(m) && wall_touches_box(m.locx, m.locy, w, 256) == 1) return;
+        }
+        for (int16_t s = statlisthead[STAT_PLAYER]; s >= 0; s = statlistnext[s]) {
+            const spriterec& m = spritetab[s];
+            if (m.parent >= 0 && wall_touches_box(m.locx, m.locy, w, 144) == 1) {
+                a.aipointer = 8;
+                a.actioncount = wsub(a.actioncount, k);
+                a.actionpointer = wsub(a.actionpointer, k);
+                move_sector_and_self(i);
+                return;
+            }
+        }
+    }
+    a.actioncount = wadd(a.actioncount, k);
+    a.actionpointer = wadd(a.actionpointer, k);
+    move_sector_and_self(i);
+    if (a.actionpointer <= -511 || a.actionpointer >= 512) {
+        a.actionpointer = 0;
+        a.actioncount &= ~0xFF;
+        move_sector_and_self(i);
+    }
+}
+
+void kind15_sliding_door(int16_t i) {
+    spriterec& e = spritetab[i];
+    actorrec& a = actortab[i];
+    if (a.actionpointer == 0) return;
+    e.velx = 16;
+    if (a.actionpointer == 1) {
+        if (a.actionframe < (e.vely >> 3)) {
+            a.actionframe++;
+            move_sector_and_self(i);
+        } else {
+            a.actionpointer = 0;
+            trigger_sector_sound(e.sector, i);
+        }
+    } else if (a.actionpointer == 2) {
+        if (a.actionframe > 0) {
+            a.actionframe--;
+            move_sector_and_self(i);
+        } else {
+            a.actionpointer = 0;
+            trigger_sector_sound(e.sector, i);
+        }
+    } else {
+        move_sector_and_self(i);
+    }
+}
+
+bool conveyor_skips(int16_t k) {
+    const int16_t t = spritetab[k].tile;
+    if ((t >= 634 && t <= 637) || (t >= 4525 && t <= 4528) || (t >= 1222 && t <= 1225)) return true;
+    return tile_is_switch(k);
+}
+
+void kind24_conveyor(int16_t i) {
+    spriterec& e = spritetab[i];
+    sectorrec& sec = sectortab[e.sector];
+    if (actortab[i].actionpointer != 0) return;
+    const int32_t dx = mulscale(cos_of(e.angle), e.vely, 18), dy = mulscale(sin_of(e.angle), e.vely, 18);
+    each_sector_sprite(e.sector, [&](int16_t k) {
+        spriterec& s = spritetab[k];
+        if (s.velz < 0) return;
+        bool push = false;
+        switch (s.status) {
+        case STAT_PLAIN: case STAT_ACTOR: push = true; break;
+        case 5:
+            switch (s.tile) {
+            case 550: case 672: case 673: case 674: case 952: case 1226:
+            case 2296: case 2297: case 2298: case 2299: case 4389:
+                s.xscale = s.yscale = 0;
+                return;
+            case 2567: return;
+            default: push = s.tile != 2566; break;
+            }
+            break;
+        case 6: push = s.tile != 2566; break;
+        default: break;
+        }
+        if (!push || conveyor_skips(k)) return;
+        if ((int64_t)actortab[k].floorheight - s.locz > 4096) return;
+        sprite_prev_here(k);
+        move_sprite_to(k, wadd(s.locx, dx >> 2), wadd(s.locy, dy >> 2), s.locz);
+        if (s.status == STAT_DORMANT && sector_ok(s.sector) && sectortab[s.sector].floorslope != 0)
+            apply_actor_gravity(k);
+    });
+    if (myconnectindex >= 0 && myconnectindex < MAXNETPLAYERS) {
+        const playerrec& pl = playertab[myconnectindex];
+        if (pl.cursector == e.sector && pl.onground && (int64_t)pl.floorheight - pl.locz < 12032) {
+            conveyorpushx = wadd(conveyorpushx, dx * 8);
+            conveyorpushy = wadd(conveyorpushy, dy * 8);
+        }
+    }
+    sec.floorxpan = (uint8_t)(sec.floorxpan + (e.vely >> 7));
+}
+
+// Shift of trains and lift cars: players whose sprite is in the sector,
+// their starts, and the sector's sprites go along by (dx, dy).
+void carry_along(int16_t i, int32_t dx, int32_t dy) {
+    const spriterec& e = spritetab[i];
+    const bool multi = netplayercount > 1;
+    for (int n = 0; n < playerstartcount && n < MAXPLAYERSTARTS; n++)
+        if (playerstarts[n].sector == e.sector) {
+            playerstarts[n].x = wadd(playerstarts[n].x, dx);
+            playerstarts[n].y = wadd(playerstarts[n].y, dy);
+        }
+    each_player([&](int16_t p) {
+        playerrec& pl = playertab[p];
+        if (!sprite_ok(pl.spriteindex) || spritetab[pl.spriteindex].sector != e.sector) return;
+        pl.locx = wadd(pl.locx, dx);
+        pl.locy = wadd(pl.locy, dy);
+        pl.stepfromx = wadd(pl.stepfromx, dx);
+        pl.stepfromy = wadd(pl.stepfromy, dy);
+        if (multi) {
+            pl.prevx = pl.locx;
+            pl.prevy = pl.locy;
+        }
+    });
+    each_sector_sprite(e.sector, [&](int16_t k) {
+        spriterec& s = spritetab[k];
+        if (s.tile == TILE_EFFECTOR1 || s.tile == TILE_LOCATOR) return;
+        if (!multi) sprite_prev_here(k);
+        move_sprite_to(k, wadd(s.locx, dx), wadd(s.locy, dy), s.locz);
+        if (multi) sprite_prev_here(k);
+    });
+}
+
+void kind30_lift_car(int16_t i) {
+    spriterec& e = spritetab[i];
+    actorrec& a = actortab[i];
+    const sectorrec& sec = sectortab[e.sector];
+    if (e.parent == -1) {
+        a.actionframe = a.actionframe == 0 ? 1 : 0;
+        e.parent = find_locator_by_tag((int16_t)a.actionframe, (int16_t)a.counter);
+    } else if (sprite_ok(e.parent)) {
+        if (a.actionpointer == 1) {
+            if (sprite_distance_2d(e.parent, i) < 1920) {
+                a.actionpointer = 2;
+            } else {
+                if (e.velx == 0) operate_activators_by_tag((int16_t)(e.hitag + (a.actionframe == 0 ? 1 : 0)), -1);
+                if (e.velx < 256) e.velx = (int16_t)(e.velx + 16);
+            }
+        }
+        if (a.actionpointer == 2) {
+            const spriterec& g = spritetab[e.parent];
+            if (approx_distance_2d(wsub(g.locx, e.locx), wsub(g.locy, e.locy)) < 129) e.velx = 0;
+            if (e.velx < 1) {
+                e.velx = 0;
+                operate_activators_by_tag((int16_t)(e.hitag + a.actionframe), -1);
+                e.angle = (int16_t)((e.angle + 1024) & 2047);
+                e.parent = -1;
+                a.actionpointer = 0;
+                toggle_force_fields_by_tag(i, e.hitag);
+                each_sector_sprite(e.sector, [&](int16_t k) {
+                    if (spritetab[k].tile != TILE_EFFECTOR1 && spritetab[k].tile != TILE_LOCATOR) sprite_prev_here(k);
+                });
+            } else {
+                e.velx = (int16_t)(e.velx - 16);
+            }
+        }
+    }
+    if (e.velx == 0) return;
+    const bool low = (int64_t)sec.floorheight - sec.ceilheight < LOW_SECTOR;
+    if (low) crush_check(i, false);
+    const int32_t dx = mulscale(cos_of(e.angle), e.velx, 14), dy = mulscale(sin_of(e.angle), e.velx, 14);
+    carry_along(i, dx, dy);
+    move_sector_and_self(i);
+    if (low) {
+        crush_check(i, true);
+        enemy_squash(i, 24);
+    }
+}
+
+
+// Trains (kind 6 the engine, 14 its cars) run from locator to locator of
+// their locator sector w0; a missing locator stops the train (a map fault).
+void kind6_train(int16_t i) {
+    spriterec& e = spritetab[i];
+    actorrec& a = actortab[i];
+    const sectorrec& sec = sectortab[e.sector];
+    if (e.lotag == 6) {
+        const int32_t d = sec.extravalue;
+        if (a.actionpointer < 1) {
+            e.velx = (int16_t)d;
+        } else {
+            const int32_t c = --a.actionpointer;
+            if (c >= d - (d >> 3)) e.velx = (int16_t)(e.velx - (d >> 5));
+            if (c > (d >> 1) - 1 && c < d - (d >> 3)) e.velx = 0;
+            if (c < (d >> 1)) e.velx = (int16_t)(e.velx + (d >> 5));
+            if (c < (d >> 1) - (d >> 3)) {
+                a.actionpointer = 0;
+                e.velx = (int16_t)d;
+            }
+        }
+        for (int16_t j = statlisthead[STAT_EFFECTOR]; j >= 0; j = statlistnext[j]) {
+            spriterec& car = spritetab[j];
+            if (car.lotag != 14 || car.hitag != e.hitag || actortab[j].counter != a.counter) continue;
+            car.velx = e.velx;
+            const int32_t gap = sprite_distance_3d(j, i);
+            if (actortab[j].aipointer == 0) actortab[j].aipointer = gap;
+            int32_t sgn = gap > actortab[j].aipointer ? 1 : gap < actortab[j].aipointer ? -1 : 0;
+            if (car.extravalue != 0) sgn = -sgn;
+            e.velx = (int16_t)(e.velx + sgn);
+            actortab[j].actionpointer = a.actionpointer;
+        }
+    }
+    if (e.parent == -1) e.parent = find_locator_by_tag((int16_t)a.actionframe, (int16_t)a.counter);
+    if (!sprite_ok(e.parent)) {
+        e.parent = -1;
+        e.velx = 0;
+        return;
+    }
+    {
+        const spriterec& loc = spritetab[e.parent];
+        if (approx_distance_2d(wsub(loc.locx, e.locx), wsub(loc.locy, e.locy)) + 1 < 1024) {
+            if (e.lotag == 6 && (loc.hitag & 1)) a.actionpointer = sec.extravalue;
+            a.actionframe++;
+            e.parent = find_locator_by_tag((int16_t)a.actionframe, (int16_t)a.counter);
+            if (e.parent == -1) {
+                a.actionframe = 0;
+                e.parent = find_locator_by_tag(0, (int16_t)a.counter);
+            }
+            if (e.parent == -1) return;
+        }
+    }
+    if (e.velx == 0) return;
+    const spriterec& loc = spritetab[e.parent];
+    const int32_t d = angle_difference(e.angle, vector_angle(wsub(loc.locx, e.locx), wsub(loc.locy, e.locy))) >> 3;
+    a.actioncount = wadd(a.actioncount, d);
+    e.angle = (int16_t)((e.angle + d) & 2047);
+    const bool low = (int64_t)sec.floorheight - sec.ceilheight < LOW_SECTOR;
+    if (e.velx > 191 && low) crush_check(i, false);
+    const int32_t dx = mulscale(cos_of(e.angle), e.velx, 14), dy = mulscale(sin_of(e.angle), e.velx, 14);
+    const bool multi = netplayercount > 1;
+    each_player([&](int16_t p) {
+        playerrec& pl = playertab[p];
+        if (sector_ok(pl.cursector) && sectortab[pl.cursector].lotag == 2) return;
+        for (int n = 0; n < playerstartcount && n < MAXPLAYERSTARTS; n++)
+            if (n == p && playerstarts[n].sector == e.sector) {
+                playerstarts[n].x = wadd(playerstarts[n].x, dx);
+                playerstarts[n].y = wadd(playerstarts[n].y, dy);
+            }
+        if (!sprite_ok(pl.spriteindex) || spritetab[pl.spriteindex].sector != e.sector) return;
+        int32_t nx, ny;
+        rotate_around_pivot(e.locx, e.locy, pl.locx, pl.locy, d, &nx, &ny);
+        pl.locx = wadd(nx, dx);
+        pl.locy = wadd(ny, dy);
+        pl.stepfromx = wadd(pl.stepfromx, dx);
+        pl.stepfromy = wadd(pl.stepfromy, dy);
+        pl.angle = (int16_t)((pl.angle + d) & 2047);
+        if (multi) {
+            pl.prevx = pl.locx;
+            pl.prevy = pl.locy;
+        }
+        if (spritetab[pl.spriteindex].extravalue <= 0)
+            move_sprite_to(pl.spriteindex, pl.locx, pl.locy, spritetab[pl.spriteindex].locz);
+    });
+    each_sector_sprite(e.sector, [&](int16_t k) {
+        spriterec& s = spritetab[k];
+        if (s.status == STAT_PLAYER || s.tile == TILE_EFFECTOR1 || s.tile == TILE_LOCATOR) return;
+        if (sectortab[s.sector].lotag == 2) return;
+        int32_t nx, ny;
+        rotate_around_pivot(e.locx, e.locy, s.locx, s.locy, d, &nx, &ny);
+        s.angle = (int16_t)((s.angle + d) & 2047);
+        if (!multi) sprite_prev_here(k);
+        move_sprite_to(k, wadd(nx, dx), wadd(ny, dy), s.locz);
+        if (multi) sprite_prev_here(k);
+    });
+    move_sector_and_self(i);
+    if (low) {
+        if (e.velx > 191) crush_check(i, true);
+        enemy_squash(i, 72);
+    }
+}
+
+}  // namespace
+
+void tick_sector_effectors() {
+    conveyorpushx = conveyorpushy = 0;
+    for (int16_t i = statlisthead[STAT_EFFECTOR]; i >= 0;) {
+        const int16_t next = statlistnext[i];
+        const spriterec& e = spritetab[i];
+        if (sector_ok(e.sector)) {
+            switch (e.lotag) {
+            case 0: kind0_turning(i); break;
+            case 1: kind1_pivot(i); break;
+            case 6: case 14: kind6_train(i); break;
+            case 11: kind11_swinging_door(i); break;
+            case 15: kind15_sliding_door(i); break;
+            case 24: case 34: kind24_conveyor(i); break;
+            case 30: kind30_lift_car(i); break;
+            default: break;
+            }
+        }
+        i = next;
+    }
+}
