@@ -1,9 +1,10 @@
 // The whole frame on the demo level: the 3D view with its sprites, then the
 // HUD (full status bar redrawn, messages, crosshair), the held weapon firing
-// and the screen splats, at 640x480 and 1920x1080; against the plain textured
-// loop (every pixel of the frame written once from a texture through a shade
-// table). Frames per second and the ratio to the plain loop are printed after
-// the run.
+// and the screen splats, at 640x480 and 1920x1080; the player view alone
+// (camera between tics, the sprite adjustment over the spawned level, masks),
+// at full and low detail; against the plain textured loop (every pixel of the
+// frame written once from a texture through a shade table). Frames per
+// second and the ratio to the plain loop are printed after the run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +21,9 @@
 #include "hud/overlays.h"
 #include "player/player.h"
 #include "render/render.h"
+#include "shell/program.h"
+#include "sim/levelentry.h"
+#include "view/view.h"
 #include "sdl_driver.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
@@ -92,7 +96,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }
 
 struct result {
-    double plain = 0, whole = 0;
+    double plain = 0, whole = 0, view = 0, lowdetail = 0;
 };
 std::map<int, result> results;
 
@@ -155,17 +159,66 @@ void BM_WholeFrame(benchmark::State& st) {
     st.counters["fps"] = results[w].whole;
 }
 
+// The level entered as the program enters it (spawned sprites and actors),
+// the player between two tics a step apart.
+void BM_PlayerView(benchmark::State& st) {
+    const int w = (int)st.range(0), h = (int)st.range(1);
+    const int32_t detail = (int32_t)st.range(2);
+    const level& l = demo_level();
+    if (!l.loaded) {
+        st.SkipWithError("demo data did not load");
+        return;
+    }
+    static bool entered = false;
+    if (!entered) {
+        genspriteremaps();
+        enter_first_level();
+        entered = true;
+    }
+    bind(w, h);
+    gameoptions.screensize = 0;
+    gameoptions.detail = detail;
+    gameoptions.shadows = 1;
+    apply_view_window_size();
+    playerrec& p = playertab[0];
+    p.prevx = p.locx - 200;
+    p.prevangle = (int16_t)((p.angle - 16) & 2047);
+    const auto t0 = std::chrono::steady_clock::now();
+    int32_t ratio = 0;
+    for (auto _ : st) {
+        draw_player_view(0, ratio);
+        ratio = (ratio + 6151) & 65535;
+        benchmark::DoNotOptimize(framebuf.data());
+    }
+    const double fps = (double)st.iterations() / seconds_since(t0);
+    (detail ? results[w].view : results[w].lowdetail) = fps;
+    st.counters["fps"] = fps;
+}
+
 BENCHMARK(BM_PlainTexturedLoop)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFrame)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerView)
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({640, 480, 0})
+    ->Args({1920, 1080, 0})
+    ->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [w, r] : results)
-        if (r.plain > 0 && r.whole > 0)
+    for (const auto& [w, r] : results) {
+        if (r.plain <= 0) continue;
+        if (r.whole > 0)
             std::printf("width %d: whole frame %.1f fps, plain textured loop %.1f fps, ratio %.2f\n", w, r.whole,
                         r.plain, r.plain / r.whole);
+        if (r.view > 0)
+            std::printf("width %d: player view %.1f fps, ratio to the plain loop %.2f\n", w, r.view, r.plain / r.view);
+        if (r.lowdetail > 0)
+            std::printf("width %d: player view at low detail %.1f fps, ratio to the plain loop %.2f\n", w, r.lowdetail,
+                        r.plain / r.lowdetail);
+    }
     benchmark::Shutdown();
     return 0;
 }

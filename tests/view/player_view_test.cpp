@@ -46,6 +46,8 @@ struct CameraCase {
     viewcamera want;
 };
 
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.name; }
+
 struct CameraBetweenTics : ViewTest, ::testing::WithParamInterface<CameraCase> {};
 
 TEST_P(CameraBetweenTics, PlacesTheCameraWhereTheTwoTicsSay) {

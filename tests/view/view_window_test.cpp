@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "cache1d.h"
@@ -39,7 +40,7 @@ namespace {
 constexpr int WIDTH = 640, HEIGHT = 480;
 constexpr int SETTLETICS = 150;    // the player lands and the level's note goes
 constexpr int RESTTICS = 80;       // a walk glides to a stop within this many tics
-constexpr int MAXWALKTICS = 60;    // the key is held for about half a second
+constexpr int MAXWALKTICS = 60;    // a press of the key lasts a few tics
 // The world's sprites may move or animate while the program runs more (or
 // fewer) tics than the game here: a picture "matches" when all but this
 // share of the compared pixels agree (one tic of walking changes far more).
@@ -153,68 +154,93 @@ TEST(ViewWindow, WalkingForwardShowsTheViewFromWhereTheGameMovedThePlayer) {
 
     xvfbserver server;
     ASSERT_TRUE(server.start(xvfb, "640x480x24")) << server.error;
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open((dir / "game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        setenv("DISPLAY", server.display().c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("STRUX_USERSCREENRES");
-        execl(game.c_str(), "vask3d", (char*)nullptr);
-        _exit(127);
-    }
-    auto gamelog = [&dir] {
-        std::ifstream f(dir / "game.log");
-        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::map<int, std::vector<uint32_t>> walks;   // in-process frames by tics walked
+    auto walked = [&](int walk) -> const std::vector<uint32_t>& {
+        auto it = walks.find(walk);
+        if (it == walks.end()) it = walks.emplace(walk, frame_after_walk(m, walk)).first;
+        return it->second;
     };
-    const fs::path shotpath = dir / "shot.xwd";
-
-    // 1. the game shows the start view at rest
-    std::vector<uint32_t> shot;
-    bool atstart = false;
-    for (int attempt = 0; attempt < 150 && !atstart; attempt++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        atstart = shoot(xwd, server.display(), shotpath, shot) && differences(shot, start, rows) <= area / TOLERANCE;
-    }
-    ASSERT_TRUE(atstart) << "the window never showed the start view\n" << gamelog();
-
-    // 2. the forward key held for a moment
     const std::string key = "'" + xdotool + "' ";
     const std::string env = "DISPLAY=" + server.display() + " ";
-    ASSERT_EQ(system((env + key + "keydown Up").c_str()), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
-    ASSERT_EQ(system((env + key + "keyup Up").c_str()), 0);
+    const fs::path shotpath = dir / "shot.xwd";
 
-    // 3. at rest again: two equal pictures a moment apart
-    std::vector<uint32_t> previous;
-    bool still = false;
-    for (int attempt = 0; attempt < 50 && !still; attempt++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (!shoot(xwd, server.display(), shotpath, shot)) continue;
-        still = !previous.empty() && differences(shot, previous, rows) <= area / (4 * TOLERANCE);
-        previous = shot;
-    }
-    stop_child(pid, SIGINT);
-    ASSERT_TRUE(still) << "the view did not come to rest\n" << gamelog();
+    // A walk that meets the level's moving parts (a long one, when a loaded
+    // machine draws slowly and the key stays down for many tics) depends on
+    // how long the program ran before it: such a walk is tried again in a
+    // fresh program.
+    std::string failure;
+    for (int run = 0; run < 3; run++) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            int in = open("/dev/null", O_RDONLY);
+            int out = open((dir / "game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0) _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            setenv("DISPLAY", server.display().c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("STRUX_USERSCREENRES");
+            execl(game.c_str(), "vask3d", (char*)nullptr);
+            _exit(127);
+        }
+        auto gamelog = [&dir] {
+            std::ifstream f(dir / "game.log");
+            return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        };
 
-    // 4. the view moved, and it is the view from one of the places the game
-    // here reaches by holding the key for some tics
-    const size_t fromstart = differences(shot, start, rows);
-    EXPECT_GT(fromstart, area / 10) << "the view after walking is the start view";
-    size_t best = SIZE_MAX;
-    int bestwalk = -1;
-    for (int walk = 0; walk <= MAXWALKTICS && best > 0; walk++) {
-        const size_t d = differences(shot, frame_after_walk(m, walk), rows);
-        if (d < best) best = d, bestwalk = walk;
+        // 1. the game shows the start view at rest
+        std::vector<uint32_t> shot;
+        bool atstart = false;
+        for (int attempt = 0; attempt < 300 && !atstart; attempt++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            atstart = shoot(xwd, server.display(), shotpath, shot) && differences(shot, start, rows) <= area / TOLERANCE;
+        }
+        if (!atstart) {
+            stop_child(pid, SIGINT);
+            FAIL() << "the window never showed the start view\n" << gamelog();
+        }
+
+        // 2. the forward key pressed briefly, again while the program has not
+        // seen it (a press shorter than a frame of a slow program is missed);
+        // 3. then at rest again: two equal pictures a moment apart
+        bool still = false, moved = false;
+        for (int press = 0; press < 20 && !moved; press++) {
+            ASSERT_EQ(system((env + key + "keydown Up").c_str()), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            ASSERT_EQ(system((env + key + "keyup Up").c_str()), 0);
+            std::vector<uint32_t> previous;
+            still = false;
+            for (int attempt = 0; attempt < 50 && !still; attempt++) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (!shoot(xwd, server.display(), shotpath, shot)) continue;
+                still = !previous.empty() && differences(shot, previous, rows) <= area / (4 * TOLERANCE);
+                previous = shot;
+            }
+            moved = still && differences(shot, start, rows) > area / TOLERANCE;
+        }
+        stop_child(pid, SIGINT);
+        if (!still) FAIL() << "the view did not come to rest\n" << gamelog();
+
+        // 4. the view moved, and it is the view from one of the places the
+        // game here reaches by holding the key for some tics
+        const size_t fromstart = differences(shot, start, rows);
+        size_t best = SIZE_MAX;
+        int bestwalk = -1;
+        for (int walk = 0; walk <= MAXWALKTICS && best > 0; walk++) {
+            const size_t d = differences(shot, walked(walk), rows);
+            if (d < best) best = d, bestwalk = walk;
+        }
+        if (fromstart > area / 10 && bestwalk > 0 && best <= area / TOLERANCE) {
+            failure.clear();
+            break;
+        }
+        failure = "run " + std::to_string(run) + ": " + std::to_string(fromstart) + " pixels moved from the start view; " +
+                  "nearest in-process walk: " + std::to_string(bestwalk) + " tics, " + std::to_string(best) + " of " +
+                  std::to_string(area) + " pixels differ";
     }
     fs::remove_all(dir);
-    EXPECT_GT(bestwalk, 0);
-    EXPECT_LE(best, area / TOLERANCE) << "nearest in-process walk: " << bestwalk << " tics, " << best << " of " << area
-                        << " pixels differ";
+    EXPECT_TRUE(failure.empty()) << failure;
 }

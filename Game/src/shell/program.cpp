@@ -41,6 +41,7 @@
 #include "shell/gameoptions.h"
 #include "shell/levelentry_shell.h"
 #include <strings.h>
+#include "sim/waiting_calls.h"
 #include "view/view.h"
 #include "world.h"
 
@@ -273,7 +274,14 @@ int program_main(int argc, char** argv) {
             (gameoptions.demomode == 2 || gameoptions.gameplayercount > 1 || (!(me.modebits & MODE_MENU) && !helppage)))
             if (run_pending_tics()) continue;   // a saved game was loaded: draw from the next pass
         if (me.modebits & (MODE_LEVELENDED | MODE_RESTART)) {
-            // the next level (or the same again); the statistics screens are still to come
+            if (me.modebits & MODE_LEVELENDED) {
+                inputsampling = 0;
+                const int32_t size = gameoptions.screensize;
+                gameoptions.screensize = 0;
+                apply_view_window_size();
+                gameoptions.screensize = size;
+                call_show_episode_end_and_level_stats(0);
+            }
             inputsampling = 0;
             if (netplayercount > 1) me.modebits = MODE_LEVELRUNNING;
             begin_level(me.modebits);
