@@ -183,19 +183,19 @@ TEST_P(SpawnTable, MapSpriteEndsAsTheRowSays) {
 
     EXPECT_EQ(spawn_sprite(-1, (int16_t)s), s);
     const spriterec& r = spritetab[s];
-    if (c.status != ANY) EXPECT_EQ(r.status, c.status);
-    if (c.xsize != ANY) EXPECT_EQ(r.xscale, c.xsize);
-    if (c.ysize != ANY) EXPECT_EQ(r.yscale, c.ysize);
-    if (c.cstatis != ANY) EXPECT_EQ(r.cstat, c.cstatis);
-    if (c.cstathas != ANY) EXPECT_EQ(r.cstat & c.cstathas, c.cstathas);
-    if (c.extrais != ANY) EXPECT_EQ(r.extravalue, c.extrais);
-    if (c.clip != ANY) EXPECT_EQ(r.clipdist, c.clip);
-    if (c.shadeis != ANY) EXPECT_EQ(r.shadelevel, c.shadeis);
-    if (c.palis != ANY) EXPECT_EQ(r.palette, c.palis);
-    if (c.lotagis != ANY) EXPECT_EQ(r.lotag, c.lotagis);
-    if (c.hitagis != ANY) EXPECT_EQ(r.hitag, c.hitagis);
-    if (c.velyis != ANY) EXPECT_EQ(r.vely, c.velyis);
-    if (c.tileis != ANY) EXPECT_EQ(r.tile, c.tileis);
+    if (c.status != ANY) { EXPECT_EQ(r.status, c.status); }
+    if (c.xsize != ANY) { EXPECT_EQ(r.xscale, c.xsize); }
+    if (c.ysize != ANY) { EXPECT_EQ(r.yscale, c.ysize); }
+    if (c.cstatis != ANY) { EXPECT_EQ(r.cstat, c.cstatis); }
+    if (c.cstathas != ANY) { EXPECT_EQ(r.cstat & c.cstathas, c.cstathas); }
+    if (c.extrais != ANY) { EXPECT_EQ(r.extravalue, c.extrais); }
+    if (c.clip != ANY) { EXPECT_EQ(r.clipdist, c.clip); }
+    if (c.shadeis != ANY) { EXPECT_EQ(r.shadelevel, c.shadeis); }
+    if (c.palis != ANY) { EXPECT_EQ(r.palette, c.palis); }
+    if (c.lotagis != ANY) { EXPECT_EQ(r.lotag, c.lotagis); }
+    if (c.hitagis != ANY) { EXPECT_EQ(r.hitag, c.hitagis); }
+    if (c.velyis != ANY) { EXPECT_EQ(r.vely, c.velyis); }
+    if (c.tileis != ANY) { EXPECT_EQ(r.tile, c.tileis); }
     EXPECT_EQ(playertab[0].enemiestotal, c.enemies);
     EXPECT_EQ(check_sprite_lists(), 0);
 }
