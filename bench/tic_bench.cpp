@@ -228,7 +228,6 @@ void BM_GameTicFirefight(benchmark::State& state) {
         r.turn = 4;
         inputringend[0] = t + 1;
         run_game_tic();
-        run_scripted_actor_pass();
         wake_all_dormant();
         flying = 0;
         for (int i = statlisthead[STAT_PROJECTILE]; i >= 0; i = statlistnext[i]) flying += spritetab[i].tile == 1636;

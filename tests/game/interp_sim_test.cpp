@@ -39,10 +39,7 @@ TEST(InterpSim, RoversWalkAndAnimateOnTheDemoMaps) {
         setup.map = sim_named_map(s.map);
         ASSERT_EQ(sim_start(setup), 0) << simerror;
         wake_all_dormant();
-        simaftertic = [] {
-            run_scripted_actor_pass();
-            ASSERT_EQ(check_sprite_lists(), 0);
-        };
+        simaftertic = [] { ASSERT_EQ(check_sprite_lists(), 0); };
         std::vector<int> rovers = sprites_of(demoscript::TILE_ROVER);
         ASSERT_FALSE(rovers.empty());
         std::vector<int32_t> x0, y0;

@@ -92,8 +92,8 @@ std::function<mapbuilder()> sim_named_map(const std::string& name);
 //   connected N              netplayercount (default 1)
 //   skill N / level N / volume N / matchmode N
 //   tics N                   tics to run (default: the longest input list)
-//   actors 1                 scripted standing objects run by a stand-in pass
-//                            after every tic (the actor passes run in the tic)
+//   actors 1                 kept for older scenario files: the game's own
+//                            passes run every actor in the tic
 //   input P COUNT TURN HORIZ XVEL YVEL BUTTONS
 //                            COUNT more tics of player P with this record
 //                            (BUTTONS in hex, 0x optional)

@@ -109,7 +109,6 @@ int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
         return -1;
     }
     if (sim_start(s) != 0) return -1;
-    if (script.actors) simaftertic = run_scripted_actor_pass;
     int tics = script.tics;
     if (tics < 0) {
         tics = 0;

@@ -6,6 +6,7 @@
 
 #include "actors/actor.h"
 #include "actors/actorpass.h"
+#include "sectors/standing.h"
 #include "actors/spawn.h"
 #include "geometry.h"
 #include "net/mmulti.h"
@@ -198,19 +199,8 @@ int16_t nearest_player(int16_t sprite, int32_t* distance) {
     return best;
 }
 
-void run_scripted_actor_pass() {
-    for (int i = statlisthead[STAT_STANDING]; i >= 0;) {
-        int next = statlistnext[i];
-        int32_t d;
-        int16_t p = nearest_player((int16_t)i, &d);
-        run_actor_script(i, p, d);
-        if (next >= 0 && spritetab[next].status != STAT_STANDING) break;
-        i = next;
-    }
-}
-
 void run_actor_world_tic() {
     wake_dormant_actors();
     tick_actors();
-    run_scripted_actor_pass();
+    tick_standing_objects();
 }

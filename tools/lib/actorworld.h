@@ -1,10 +1,8 @@
 // Generated levels full of scripted actors, for the script fuzz target, the
 // actor benchmark and the determinism scenario: a few rooms of the kinds the
 // script's conditions tell apart, player 0, and sprites of chosen tiles set
-// up as level entry sets up map sprites (spawn_sprite). Also the game's
-// actor passes for such a world (dormant and active lists) and a stand-in
-// pass that runs the scripts of the standing-object list once per tic, until
-// the game's own standing-object pass runs them.
+// up as level entry sets up map sprites (spawn_sprite); and the game's passes
+// of the lists that run scripts, for such a world outside a full game tic.
 // Costs: building is a map load; a pass is one script run per listed actor.
 #pragma once
 #include <cstdint>
@@ -50,11 +48,6 @@ void setup_plain_actors();
 // measures it (players' previous-tic positions).
 int16_t nearest_player(int16_t sprite, int32_t* distance);
 
-// One tic of the stand-in standing-object pass: each sprite of list 6 whose
-// tile has a script runs it with its nearest player; the next sprite is
-// fetched before one runs, and the pass stops early when a script took that
-// next sprite off the list.
-void run_scripted_actor_pass();
-// The actor passes of a game tic for a world built here: the dormant pass,
-// the actor pass and the stand-in standing-object pass, in the tic's order.
+// The passes of a game tic that run scripts, for a world built here: the
+// dormant pass, the actor pass and the standing-object pass, in the tic's order.
 void run_actor_world_tic();
