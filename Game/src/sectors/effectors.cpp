@@ -14,6 +14,7 @@
 #include "player/player.h"
 #include "player/playertic.h"
 #include "script/interp_hooks.h"
+#include "sectors/effector_lights.h"
 #include "sectors/effector_setup.h"
 #include "sectors/sectorops.h"
 #include "sectors/switches.h"
@@ -499,9 +500,10 @@ void tick_sector_effectors() {
             case 15: kind15_sliding_door(i); break;
             case 24: case 34: kind24_conveyor(i); break;
             case 30: kind30_lift_car(i); break;
-            default: break;
+            default: tick_effector_light_kind(i); break;
             }
         }
         i = next;
     }
+    tick_effector_slopes();
 }
