@@ -146,5 +146,13 @@ int relink_sprite_status(int sprite, int status);
 // code naming the first broken one.
 int check_sprite_lists();
 
+// Indices from maps, scripts, saved games and packets are checked with these
+// before they index the tables: a sector of the loaded map; a sprite slot in
+// use (on a status list).
+inline bool sector_in_map(int32_t s) { return s >= 0 && s < sectorcount; }
+inline bool sprite_in_use(int32_t s) {
+    return s >= 0 && s < MAXSPRITES && spritetab[s].status >= 0 && spritetab[s].status < MAXSTATUS;
+}
+
 inline bool seen_bit(const uint8_t* bits, int n) { return (bits[n >> 3] >> (n & 7)) & 1; }
 inline void set_seen_bit(uint8_t* bits, int n) { bits[n >> 3] |= (uint8_t)(1 << (n & 7)); }

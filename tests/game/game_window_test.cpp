@@ -9,26 +9,16 @@
 #include <fstream>
 #include <vector>
 
-#include "cache1d.h"
-#include "config/config.h"
-#include "demodata.h"
-#include "script/script_compiler.h"
-#include "script/script_data.h"
 #include "hud/hud_layers.h"
+#include "render/render.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
-#include "render/render.h"
 #include "shell/program.h"
-#include "net/mmulti.h"
-#include "sim/ticrunner.h"
-#include "shell/pacing.h"
 #include "sim/levelentry.h"
-#include "tables.h"
-#include "tiles.h"
 #include "view/view.h"
 #include "world.h"
 #include "still_demo.h"
-#include "xvfb_util.h"
+#include "window_game.h"
 
 using namespace xvfbtest;
 namespace fs = std::filesystem;
@@ -39,24 +29,12 @@ constexpr int WIDTH = 640, HEIGHT = 480;   // the set-up size, full screen on a 
 // The frame of the start view, drawn in memory from the demo group.
 std::vector<uint32_t> expected_frame(const fs::path& dir) {
     std::vector<uint32_t> rgb;
-    std::string grp = (dir / DEMOGRPNAME).string();
-    if (load_group_file(grp.c_str()) < 0) return rgb;
-    // the settings the program reads (shadows, detail, the HUD's background)
-    snprintf(setupfilename, sizeof setupfilename, "%s", (dir / "vask3d.cfg").c_str());
-    CONFIG_ReadSetup();
-    reset_script_data();   // the script's numbers (maximum ammunition) show on the status bar
-    compile_game_script("GAME.CON", 0);
-    if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return rgb;
+    if (!windowgame::load_demo_in_process(dir)) return rgb;
     // the level entered as the program enters it; the view from the local player's place
-    genspriteremaps();
     enter_first_level();
     // the window has run many tics with no input by the time it is read: the
     // player has settled on its feet and the level's note has gone
-    for (int t = 0; t < 150; t++) {
-        inputring[inputringplay & (INPUTRINGSIZE - 1)][myconnectindex] = inputrec{};
-        inputringend[myconnectindex] = inputringplay + 1;
-        run_game_tic();
-    }
+    windowgame::run_tics(150, inputrec{});
     if (playertab[myconnectindex].cursector < 0) return rgb;
     // the HUD as the program lays it out and shows it by default
     screenwidth = WIDTH;
@@ -70,16 +48,7 @@ std::vector<uint32_t> expected_frame(const fs::path& dir) {
     if (set_render_frame(frame.data(), WIDTH, HEIGHT, WIDTH) < 0) return rgb;
     apply_view_window_size();   // as the level entry does
     draw_game_frame(65536);
-    // the default ScreenGamma (16) gives brightness level 16 / 4: each 6-bit
-    // channel goes through that row
-    const uint8_t* ramp = brightnesstable[16 / 4];
-    rgb.resize(frame.size());
-    for (size_t i = 0; i < frame.size(); i++) {
-        const uint8_t* c = &basepalette[frame[i] * 3];
-        uint32_t r = expand6(ramp[c[0] & 63]), g = expand6(ramp[c[1] & 63]), b = expand6(ramp[c[2] & 63]);
-        rgb[i] = r << 16 | g << 8 | b;
-    }
-    return rgb;
+    return windowgame::frame_rgb(frame);
 }
 }  // namespace
 
@@ -106,26 +75,11 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
     xvfbserver server;
     ASSERT_TRUE(server.start(xvfb, "640x480x24")) << server.error;
 
-    pid_t pid = fork();
+    const pid_t pid = windowgame::start_game_window(game, dir, server.display());
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open((dir / "game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        setenv("DISPLAY", server.display().c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");   // the driver chooses x11 because DISPLAY is set
-        unsetenv("STRUX_USERSCREENRES");
-        execl(game.c_str(), "vask3d", (char*)nullptr);
-        _exit(127);
-    }
 
     xwdimage img;
     std::string why = "no screenshot taken";
-    size_t mismatches = 0;
     bool matched = false;
     // the window takes a moment to open and show its first frames
     for (int attempt = 0; attempt < 120 && !matched; attempt++) {
@@ -135,22 +89,10 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
             why = "window is " + std::to_string(img.width) + "x" + std::to_string(img.height);
             continue;
         }
-        mismatches = 0;
-        size_t first = 0;
-        for (size_t i = want.size(); i-- > 0;)
-            if (img.rgb[i] != want[i]) {
-                mismatches++;
-                first = i;
-            }
-        matched = mismatches == 0;
-        char detail[160];
-        snprintf(detail, sizeof detail, " pixels differ from the frame drawn in memory; first at (%zu, %zu): %06X, want %06X",
-                 first % WIDTH, first / WIDTH, img.rgb[first], want[first]);
-        why = std::to_string(mismatches) + detail;
+        matched = windowgame::compare_frames(img.rgb, want, WIDTH, &why) == 0;
     }
     stop_child(pid, SIGINT);   // an ordinary quit
-    std::ifstream logfile(dir / "game.log");
-    std::string log((std::istreambuf_iterator<char>(logfile)), std::istreambuf_iterator<char>());
+    const std::string log = windowgame::game_log(dir);
     fs::remove_all(dir);
     EXPECT_TRUE(matched) << why << "\ngame log:\n" << log;
     // the frame is a real picture, not one colour

@@ -177,8 +177,9 @@ TEST_F(PlayerItems, TimersCountDownAndEnd) {
         tick_player_item_timers(0);
         EXPECT_TRUE(c.ended(pl));
         if (std::string(c.name).find("idle") == std::string::npos &&
-            std::string(c.name).find("card") == std::string::npos)
+            std::string(c.name).find("card") == std::string::npos) {
             EXPECT_EQ(pl.curinvitem, ITEM_FIRSTAID);
+        }
     }
 
     // the speed item at 400 is untouched

@@ -9,26 +9,16 @@
 #include <fstream>
 #include <vector>
 
-#include "cache1d.h"
-#include "config/config.h"
-#include "demodata.h"
-#include "script/script_compiler.h"
-#include "script/script_data.h"
 #include "hud/hud_layers.h"
 #include "render/render.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
 #include "shell/program.h"
-#include "net/mmulti.h"
-#include "sim/ticrunner.h"
-#include "shell/pacing.h"
 #include "sim/levelentry.h"
-#include "tables.h"
-#include "tiles.h"
 #include "view/view.h"
 #include "world.h"
 #include "still_demo.h"
-#include "xvfb_util.h"
+#include "window_game.h"
 
 using namespace xvfbtest;
 namespace fs = std::filesystem;
@@ -43,24 +33,12 @@ struct drawn {
 
 // The frame as the program draws it at w x h, and the view alone in the same window.
 bool draw_in_memory(const fs::path& dir, int w, int h, drawn& out) {
-    std::string grp = (dir / DEMOGRPNAME).string();
-    if (load_group_file(grp.c_str()) < 0) return false;
-    // the settings the program reads (shadows, detail, the HUD's background)
-    snprintf(setupfilename, sizeof setupfilename, "%s", (dir / "vask3d.cfg").c_str());
-    CONFIG_ReadSetup();
-    reset_script_data();   // the script's numbers (maximum ammunition) show on the status bar
-    compile_game_script("GAME.CON", 0);
-    if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return false;
+    if (!windowgame::load_demo_in_process(dir)) return false;
     // the level entered as the program enters it; the view from the local player's place
-    genspriteremaps();
     enter_first_level();
     // the window has run many tics with no input by the time it is read: the
     // player has settled on its feet and the level's note has gone
-    for (int t = 0; t < 150; t++) {
-        inputring[inputringplay & (INPUTRINGSIZE - 1)][myconnectindex] = inputrec{};
-        inputringend[myconnectindex] = inputringplay + 1;
-        run_game_tic();
-    }
+    windowgame::run_tics(150, inputrec{});
     if (playertab[myconnectindex].cursector < 0) return false;
     screenwidth = w;
     screenheight = h;
@@ -78,14 +56,7 @@ bool draw_in_memory(const fs::path& dir, int w, int h, drawn& out) {
             draw_player_view(viewedplayer, 65536);
         out.viewbottom = viewbottom;
     }
-    out.rgb.resize(out.withhud.size());
-    for (size_t i = 0; i < out.withhud.size(); i++) {
-        const uint8_t* c = &basepalette[out.withhud[i] * 3];
-        // the default ScreenGamma (16) gives brightness level 16 / 4
-        const uint8_t* ramp = brightnesstable[16 / 4];
-        uint32_t r = expand6(ramp[c[0] & 63]), g = expand6(ramp[c[1] & 63]), b = expand6(ramp[c[2] & 63]);
-        out.rgb[i] = r << 16 | g << 8 | b;
-    }
+    out.rgb = windowgame::frame_rgb(out.withhud);
     return true;
 }
 
@@ -124,22 +95,8 @@ void run_at(int w, int h) {
 
     xvfbserver server;
     ASSERT_TRUE(server.start(xvfb, (std::to_string(w) + "x" + std::to_string(h) + "x24").c_str())) << server.error;
-    pid_t pid = fork();
+    const pid_t pid = windowgame::start_game_window(game, dir, server.display());
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open((dir / "game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        setenv("DISPLAY", server.display().c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("STRUX_USERSCREENRES");
-        execl(game.c_str(), "vask3d", (char*)nullptr);
-        _exit(127);
-    }
     xwdimage img;
     std::string why = "no screenshot taken";
     bool matched = false;
@@ -150,21 +107,10 @@ void run_at(int w, int h) {
             why = "window is " + std::to_string(img.width) + "x" + std::to_string(img.height);
             continue;
         }
-        size_t mismatches = 0, first = 0;
-        for (size_t i = want.rgb.size(); i-- > 0;)
-            if (img.rgb[i] != want.rgb[i]) {
-                mismatches++;
-                first = i;
-            }
-        matched = mismatches == 0;
-        char detail[160];
-        snprintf(detail, sizeof detail, " pixels differ; first at (%zu, %zu): %06X, want %06X", first % w, first / w,
-                 img.rgb[first], want.rgb[first]);
-        why = std::to_string(mismatches) + detail;
+        matched = windowgame::compare_frames(img.rgb, want.rgb, w, &why) == 0;
     }
     stop_child(pid, SIGINT);
-    std::ifstream logfile(dir / "game.log");
-    std::string log((std::istreambuf_iterator<char>(logfile)), std::istreambuf_iterator<char>());
+    const std::string log = windowgame::game_log(dir);
     fs::remove_all(dir);
     EXPECT_TRUE(matched) << why << "\ngame log:\n" << log;
 }

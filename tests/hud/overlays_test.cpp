@@ -211,10 +211,15 @@ TEST_F(Overlays, FadeReachesItsColourInTheWrittenSteps) {
         blend_palette_toward_color(pal, 0, 0, 0, a, out);
         int sum = 0;
         for (uint8_t c : out) sum += c;
-        if (prev > 0) EXPECT_LT(sum, prev) << a;
-        else EXPECT_EQ(sum, 0) << a;
+        if (prev > 0) {
+            EXPECT_LT(sum, prev) << a;
+        } else {
+            EXPECT_EQ(sum, 0) << a;
+        }
         prev = sum;
-        if (a == 0) EXPECT_EQ(std::memcmp(out, pal, PALETTEBYTES), 0);
+        if (a == 0) {
+            EXPECT_EQ(std::memcmp(out, pal, PALETTEBYTES), 0);
+        }
     }
     EXPECT_EQ(prev, 0);
     // toward a colour: 64 reaches it; bit 0x80 of the amount changes nothing

@@ -118,7 +118,9 @@ TEST_F(Adjust, TheViewersOwnSpriteIsHiddenOnlyInItsOwnEyes) {
         EXPECT_EQ(d.parent >= 0, c.drawn) << c.name;
         EXPECT_EQ((d.cstat & SPRITE_TRANSLUCENT) != 0, c.translucent) << c.name;
         // no shadow of a sprite that is not drawn
-        if (!c.drawn) EXPECT_EQ(drawnspritecount, 1) << c.name;
+        if (!c.drawn) {
+            EXPECT_EQ(drawnspritecount, 1) << c.name;
+        }
     }
 }
 

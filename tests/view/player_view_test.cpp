@@ -163,7 +163,8 @@ TEST_F(ViewTest, TheChaseCameraStopsShortOfAWallAndReturnsOverSixtyFourTicks) {
     int sp = place_player(700, 4096, -8192, 0, (int16_t)s);
     playertab[0].chasecam = 1;
     chasecamdist = 65536;
-    chasecamclock = timerclock = 100;
+    timerclock = 100;
+    chasecamclock = 100;
     const uint16_t cstat = spritetab[sp].cstat = SPRITE_BLOCK | SPRITE_HITSCAN;
     draw_player_view(0, 65536);
     // the full distance is 1024 (16384 >> 4); the wall is nearer
@@ -175,13 +176,14 @@ TEST_F(ViewTest, TheChaseCameraStopsShortOfAWallAndReturnsOverSixtyFourTicks) {
     // in the open the camera goes back the full distance over time
     place_player(4096, 4096, -8192, 0, (int16_t)s);
     chasecamdist = 0;
-    chasecamclock = timerclock = 200;
+    timerclock = 200;
+    chasecamclock = 200;
     draw_player_view(0, 65536);
     EXPECT_EQ(lastviewcamera.x, 4096);
-    timerclock += 32;
+    timerclock = timerclock + 32;
     draw_player_view(0, 65536);
     EXPECT_EQ(chasecamdist, 32 * 1024);
-    timerclock += 64;
+    timerclock = timerclock + 64;
     draw_player_view(0, 65536);
     EXPECT_EQ(lastviewcamera.x, 4096 - 512);
     EXPECT_EQ(chasecamdist, 65536);
@@ -434,7 +436,9 @@ TEST_F(ViewTest, LowDetailRendersAtHalfSizeAndShowsItAtTwiceTheZoom) {
                 uniform += same;
                 agree += full[(size_t)y * w + x] == c;
             }
-        if (h * 160 % w == 0) EXPECT_GT(uniform, blocks * 97 / 100) << w << "x" << h;
+        if (h * 160 % w == 0) {
+            EXPECT_GT(uniform, blocks * 97 / 100) << w << "x" << h;
+        }
         EXPECT_GT(agree, blocks * 85 / 100) << w << "x" << h;
         EXPECT_EQ(fr.count(255), 0) << w << "x" << h;
         EXPECT_EQ(tileheight[TILE_ROLLEDVIEW], 160) << "160 columns";

@@ -11,27 +11,17 @@
 #include <map>
 #include <vector>
 
-#include "cache1d.h"
-#include "config/config.h"
-#include "demodata.h"
 #include "hud/hud_layers.h"
-#include "net/mmulti.h"
 #include "player/player.h"
 #include "render/render.h"
-#include "script/script_compiler.h"
-#include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
-#include "shell/pacing.h"
 #include "shell/program.h"
 #include "sim/levelentry.h"
-#include "sim/ticrunner.h"
 #include "still_demo.h"
-#include "tables.h"
-#include "tiles.h"
 #include "view/view.h"
-#include "xvfb_util.h"
+#include "window_game.h"
 
 using namespace xvfbtest;
 namespace fs = std::filesystem;
@@ -52,24 +42,11 @@ struct inmemory {
     int32_t comparedrows = 0;   // the view's rows above the held weapon
 };
 
-void run_tics(int n, const inputrec& rec) {
-    for (int t = 0; t < n; t++) {
-        inputring[inputringplay & (INPUTRINGSIZE - 1)][myconnectindex] = rec;
-        inputringend[myconnectindex] = inputringplay + 1;
-        run_game_tic();
-    }
-}
+using windowgame::run_tics;
 
 // The demo data loaded as the program loads it, with its setup file.
 bool load_game(const fs::path& dir, inmemory& m) {
-    snprintf(setupfilename, sizeof setupfilename, "%s", (dir / "vask3d.cfg").c_str());
-    CONFIG_ReadSetup();
-    std::string grp = (dir / DEMOGRPNAME).string();
-    if (load_group_file(grp.c_str()) < 0) return false;
-    reset_script_data();
-    compile_game_script("GAME.CON", 0);
-    if (init_math_tables() < 0 || read_palette_file() < 0 || load_art_files() < 0) return false;
-    genspriteremaps();
+    if (!windowgame::load_demo_in_process(dir)) return false;
     screenwidth = WIDTH;
     screenheight = HEIGHT;
     make_hud_preset_list_for(WIDTH, HEIGHT);
@@ -101,13 +78,7 @@ std::vector<uint32_t> frame_after_walk(inmemory& m, int walk) {
     apply_view_window_size();
     draw_game_frame(65536);
     m.comparedrows = viewtop + viewheight / 2;
-    const uint8_t* ramp = brightnesstable[16 / 4];   // the default ScreenGamma 16
-    rgb.resize(m.frame.size());
-    for (size_t i = 0; i < m.frame.size(); i++) {
-        const uint8_t* c = &basepalette[m.frame[i] * 3];
-        rgb[i] = expand6(ramp[c[0] & 63]) << 16 | expand6(ramp[c[1] & 63]) << 8 | expand6(ramp[c[2] & 63]);
-    }
-    return rgb;
+    return windowgame::frame_rgb(m.frame);
 }
 
 // Pixels that differ in the upper half of the view (above the held weapon
@@ -170,26 +141,9 @@ TEST(ViewWindow, WalkingForwardShowsTheViewFromWhereTheGameMovedThePlayer) {
     // fresh program.
     std::string failure;
     for (int run = 0; run < 3; run++) {
-        pid_t pid = fork();
+        const pid_t pid = windowgame::start_game_window(game, dir, server.display());
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            int in = open("/dev/null", O_RDONLY);
-            int out = open((dir / "game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0) _exit(126);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            setenv("DISPLAY", server.display().c_str(), 1);
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("STRUX_USERSCREENRES");
-            execl(game.c_str(), "vask3d", (char*)nullptr);
-            _exit(127);
-        }
-        auto gamelog = [&dir] {
-            std::ifstream f(dir / "game.log");
-            return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        };
+        auto gamelog = [&dir] { return windowgame::game_log(dir); };
 
         // 1. the game shows the start view at rest
         std::vector<uint32_t> shot;

@@ -32,7 +32,6 @@ int16_t bodyringpos;
 
 namespace {
 
-bool sector_in_map(int32_t s) { return s >= 0 && s < sectorcount; }
 bool sprite_slot(int32_t s) { return s >= 0 && s < MAXSPRITES; }
 
 // How many ring entries name each sprite slot, so forgetting a slot that was

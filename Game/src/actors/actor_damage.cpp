@@ -18,9 +18,7 @@
 
 namespace {
 
-bool sector_in_map(int32_t s) { return s >= 0 && s < sectorcount; }
 bool sprite_slot(int32_t s) { return s >= 0 && s < MAXSPRITES; }
-bool sprite_in_use(int32_t s) { return sprite_slot(s) && spritetab[s].status != MAXSTATUS; }
 
 // The player whose sprite this is, or -1 when it is none (a tile-1405 sprite
 // whose `vely` is no player number, as a map may place one).

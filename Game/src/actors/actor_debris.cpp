@@ -13,7 +13,6 @@
 
 namespace {
 
-bool sector_in_map(int32_t s) { return s >= 0 && s < sectorcount; }
 bool sprite_slot(int32_t s) { return s >= 0 && s < MAXSPRITES; }
 
 int16_t insert_piece(int16_t sector, int32_t x, int32_t y, int32_t z, int32_t tile, uint8_t size, int32_t angle,

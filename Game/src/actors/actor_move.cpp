@@ -23,7 +23,6 @@ namespace {
 // Timer ticks per game tic: `tickrate` / `ticksperframe` = 120 / 26.
 constexpr int32_t TICTICKS = 4;
 
-bool sector_in_map(int32_t s) { return s >= 0 && s < sectorcount; }
 bool sprite_slot(int32_t s) { return s >= 0 && s < MAXSPRITES; }
 
 int32_t cos_of(int32_t a) { return sinelookup[(a + 512) & 2047]; }

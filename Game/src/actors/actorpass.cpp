@@ -51,9 +51,6 @@ constexpr uint32_t BUTTON_OPEN = 1u << 29;
 constexpr int16_t wakestandingtiles[] = {904, 1026, 1062, 1227, 1228, 1229, 1232, 1238, 1240, 1390, 2566,
                                          4580, 4581, 4582};
 
-bool sector_in_map(int32_t s) { return s >= 0 && s < sectorcount; }
-bool sprite_slot(int32_t s) { return s >= 0 && s < MAXSPRITES; }
-bool sprite_in_use(int32_t s) { return sprite_slot(s) && spritetab[s].status >= 0 && spritetab[s].status < MAXSTATUS; }
 bool player_slot(int32_t p) { return p >= 0 && p < MAXPLAYERS; }
 
 int32_t cos_of(int32_t a) { return sinelookup[(a + 512) & 2047]; }

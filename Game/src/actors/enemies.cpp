@@ -42,8 +42,6 @@ namespace {
 constexpr uint32_t BUTTON_FIRE = 1u << 2;
 constexpr uint32_t FLYERCLIP = 0x10001;
 
-bool sector_in_map(int32_t s) { return s >= 0 && s < sectorcount; }
-bool sprite_in_use(int32_t s) { return s >= 0 && s < MAXSPRITES && spritetab[s].status >= 0 && spritetab[s].status < MAXSTATUS; }
 bool player_slot(int32_t p) { return p >= 0 && p < MAXPLAYERS; }
 
 int32_t cos_of(int32_t a) { return sinelookup[(a + 512) & 2047]; }

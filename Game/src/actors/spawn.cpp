@@ -35,8 +35,6 @@ constexpr uint32_t STEPCLIPMASK = 0x10001;
 
 spriterec& spr(int16_t i) { return spritetab[i]; }
 actorrec& act(int16_t i) { return actortab[i]; }
-bool sprite_in_use(int16_t i) { return i >= 0 && i < MAXSPRITES && spritetab[i].status != MAXSTATUS; }
-bool valid_sector(int s) { return s >= 0 && s < sectorcount; }
 
 // The actor header of a tile: its index in scriptcode, 0 when none or when
 // the header would not lie inside the compiled code.
@@ -1002,7 +1000,7 @@ int16_t insert_actor_sprite(int16_t sector, int32_t x, int32_t y, int32_t z, int
                             int16_t parent, int8_t status) {
     // The sector is checked before a slot is taken: the two free lists must
     // stay in step, and a sprite outside the map could never be drawn or moved.
-    if (!valid_sector(sector)) {
+    if (!sector_in_map(sector)) {
         char msg[96];
         snprintf(msg, sizeof msg, " Sprite of tile %d spawned outside the map (sector %d).", tile, sector);
         quit_program_error(msg);

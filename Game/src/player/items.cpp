@@ -23,13 +23,12 @@ namespace {
 
 bool player_ok(int p) { return p >= 0 && p < MAXPLAYERS; }
 bool weapon_ok(int w) { return w >= 0 && w < MAXWEAPONS; }
-bool sprite_ok(int i) { return i >= 0 && i < MAXSPRITES && spritetab[i].status != MAXSTATUS; }
 
 void sound_at(int sound, int sprite) {
-    if (hook_emit_sound_at_sprite && sprite_ok(sprite)) hook_emit_sound_at_sprite(sound, (int16_t)sprite);
+    if (hook_emit_sound_at_sprite && sprite_in_use(sprite)) hook_emit_sound_at_sprite(sound, (int16_t)sprite);
 }
 void sound_stop_at(int sound, int sprite) {
-    if (hook_halt_sound_of_sprite && sprite_ok(sprite)) hook_halt_sound_of_sprite(sound, (int16_t)sprite);
+    if (hook_halt_sound_of_sprite && sprite_in_use(sprite)) hook_halt_sound_of_sprite(sound, (int16_t)sprite);
 }
 bool heard_here(int p) { return p == viewedplayer || gameoptions.matchmode == 1; }
 
@@ -49,7 +48,7 @@ bool demo_ignores_nopickupswitch() {
     return v == 27 || v == 28 || v == 116 || v == 117;
 }
 
-int16_t health_of(const playerrec& pl) { return sprite_ok(pl.spriteindex) ? spritetab[pl.spriteindex].extravalue : 0; }
+int16_t health_of(const playerrec& pl) { return sprite_in_use(pl.spriteindex) ? spritetab[pl.spriteindex].extravalue : 0; }
 
 }   // namespace
 
@@ -154,7 +153,7 @@ bool tick_player_item_timers(int16_t player) {
     if (!player_ok(player)) return false;
     playerrec& pl = playertab[player];
     int16_t s = pl.spriteindex;
-    bool frozen = sprite_ok(s) && spritetab[s].palette == 1;
+    bool frozen = sprite_in_use(s) && spritetab[s].palette == 1;
 
     // 1
     pl.leveltime++;
@@ -238,7 +237,7 @@ bool tick_player_item_timers(int16_t player) {
             if (pl.cardtargetsprite >= 0) {
                 int16_t t = pl.cardtargetsprite;
                 pl.cardtargetsprite = -1;
-                if (sprite_ok(t)) {
+                if (sprite_in_use(t)) {
                     pal = spritetab[t].palette;
                     activate_switch(player, t, 1);
                 }

@@ -47,12 +47,10 @@ int32_t sine(int32_t a) { return sinelookup[a & 2047]; }
 int32_t cosine(int32_t a) { return sinelookup[(a + 512) & 2047]; }
 int32_t random16() { return engine_random(); }
 
-bool sprite_ok(int i) { return i >= 0 && i < MAXSPRITES && spritetab[i].status != MAXSTATUS; }
-bool sector_ok(int s) { return s >= 0 && s < sectorcount; }
 
 bool sound_playing(int sound) { return hook_sound_is_playing && hook_sound_is_playing(sound); }
 void sound_at(int sound, int sprite) {
-    if (hook_emit_sound_at_sprite && sprite_ok(sprite)) hook_emit_sound_at_sprite(sound, (int16_t)sprite);
+    if (hook_emit_sound_at_sprite && sprite_in_use(sprite)) hook_emit_sound_at_sprite(sound, (int16_t)sprite);
 }
 void sound_global(int sound) {
     if (hook_emit_sound_global) hook_emit_sound_global(sound);
@@ -67,11 +65,11 @@ void sound_stop(int sound) {
 struct own_sprite_hidden {
     int16_t s;
     uint16_t cstat;
-    explicit own_sprite_hidden(int16_t sprite) : s(sprite), cstat(sprite_ok(sprite) ? spritetab[sprite].cstat : 0) {
-        if (sprite_ok(s)) spritetab[s].cstat = (uint16_t)(cstat & ~SPRITE_BLOCK);
+    explicit own_sprite_hidden(int16_t sprite) : s(sprite), cstat(sprite_in_use(sprite) ? spritetab[sprite].cstat : 0) {
+        if (sprite_in_use(s)) spritetab[s].cstat = (uint16_t)(cstat & ~SPRITE_BLOCK);
     }
     ~own_sprite_hidden() {
-        if (sprite_ok(s)) spritetab[s].cstat = (uint16_t)((spritetab[s].cstat & ~SPRITE_BLOCK) | (cstat & SPRITE_BLOCK));
+        if (sprite_in_use(s)) spritetab[s].cstat = (uint16_t)((spritetab[s].cstat & ~SPRITE_BLOCK) | (cstat & SPRITE_BLOCK));
     }
 };
 
@@ -166,13 +164,13 @@ void dead_tic(int16_t p) {
         if (!frozen && wasvisible) spr.cstat = 0;
         if (gameoptions.gameplayercount >= 2 && !frozen && wasvisible) account_frag(p);
     }
-    if (sector_ok(pl.cursector) && sectortab[pl.cursector].lotag == 2 && pl.teleported) {
+    if (sector_in_map(pl.cursector) && sectortab[pl.cursector].lotag == 2 && pl.teleported) {
         spr.locz -= 512;
         spr.velz = -348;
     } else if ((int64_t)pl.floorheight - pl.locz > 4864) {
         pl.locz = wadd(pl.locz, 348);
     }
-    if (sector_ok(pl.cursector)) {
+    if (sector_in_map(pl.cursector)) {
         own_sprite_hidden hide(s);
         move_with_clipping(&pl.locx, &pl.locy, pl.locz, &pl.cursector, 0, 0, 164, 1024, 1024, 0x10001);
     }
@@ -184,8 +182,8 @@ void dead_tic(int16_t p) {
     pl.horizonshift = 0;
     pl.horizon = 100;
     find_point_sector(pl.locx, pl.locy, &pl.cursector);
-    if (sector_ok(pl.cursector)) push_out_of_walls(&pl.locx, &pl.locy, pl.locz, &pl.cursector, 128, 5120, 5120);
-    if (sector_ok(pl.cursector)) {
+    if (sector_in_map(pl.cursector)) push_out_of_walls(&pl.locx, &pl.locy, pl.locz, &pl.cursector, 128, 5120, 5120);
+    if (sector_in_map(pl.cursector)) {
         int32_t cz, fz;
         plane_heights_at(pl.cursector, pl.locx, pl.locy, &cz, &fz);
         if ((int64_t)cz + 4096 < fz && !frozen)
@@ -213,7 +211,7 @@ void leave_footprints(int16_t p, int32_t sectorkind, bool shrunk, int32_t fz) {
                 if (sec.lotag == 0 && sec.hitag == 0) {
                     static constexpr int16_t prints[4] = {550, 672, 673, 674};
                     int16_t k = spawn_sprite(s, prints[random16() & 3]);
-                    if (sprite_ok(k)) {
+                    if (sprite_in_use(k)) {
                         spritetab[k].palette = pl.footprintpal;
                         spritetab[k].shadelevel = (int8_t)pl.footprintshade;
                     }
@@ -257,7 +255,7 @@ void vertical_movement(int16_t p, uint32_t b, int32_t sectorkind, int32_t fz, in
         if ((int64_t)pl.locz < (int64_t)cz + 1024) pl.locz = wadd(cz, 1024), pl.velz = 0;
         if (pl.scubaon && (random16() & 255) < 8) {
             int16_t k = spawn_sprite(s, 661);
-            if (sprite_ok(k)) {
+            if (sprite_in_use(k)) {
                 spriterec& bub = spritetab[k];
                 bub.xscale = 3;
                 bub.yscale = 2;
@@ -297,7 +295,7 @@ void vertical_movement(int16_t p, uint32_t b, int32_t sectorkind, int32_t fz, in
     leave_footprints(p, sectorkind, shrunk, fz);
 
     if (pl.locz < standz) {
-        bool sloped = sector_ok(pl.cursector) && (sectortab[pl.cursector].floorflags & SECTOR_SLOPED);
+        bool sloped = sector_in_map(pl.cursector) && (sectortab[pl.cursector].floorflags & SECTOR_SLOPED);
         if (!(b & (BIT_JUMP | BIT_CROUCH)) && pl.onground && sloped && (int64_t)standz - pl.locz <= 4096) {
             pl.locz = standz;
         } else {
@@ -431,7 +429,7 @@ bool push_out_and_crush(int16_t p) {
             for (int w = sec.firstwall; w < sec.firstwall + sec.walls && !pushed; w++) {
                 if (!wall_touches_box(pl.locx, pl.locy, w, 160)) continue;
                 int o = walltab[w].othersector;
-                if (!sector_ok(o)) continue;
+                if (!sector_in_map(o)) continue;
                 bool already = false;
                 for (int k = 0; k < nvisited; k++) already |= visited[k] == o;
                 if (!already && nvisited < 64) visited[nvisited++] = (int16_t)o;
@@ -475,7 +473,7 @@ void run_stomp(int16_t p) {
     pl.horizon -= 48;
     int t = pl.stomptarget;
     if (pl.stompcounter <= 15) {
-        if (sprite_ok(t)) {
+        if (sprite_in_use(t)) {
             int32_t a = vector_angle(wsub(spritetab[t].locx, pl.locx), wsub(spritetab[t].locy, pl.locy));
             pl.angle = (int16_t)((pl.angle + angle_difference(pl.angle, a) / 4) & 2047);
         }
@@ -484,7 +482,7 @@ void run_stomp(int16_t p) {
     pl.stompcounter = 0;
     pl.weaponholstered = 0;
     if (pl.weaponchange < 0) pl.weaponchange = (int16_t)-pl.weaponchange;
-    if (sprite_ok(t) && sprite_distance_3d(t, pl.spriteindex) < 1400) {
+    if (sprite_in_use(t) && sprite_distance_3d(t, pl.spriteindex) < 1400) {
         spawn_guts_pieces((int16_t)t, 2286, 7, p);
         spawn_sprite((int16_t)t, 1226);
         sound_at(69, t);
@@ -515,9 +513,9 @@ void pick_player_view_palette(int16_t p) {
     if (p < 0 || p >= MAXPLAYERS) return;
     playerrec& pl = playertab[p];
     int s = pl.cursector;
-    bool nightceiling = sector_ok(s) && sectortab[s].ceiltile >= 200 && sectortab[s].ceiltile <= 202;
+    bool nightceiling = sector_in_map(s) && sectortab[s].ceiltile >= 200 && sectortab[s].ceiltile <= 202;
     if (pl.nightvisionon || nightceiling) pl.palptr = PALPTR_NIGHT;
-    else if (sector_ok(s) && sectortab[s].lotag == 2) pl.palptr = PALPTR_WATER;
+    else if (sector_in_map(s) && sectortab[s].lotag == 2) pl.palptr = PALPTR_WATER;
     else pl.palptr = PALPTR_BASE;
     installplayerpalette = 1;
 }
@@ -527,7 +525,7 @@ void kill_player_instantly(int16_t p) {
     playerrec& pl = playertab[p];
     tint(pl, 48, 48, 48, 48);
     int16_t s = pl.spriteindex;
-    if (!sprite_ok(s)) return;
+    if (!sprite_in_use(s)) return;
     spritetab[s].extravalue = 0;
     spritetab[s].cstat |= SPRITE_INVISIBLE;
     if (!invulnerable) spawn_guts_pieces(s, 2286, 8, myconnectindex);
@@ -562,7 +560,7 @@ int32_t player_movement_core(playerrec& pl, int16_t p, const inputrec& in, uint3
     pl.velx = mulscale16(pl.velx, f);
     pl.vely = mulscale16(pl.vely, f);
     if (klabs(pl.velx) < 2048 && klabs(pl.vely) < 2048) pl.velx = pl.vely = 0;
-    bool shrunk = sprite_ok(s) && spritetab[s].yscale < 32;
+    bool shrunk = sprite_in_use(s) && spritetab[s].yscale < 32;
     if (shrunk) {
         pl.velx = mulscale16(pl.velx, runningspeed * 3 / 4);
         pl.vely = mulscale16(pl.vely, runningspeed * 3 / 4);
@@ -574,12 +572,12 @@ int32_t player_movement_core(playerrec& pl, int16_t p, const inputrec& in, uint3
         pl.locx = wadd(pl.locx, pl.velx >> 14);
         pl.locy = wadd(pl.locy, pl.vely >> 14);
         find_point_sector(pl.locx, pl.locy, &pl.cursector);
-    } else if (sector_ok(pl.cursector)) {
+    } else if (sector_in_map(pl.cursector)) {
         int32_t floordist = (sectorkind == 1 || pl.onsprite) ? 1024 : 5120;
         hit = move_with_clipping(&pl.locx, &pl.locy, pl.locz, &pl.cursector, pl.velx, pl.vely, 164, 1024, floordist,
                                  0x10001);
     }
-    if (shrunk && !pl.jetpackon && sector_ok(pl.cursector) && sectortab[pl.cursector].lotag != 1 &&
+    if (shrunk && !pl.jetpackon && sector_in_map(pl.cursector) && sectortab[pl.cursector].lotag != 1 &&
         sectortab[pl.cursector].lotag != 2)
         pl.locz = wadd(pl.locz, 8192);
     (void)p;
@@ -591,7 +589,7 @@ void process_player_tic(int16_t p) {
     playerrec& pl = playertab[p];
     int16_t s = pl.spriteindex;
     // a player not placed in this level (no sprite on the player list) does not move
-    if (!sprite_ok(s) || spritetab[s].status != STAT_PLAYER) return;
+    if (!sprite_in_use(s) || spritetab[s].status != STAT_PLAYER) return;
     spriterec& spr = spritetab[s];
     const inputrec& in = ticinputs[p];
 
@@ -603,9 +601,9 @@ void process_player_tic(int16_t p) {
             sound_at(69, s);
         }
     }
-    int16_t sect = sector_ok(pl.cursector) ? pl.cursector : 0;
-    if (!sector_ok(sect)) return;   // a map with no sectors: nothing can move
-    if (!sector_ok(pl.cursector)) pl.cursector = sect;
+    int16_t sect = sector_in_map(pl.cursector) ? pl.cursector : 0;
+    if (!sector_in_map(sect)) return;   // a map with no sectors: nothing can move
+    if (!sector_in_map(pl.cursector)) pl.cursector = sect;
 
     // 3-4
     pl.onsprite = 0;
@@ -618,7 +616,7 @@ void process_player_tic(int16_t p) {
     plane_heights_at(sect, pl.locx, pl.locy, &pl.ceilheight, &pl.floorheight);
     int64_t floordist = (int64_t)pl.locz - pl.floorheight;
     if (floordist < 0) floordist = -floordist;
-    if ((fh & 0xC000) == 16384 && sector_ok(fh & 0x3FFF) && sectortab[fh & 0x3FFF].lotag == 1 && floordist >= 13825)
+    if ((fh & 0xC000) == 16384 && sector_in_map(fh & 0x3FFF) && sectortab[fh & 0x3FFF].lotag == 1 && floordist >= 13825)
         kind = 0;
     actortab[s].floorheight = fz;
     actortab[s].ceilheight = cz;
@@ -631,7 +629,7 @@ void process_player_tic(int16_t p) {
         int16_t s2 = sect;
         find_point_sector(x2, y2, &s2);
         int32_t ahead = floor_height_at(sect, x2, y2);
-        bool usable = s2 == sect || (sector_ok(s2) && klabs(wsub(floor_height_at(s2, x2, y2), ahead)) <= 1024);
+        bool usable = s2 == sect || (sector_in_map(s2) && klabs(wsub(floor_height_at(s2, x2, y2), ahead)) <= 1024);
         if (usable) pl.horizonshift = (int16_t)(pl.horizonshift + (int32_t)(((int64_t)pl.floorheight - ahead) * 160 / 65536));
     }
     if (pl.horizonshift > 0) pl.horizonshift = (int16_t)(pl.horizonshift - (pl.horizonshift / 8 + 1));
@@ -640,11 +638,11 @@ void process_player_tic(int16_t p) {
     // 7-8
     if ((ch & 0xC000) == 49152) {
         int j = ch & 0x3FFF;
-        if (sprite_ok(j) && spritetab[j].status == STAT_ACTOR && spritetab[j].extravalue >= 0) cz = pl.ceilheight;
+        if (sprite_in_use(j) && spritetab[j].status == STAT_ACTOR && spritetab[j].extravalue >= 0) cz = pl.ceilheight;
     }
     if ((fh & 0xC000) == 49152) {
         int j = fh & 0x3FFF;
-        if (sprite_ok(j)) {
+        if (sprite_in_use(j)) {
             const spriterec& js = spritetab[j];
             if ((js.cstat & 0x21) == 0x21) {
                 kind = 0;
@@ -734,7 +732,7 @@ void process_player_tic(int16_t p) {
         pl.controllock++;
     }
     if (pl.camerasprite >= 0) {
-        if (sprite_ok(pl.camerasprite)) {
+        if (sprite_in_use(pl.camerasprite)) {
             const spriterec& cam = spritetab[pl.camerasprite];
             pl.locx = cam.locx, pl.locy = cam.locy, pl.locz = cam.locz;
             pl.angle = cam.angle;
@@ -772,7 +770,7 @@ void process_player_tic(int16_t p) {
         int32_t speed = approx_distance_2d(wsub(pl.locx, pl.stepfromx), wsub(pl.locy, pl.stepfromy));
         spr.velx = (int16_t)(speed > 32767 ? 32767 : speed);
         if (pl.onground) pl.weaponswaycounter = wadd(pl.weaponswaycounter, speed / 2);
-        bool badplace = !sector_ok(pl.cursector) || sectortab[pl.cursector].floortile == 560;
+        bool badplace = !sector_in_map(pl.cursector) || sectortab[pl.cursector].floortile == 560;
         if (!script_noclipping() && badplace) {
             pl.locx = pl.prevx;
             pl.locy = pl.prevy;
@@ -835,25 +833,25 @@ void process_player_tic(int16_t p) {
 
     // 26: the sprite follows the eye
     move_sprite_to(s, pl.locx, pl.locy, wadd(pl.locz, EYEABOVEFEET));
-    if (sector_ok(pl.cursector) && sectortab[pl.cursector].lotag == 31) {
+    if (sector_in_map(pl.cursector) && sectortab[pl.cursector].lotag == 31) {
         int e = sectortab[pl.cursector].hitag;
-        if (sprite_ok(e) && spritetab[e].status == STAT_EFFECTOR && spritetab[e].velx != 0 && actortab[e].counter == 0) {
+        if (sprite_in_use(e) && spritetab[e].status == STAT_EFFECTOR && spritetab[e].velx != 0 && actortab[e].counter == 0) {
             kill_player_instantly(p);
             return;
         }
     }
     bool shrunk = spr.yscale < 32;
     if ((int64_t)fz - pl.locz < 9728 && pl.onground && !shrunk && lotag == 1 && !sound_playing(40)) sound_at(40, s);
-    if (sector_ok(pl.cursector) && spr.sector != pl.cursector) relink_sprite_sector(s, pl.cursector);
+    if (sector_in_map(pl.cursector) && spr.sector != pl.cursector) relink_sprite_sector(s, pl.cursector);
 
     // 27-28
     bool crushed = false;
     if (!script_noclipping()) {
         crushed = push_out_and_crush(p);
         int ss = spr.sector;
-        bool tight = sector_ok(ss) && (int64_t)actortab[s].floorheight - actortab[s].ceilheight < 12288;
+        bool tight = sector_in_map(ss) && (int64_t)actortab[s].floorheight - actortab[s].ceilheight < 12288;
         if (tight || crushed) {
-            if (sector_ok(ss) && sector_type_operable_inside((uint16_t)sectortab[ss].lotag))
+            if (sector_in_map(ss) && sector_type_operable_inside((uint16_t)sectortab[ss].lotag))
                 operate_by_sector_touch((int16_t)ss, s);
             if (crushed) {
                 kill_player_instantly(p);

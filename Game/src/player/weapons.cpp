@@ -30,13 +30,11 @@ namespace {
 
 constexpr int32_t TRIPMINEREACH2 = 290 * 290;   // squared reach of the mine placement
 
-bool sprite_ok(int i) { return i >= 0 && i < MAXSPRITES && spritetab[i].status != MAXSTATUS; }
-bool sector_ok(int s) { return s >= 0 && s < sectorcount; }
 int32_t sine(int32_t a) { return sinelookup[a & 2047]; }
 int32_t cosine(int32_t a) { return sinelookup[(a + 512) & 2047]; }
 
 void sound_at(int sound, int sprite) {
-    if (hook_emit_sound_at_sprite && sprite_ok(sprite)) hook_emit_sound_at_sprite(sound, (int16_t)sprite);
+    if (hook_emit_sound_at_sprite && sprite_in_use(sprite)) hook_emit_sound_at_sprite(sound, (int16_t)sprite);
 }
 
 void flash(playerrec& pl) {
@@ -54,7 +52,7 @@ void end_sequence(playerrec& pl) { pl.weaponframe = 0; }
 
 // A casing thrown from the player: turned, stepped once along its angle.
 int16_t spawn_casing(const playerrec& pl, int16_t tile) {
-    if (!sprite_ok(pl.spriteindex)) return -1;
+    if (!sprite_in_use(pl.spriteindex)) return -1;
     return spawn_sprite(pl.spriteindex, tile);
 }
 
@@ -69,7 +67,7 @@ void throw_bomb(int16_t p, playerrec& pl, bool crouched) {
         base = 140;
         vz = 1488 - look * 20;
     }
-    if (!sector_ok(pl.cursector) || !sprite_ok(pl.spriteindex)) {
+    if (!sector_in_map(pl.cursector) || !sprite_in_use(pl.spriteindex)) {
         pl.bombsout = 1;
         return;
     }
@@ -316,7 +314,7 @@ void advance_sequence(int16_t p, playerrec& pl, bool fire) {
                 fire_player_weapon_shot(p, TILE_FREEZERSHOT);
                 switch_to_usable_weapon(p);
             }
-            if (sprite_ok(s) && spritetab[s].xscale < 32) end_sequence(pl);
+            if (sprite_in_use(s) && spritetab[s].xscale < 32) end_sequence(pl);
         } else if (fire) {
             pl.weaponframe = 1;
             sound_at(10, s);
@@ -363,25 +361,25 @@ bool player_fire_held(int16_t p) {
 void fire_player_weapon_shot(int16_t p, int16_t tile) {
     if (p < 0 || p >= MAXPLAYERS) return;
     int16_t s = playertab[p].spriteindex;
-    if (hook_fire_weapon_shot && sprite_ok(s)) hook_fire_weapon_shot(s, tile);
+    if (hook_fire_weapon_shot && sprite_in_use(s)) hook_fire_weapon_shot(s, tile);
 }
 
 bool trip_mine_spot_is_valid(int16_t p) {
     if (p < 0 || p >= MAXPLAYERS) return false;
     const playerrec& pl = playertab[p];
-    if (!sector_ok(pl.cursector)) return false;
+    if (!sector_in_map(pl.cursector)) return false;
     int16_t hsect = -1, hwall = -1, hsprite = -1;
     int32_t hx = 0, hy = 0, hz = 0;
     int32_t vz = (100 - pl.horizonshift - pl.horizon) * 32;
     trace_hit_ray(pl.locx, pl.locy, pl.locz, pl.cursector, cosine(pl.angle), sine(pl.angle), vz, &hsect, &hwall,
                   &hsprite, &hx, &hy, &hz, CLIPMASK_SHOT);
-    if (hwall < 0 || hwall >= wallcount || hsprite >= 0 || !sector_ok(hsect)) return false;
+    if (hwall < 0 || hwall >= wallcount || hsprite >= 0 || !sector_in_map(hsect)) return false;
     int64_t dx = (int64_t)hx - pl.locx, dy = (int64_t)hy - pl.locy;
     if (dx * dx + dy * dy >= TRIPMINEREACH2) return false;
     if (sectortab[hsect].lotag > 2) return false;
     const wallrec& w = walltab[hwall];
     if (w.overtile == 230 || (w.cstat & 0x10)) return false;
-    if (w.othersector >= 0 && (!sector_ok(w.othersector) || sectortab[w.othersector].lotag > 2)) return false;
+    if (w.othersector >= 0 && (!sector_in_map(w.othersector) || sectortab[w.othersector].lotag > 2)) return false;
     for (int i = 0; i < MAXSPRITES; i++) {
         const spriterec& m = spritetab[i];
         if (m.status == MAXSTATUS || m.tile != TILE_TRIPMINE) continue;
@@ -403,7 +401,7 @@ void run_player_weapon_sequence(int16_t p) {
         pl.firelatch = 0;
     }
     int16_t s = pl.spriteindex;
-    if ((sprite_ok(s) && spritetab[s].yscale < 32) || pl.tiptimer > 0 || pl.cardanimcounter != 0) return;
+    if ((sprite_in_use(s) && spritetab[s].yscale < 32) || pl.tiptimer > 0 || pl.cardanimcounter != 0) return;
 
     if (fire && pl.weaponframe == 0 && pl.levelendcounter == 0 && pl.lastweapon == -1 &&
         (pl.weaponchange == 0 || pl.weaponholstered)) {

@@ -42,7 +42,6 @@ bool is_player_sprite(const spriterec& s) { return s.tile == PLAYERTILE; }
 spriterec& me() { return *curspriteptr; }
 actorrec& my() { return *curstate; }
 
-bool sprite_ok(int s) { return s >= 0 && s < MAXSPRITES && spritetab[s].status >= 0 && spritetab[s].status < MAXSTATUS; }
 
 // One command of `words` words (opcode included): scriptip moves past it.
 bool done(int words) {
@@ -171,7 +170,7 @@ bool can_see() {
     if (p->holosprite >= 0) {
         // the decoy's draw is made only when there is a decoy
         int32_t raise = engine_random() & 8191;
-        if (sprite_ok(p->holosprite)) {
+        if (sprite_in_use(p->holosprite)) {
             const spriterec& h = spritetab[p->holosprite];
             if (line_of_sight(s.locx, s.locy, wsub(s.locz, raise), s.sector, h.locx, h.locy, h.locz, h.sector))
                 target = p->holosprite;
@@ -214,7 +213,7 @@ bool probe_passes(int turn, int32_t reach, bool* metnothing) {
     s.angle = angle;
     if (dist < 0) return false;   // no probe available: never shoot blind
     if (metnothing) *metnothing = hit < 0;
-    bool sametile = sprite_ok(hit) && spritetab[hit].tile == s.tile;
+    bool sametile = sprite_in_use(hit) && spritetab[hit].tile == s.tile;
     return dist > reach && !sametile;
 }
 

@@ -57,8 +57,6 @@ constexpr int32_t SPAWNRESERVE = 256;
 
 spriterec& me() { return *curspriteptr; }
 
-bool sector_in_map(int32_t s) { return s >= 0 && s < sectorcount; }
-bool sprite_in_use(int32_t s) { return s >= 0 && s < MAXSPRITES && spritetab[s].status >= 0 && spritetab[s].status < MAXSTATUS; }
 bool weapon_ok(int32_t w) { return w >= 0 && w < MAXWEAPONS; }
 bool sound_ok(int32_t s) { return s >= 0 && s < MAXSOUNDDEFS; }
 bool tile_ok(int32_t t) { return t >= 0 && t < MAXTILES; }

@@ -43,8 +43,6 @@ bool is_combination(int t) { return is_combination_off(t) || is_combination_on(t
 bool is_lock(int t) { return t == 130 || t == 170; }
 
 bool valid_player(int p) { return p >= 0 && p < MAXPLAYERS; }
-bool valid_sector(int s) { return s >= 0 && s < sectorcount; }
-bool sprite_in_use(int i) { return i >= 0 && i < MAXSPRITES && spritetab[i].status != MAXSTATUS; }
 
 void quote(int player, int q) {
     if (valid_player(player)) player_set_quote(q, player, 0);
@@ -187,7 +185,7 @@ bool activate_switch(int16_t p, int16_t i, uint8_t is_sprite) {
         actorrec& a = actortab[e];
         switch (es.lotag) {
         case 12:
-            if (valid_sector(es.sector)) sectortab[es.sector].ceilpalette = 0;
+            if (sector_in_map(es.sector)) sectortab[es.sector].ceilpalette = 0;
             a.counter = a.counter == 0 ? 1 : a.counter == 1 ? 3 : a.counter + 1;
             break;
         case 21:
@@ -222,7 +220,7 @@ void operate_activators_by_tag(int16_t tag, int16_t player) {
     int cycles = cyclercount < MAXCYCLERS ? cyclercount : MAXCYCLERS;
     for (int k = 0; k < cycles; k++) {
         lightcyclerec& r = lightcyclerecs[k];
-        if (r.channel != tag || !valid_sector(r.sector)) continue;
+        if (r.channel != tag || !sector_in_map(r.sector)) continue;
         r.on = !r.on;
         sectorrec& sec = sectortab[r.sector];
         sec.floorshadelevel = sec.ceilshadelevel = (int8_t)r.highshade;
@@ -233,7 +231,7 @@ void operate_activators_by_tag(int16_t tag, int16_t player) {
         int next = statlistnext[j];
         const spriterec& a = spritetab[j];
         int s = a.sector;
-        if (a.lotag != tag || !valid_sector(s)) { j = next; continue; }
+        if (a.lotag != tag || !sector_in_map(s)) { j = next; continue; }
         sectorrec& sec = sectortab[s];
         if (a.tile == TILE_LOCK) {
             sec.lotag = (int16_t)((uint16_t)sec.lotag ^ SECTOR_LOCKED);
@@ -265,7 +263,7 @@ void operate_activators_by_tag(int16_t tag, int16_t player) {
 }
 
 void operate_by_sector_touch(int16_t sector, int16_t sprite) {
-    if (!valid_sector(sector)) return;
+    if (!sector_in_map(sector)) return;
     bool any = false;
     for (int i = sectlisthead[sector]; i >= 0;) {
         int next = sectlistnext[i];
@@ -325,7 +323,7 @@ bool activator_is_busy(int16_t tag) {
     for (int j = statlisthead[STAT_ACTIVATOR]; j >= 0; j = statlistnext[j]) {
         if (spritetab[j].lotag != tag || spritetab[j].tile != TILE_ACTIVATOR) continue;
         int s = spritetab[j].sector;
-        if (!valid_sector(s)) continue;
+        if (!sector_in_map(s)) continue;
         if (sector_is_animating(s) || sector_has_moving_effector(s)) return true;
     }
     return false;

@@ -56,7 +56,6 @@ constexpr const char* MASTERQUITMESSAGE =
     " \nThe 'MASTER/First player' just quit the game.  All\nplayers are returned from the game. This only "
     "happens in 5-8\nplayer mode as a different network scheme is used.";
 
-bool valid_sector(int32_t s) { return s >= 0 && s < sectorcount; }
 bool valid_sprite(int32_t s) { return s >= 0 && s < MAXSPRITES; }
 bool valid_player(int32_t p) { return p >= 0 && p < MAXPLAYERS; }
 
@@ -187,20 +186,20 @@ void move_wade_sprites() {
         int parent = spr.parent;
         int pn = valid_sprite(parent) ? spritetab[parent].vely : -1;
         playerrec* pl = valid_player(pn) ? &playertab[pn] : nullptr;
-        bool wading = pl && pl->heldbysprite < 0 && valid_sector(pl->cursector) &&
+        bool wading = pl && pl->heldbysprite < 0 && sector_in_map(pl->cursector) &&
                       sectortab[pl->cursector].lotag == 1 && valid_sprite(pl->spriteindex) &&
                       spritetab[pl->spriteindex].extravalue > 0;
         if (wading) {
             if (pl->onground && pl->teleported == 1) {
                 spr.cstat = 0x101;
-                if (valid_sector(spr.sector)) spr.locz = wadd(sectortab[spr.sector].ceilheight, 0x1b00);
+                if (sector_in_map(spr.sector)) spr.locz = wadd(sectortab[spr.sector].ceilheight, 0x1b00);
                 spr.angle = pl->angle;
                 actorrec& a = actortab[i];
                 a.counter = a.counter >= 8 ? 0 : a.counter + 1;
-            } else if (valid_sector(spr.sector) && sectortab[spr.sector].lotag != 2) {
+            } else if (sector_in_map(spr.sector) && sectortab[spr.sector].lotag != 2) {
                 spr.locz = sectortab[spr.sector].floorheight;
                 spr.cstat = SPRITE_INVISIBLE;
-            } else if (!valid_sector(spr.sector)) {
+            } else if (!sector_in_map(spr.sector)) {
                 spr.cstat = SPRITE_INVISIBLE;
             }
             move_sprite_to(i, wadd(spr.locx, wsub(pl->locx, pl->prevx)), wadd(spr.locy, wsub(pl->locy, pl->prevy)),
@@ -221,7 +220,7 @@ void cycle_lights() {
         int32_t low = (uint8_t)r.lowshade;
         if (shade < low) shade = low;
         if (shade > r.highshade) shade = r.highshade;
-        if (!valid_sector(r.sector)) continue;
+        if (!sector_in_map(r.sector)) continue;
         sectorrec& sec = sectortab[r.sector];
         r.phase = (int16_t)(r.phase + sec.extravalue);
         if (!r.on) continue;

@@ -50,7 +50,6 @@ struct listenerrec {
 
 bool valid_sound(int32_t n) { return uint32_t(n) < uint32_t(MAXSOUNDDEFS); }
 bool valid_sprite(int32_t i) { return uint32_t(i) < uint32_t(MAXSPRITES); }
-bool valid_sector(int32_t s) { return s >= 0 && s < sectorcount; }
 
 const playerrec& local_player() { return playertab[uint32_t(myconnectindex) < MAXPLAYERS ? myconnectindex : 0]; }
 int16_t viewed() { return uint32_t(viewedplayer) < MAXPLAYERS ? viewedplayer : 0; }
@@ -81,7 +80,7 @@ int32_t listener_distance(const listenerrec& l, int32_t n, int16_t i, int32_t x,
     int64_t d = approx_distance_3d(l.x - x, l.y - y, (l.z - z) >> 4);
     const spriterec& s = spritetab[i];
     if (s.tile == AMBIENTSOUNDTILE && s.lotag < 999 && !(soundflags[n] & SOUND_NOATTENUATION) &&
-        valid_sector(s.sector) && (sectortab[s.sector].lotag & 0xFF) < 9)
+        sector_in_map(s.sector) && (sectortab[s.sector].lotag & 0xFF) < 9)
         d = d * 16384 / std::max<int64_t>(1, int64_t(s.hitag) + 1);   // a negative range counts as 0
     return int32_t(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX));
 }
@@ -96,7 +95,7 @@ int32_t source_angle(const listenerrec& l, int32_t x, int32_t y) {
     return (vector_angle(x - l.x, y - l.y) - l.angle) & 2047;
 }
 
-bool listener_under_water(const listenerrec& l) { return valid_sector(l.sector) && sectortab[l.sector].lotag == 2; }
+bool listener_under_water(const listenerrec& l) { return sector_in_map(l.sector) && sectortab[l.sector].lotag == 2; }
 
 int32_t random_pitch(int32_t n) {
     const int32_t lo = soundpitchlow[n], hi = soundpitchhigh[n];
@@ -166,7 +165,7 @@ void book_off(int32_t n, int32_t handle) {
         if (soundvoices[n][k].handle != handle) continue;
         const int16_t s = soundvoices[n][k].sprite;
         if (!(soundflags[n] & SOUND_NOATTENUATION) && valid_sprite(s) && is_ambient_sprite(s) &&
-            valid_sector(spritetab[s].sector) && sectortab[spritetab[s].sector].lotag < 3)
+            sector_in_map(spritetab[s].sector) && sectortab[spritetab[s].sector].lotag < 3)
             actortab[s].counter = 0;
         for (int32_t j = k; j + 1 < slot.voicecount; j++) soundvoices[n][j] = soundvoices[n][j + 1];
         slot.voicecount--;

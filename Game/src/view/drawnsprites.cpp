@@ -150,7 +150,6 @@ const tiletables& tables_of_tiles() {
 }
 
 bool valid_tile(int32_t t) { return t >= 0 && t < MAXTILES; }
-bool valid_sector(int32_t s) { return s >= 0 && s < sectorcount; }
 bool valid_sprite(int32_t s) { return s >= 0 && s < MAXSPRITES; }
 bool valid_player(int32_t p) { return p >= 0 && p < MAXPLAYERS; }
 
@@ -163,14 +162,14 @@ void hide(spriterec& c) { c.xscale = c.yscale = 0; }
 
 // The light of a sector: its ceiling's when the ceiling is open sky, else its floor's.
 int8_t sector_light(int32_t sector) {
-    if (!valid_sector(sector)) return 0;
+    if (!sector_in_map(sector)) return 0;
     const sectorrec& s = sectortab[sector];
     const int32_t shade = (s.ceilflags & 1) ? s.ceilshadelevel : s.floorshadelevel;
     return (int8_t)(shade == -128 ? -127 : shade);
 }
 
 void floor_palette(spriterec& c) {
-    if (valid_sector(c.sector) && sectortab[c.sector].floorpalette != 0) c.palette = sectortab[c.sector].floorpalette;
+    if (sector_in_map(c.sector) && sectortab[c.sector].floorpalette != 0) c.palette = sectortab[c.sector].floorpalette;
 }
 
 // View indices (the copy's angle against the camera's, or against the
@@ -375,7 +374,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                 done = palette2_lock();
                 break;
             case PIC_661:
-                if (valid_sector(c.sector) && sectortab[c.sector].floortile == 200)
+                if (sector_in_map(c.sector) && sectortab[c.sector].floortile == 200)
                     c.palette = 7;
                 else
                     floor_palette(c);
@@ -479,7 +478,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                     }
                     if (s.parent < 0) {
                         int32_t f = mirror_5_of_8(c, eight_view(c.angle, cam));
-                        if (valid_sector(c.sector) && sectortab[c.sector].lotag == 2)
+                        if (sector_in_map(c.sector) && sectortab[c.sector].lotag == 2)
                             f += 390;
                         else if (a.floorheight - s.locz > 16384)
                             f += 60;
@@ -491,7 +490,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                     }
                 }
                 // the sprite's drawing height follows the floor under the player
-                if (pq.heldbysprite == -1 && valid_sector(c.sector) && (sectortab[c.sector].lotag & 2047) != 1) {
+                if (pq.heldbysprite == -1 && sector_in_map(c.sector) && (sectortab[c.sector].lotag & 2047) != 1) {
                     const int32_t body = pq.spriteindex;
                     const int32_t floorz = valid_sprite(body) ? actortab[body].floorheight : s.locz;
                     const int32_t d = s.locz - floorz + 768;
@@ -581,7 +580,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                 a.aux16++;
                 continue;
             }
-            if (gameoptions.shadows && drawnspritecount < MAXSHADOWCOPIES && valid_sector(c.sector)) {
+            if (gameoptions.shadows && drawnspritecount < MAXSHADOWCOPIES && sector_in_map(c.sector)) {
                 const sectorrec& sec = sectortab[c.sector];
                 int32_t f = sec.floorheight;
                 if ((sec.lotag & 255) <= 2 && s.status != 4 && s.status != 5 && stile != 1880 && stile != 1920)
@@ -640,7 +639,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
             case LAST_GLOWONFLOOR: {
                 c.shadelevel = -127;
                 const int32_t ptile = valid_sprite(s.parent) ? spritetab[s.parent].tile : -1;
-                if (ptile != 908 && ptile != 910 && valid_sector(c.sector)) c.locz = sectortab[c.sector].floorheight;
+                if (ptile != 908 && ptile != 910 && sector_in_map(c.sector)) c.locz = sectortab[c.sector].floorheight;
                 break;
             }
             case LAST_2533:
@@ -652,7 +651,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                 if (a.counter > 2) c.cstat &= (uint16_t)~0xC;
                 break;
             case LAST_2567:
-                if (valid_sector(c.sector) && sectortab[c.sector].lotag == 2) c.palette = 8;
+                if (sector_in_map(c.sector) && sectortab[c.sector].lotag == 2) c.palette = 8;
                 if (valid_sprite(s.parent)) c.locz = spritetab[s.parent].locz - 768;
                 if (tile2567style == 2 && vp.nightvisionon == 0) c.yscale = 0;
                 bright();
@@ -686,6 +685,6 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
         }
 
         a.aux16 = c.tile;
-        if (valid_sector(c.sector) && sectortab[c.sector].floortile == TILE_MIRROR) hide(c);
+        if (sector_in_map(c.sector) && sectortab[c.sector].floortile == TILE_MIRROR) hide(c);
     }
 }

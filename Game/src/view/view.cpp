@@ -63,9 +63,7 @@ uint8_t* thumbnailpixels = nullptr;
 // The rolled view's square side and the window width it is drawn back over.
 int32_t rolledside = 320, rolledwindowwidth = 320;
 
-bool valid_sector(int32_t s) { return s >= 0 && s < sectorcount; }
 bool valid_sprite(int32_t s) { return s >= 0 && s < MAXSPRITES; }
-bool sprite_in_use(int32_t s) { return valid_sprite(s) && spritetab[s].status != MAXSTATUS; }
 bool valid_player(int32_t p) { return p >= 0 && p < MAXPLAYERS; }
 
 int32_t sine(int32_t a) { return sinelookup[a & 2047]; }
@@ -143,7 +141,7 @@ void draw_mirror_view(int32_t x, int32_t y, int32_t z, int16_t angle, int32_t ho
         const wallrec& w = walltab[mirrorwalls[i]];
         const int32_t sector = mirrorsectors[i];
         const int32_t next = w.nextpoint;
-        if (w.overtile == TILE_MIRROR && next >= 0 && next < wallcount && valid_sector(sector)) {
+        if (w.overtile == TILE_MIRROR && next >= 0 && next < wallcount && sector_in_map(sector)) {
             const int64_t wx = w.locx, wy = w.locy;
             const int64_t dx = (int64_t)walltab[next].locx - wx, dy = (int64_t)walltab[next].locy - wy;
             const int64_t len2 = dx * dx + dy * dy;
@@ -210,7 +208,7 @@ void draw_linked_view(int32_t link, int32_t x, int32_t y, int32_t z, int16_t ang
     for (int32_t i = 0; i < MAXSPRITES; i++) {
         const spriterec& s = spritetab[i];
         if (s.status == MAXSTATUS || s.tile != TILE_EFFECTOR || s.lotag != farlotag || s.hitag != hitag) continue;
-        if (!valid_sector(s.sector) || isopen[s.sector]) continue;
+        if (!sector_in_map(s.sector) || isopen[s.sector]) continue;
         sectorrec& sec = sectortab[s.sector];
         isopen[s.sector] = 1;
         if (m == 40) {
@@ -269,14 +267,14 @@ void reset_view_state() {
 
 void find_sector_of_point(int32_t x, int32_t y, int32_t z, int16_t* sector) {
     auto holds = [x, y, z](int32_t s) {
-        if (!valid_sector(s) || !point_in_sector(x, y, s)) return false;
+        if (!sector_in_map(s) || !point_in_sector(x, y, s)) return false;
         int32_t cz, fz;
         plane_heights_at(s, x, y, &cz, &fz);
         return z >= cz && z <= fz;
     };
     const int32_t start = *sector;
     if (holds(start)) return;
-    if (valid_sector(start)) {
+    if (sector_in_map(start)) {
         const sectorrec& sec = sectortab[start];
         for (int32_t w = sec.firstwall; w < sec.firstwall + sec.walls && w < wallcount; w++) {
             const int32_t n = walltab[w].othersector;
@@ -507,7 +505,7 @@ void draw_player_view(int16_t player, int32_t smoothratio) {
         redrawborder = 0;
     }
     // 2.
-    if (gameoptions.mapmode == 2 || helppage != 0 || !valid_sector(p.cursector)) return;
+    if (gameoptions.mapmode == 2 || helppage != 0 || !sector_in_map(p.cursector)) return;
 
     // 3.
     distanceshade = p.visibility;
@@ -622,7 +620,7 @@ void draw_player_view(int16_t player, int32_t smoothratio) {
             if (z < p.ceilheight + 1024) z = a.ceilheight + 1024;
             if (z > p.floorheight - 1024) z = a.floorheight - 1024;
         }
-        if (valid_sector(sector)) {
+        if (sector_in_map(sector)) {
             int32_t cz, fz;
             plane_heights_at(sector, x, y, &cz, &fz);
             if (z < cz + 1024) z = cz + 1024;

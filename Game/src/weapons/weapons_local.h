@@ -15,10 +15,8 @@
 
 namespace weapons_local {
 
-inline bool sector_in_map(int32_t s) { return s >= 0 && s < sectorcount; }
 inline bool wall_in_map(int32_t w) { return w >= 0 && w < wallcount; }
 inline bool sprite_slot(int32_t s) { return s >= 0 && s < MAXSPRITES; }
-inline bool sprite_in_use(int32_t s) { return sprite_slot(s) && spritetab[s].status != MAXSTATUS; }
 inline bool tile_valid(int32_t t) { return t >= 0 && t < MAXTILES; }
 
 // The player whose sprite this is, or -1 (a tile-1405 sprite whose vely is no
