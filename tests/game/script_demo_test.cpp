@@ -48,6 +48,9 @@ TEST_F(DemoScript, CompilesWithoutErrorsOrWarnings) {
     // what a level start needs
     EXPECT_STREQ(levelfilenames[0], "E1L1.MAP");
     EXPECT_STREQ(levelnames[0], "FIVE ROOMS");
+    EXPECT_STREQ(levelfilenames[1], "E1L2.MAP");   // finishing the first level enters the second
+    EXPECT_STREQ(levelnames[1], "EFFECTS GALLERY");
+    EXPECT_STREQ(levelfilenames[2], "") << "the second level is the last of the episode";
     EXPECT_STREQ(volumenames[0], "THE DEMO RUN");
     EXPECT_EQ(scriptversion, 15);
     EXPECT_EQ(maxplayerhealth, 100);
@@ -62,6 +65,15 @@ TEST_F(DemoScript, CompilesWithoutErrorsOrWarnings) {
     EXPECT_NE(tileactorentry[demoscript::TILE_ORB], 0);
     std::vector<std::string> sounds = demoscript::sound_file_names();
     for (size_t i = 0; i < sounds.size(); i++) EXPECT_EQ(sounds[i], soundfilenames[i]) << i;
+
+    // every weapon whose damage is its shot tile's strength deals some: the
+    // pistol, shotgun and chaingun rounds, the kick, the spark gun, the
+    // rocket, the frost shot and the enemies' shot
+    for (int16_t tile : {2595, 2613, 2536, 2521, 2448, 2605, 1641, 1636}) {
+        const int32_t entry = tileactorentry[tile];
+        ASSERT_GT(entry, 0) << "no actor for shot tile " << tile;
+        EXPECT_GT(scriptcode[entry + HEADER_STRENGTH], 0) << "shot tile " << tile;
+    }
 }
 
 TEST_F(DemoScript, FuzzSeedsCompile) {

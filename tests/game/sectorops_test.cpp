@@ -17,6 +17,9 @@
 #include "player/player.h"
 #include "shell/gameoptions.h"
 #include "sim/newgame.h"
+#include "sim/prediction.h"
+#include "shell/pacing.h"
+#include "net/mmulti.h"
 #include "world.h"
 
 namespace {
@@ -145,6 +148,42 @@ TEST(SectorOps, SpritesAndPlayersRideALift) {
     EXPECT_EQ(spritetab[rider].locz, FLOOR);
 }
 
+TEST(SectorOps, PlayersAndTheLocalPredictionRideALift) {
+    doormap m(16, -4096, CEIL);
+    int me = m.b.add_sprite(m.door, 2300, 1000, -4096 - 10240, 1405, 10);
+    int other = m.b.add_sprite(m.door, 2400, 1000, -4096 - 10240, 1405, 10);
+    m.b.sprite(me).parent = (int16_t)me;   // a live player's sprite
+    m.b.sprite(other).parent = (int16_t)other;
+    m.load();
+    std::memset(playertab, 0, sizeof(playertab));
+    playerlinkfirst = 0;
+    playerlinknext[0] = 1;
+    playerlinknext[1] = -1;
+    myconnectindex = 1;
+    for (int p : {0, 1}) {
+        playertab[p].spriteindex = (int16_t)(p == 0 ? me : other);
+        playertab[p].cursector = (int16_t)m.door;
+        playertab[p].locz = -4096 - 10240;
+        playertab[p].velz = 300;
+    }
+    inputringplay = 41;   // the tic just run is 40
+    predz = -4096 - 10240;
+    predvelz = 300;
+    predringz[40] = 7;
+    operate_sector((int16_t)m.door, -1);
+    run_floor_ceiling_animations();
+    for (int p : {0, 1}) {
+        EXPECT_EQ(playertab[p].locz, -4096 - 10240 + 256) << p;
+        EXPECT_EQ(playertab[p].velz, 0) << p;
+    }
+    EXPECT_EQ(predz, -4096 - 10240 + 256);
+    EXPECT_EQ(predvelz, 0);
+    EXPECT_EQ(predringz[40], playertab[1].locz);
+    playerlinkfirst = 0;
+    playerlinknext[0] = -1;
+    myconnectindex = 0;
+}
+
 TEST(SectorOps, FullAnimationTableRefusesEvenRetargets) {
     doormap m(20, FLOOR, FLOOR);
     m.load();
@@ -171,6 +210,33 @@ TEST(SectorOps, TagsThatNameNothingAreHarmless) {
     }
     operate_sector(-1, -1);
     operate_sector(MAXSECTORS, -1);
+}
+
+TEST(SectorOps, BothHalvesOfASwingingDoorPairOpen) {
+    // Each half is its own sector with its own swinging effector; using either
+    // half swings both, whichever effector comes first in the list.
+    for (int used : {0, 1}) {
+        SCOPED_TRACE(used);
+        mapbuilder b;
+        int half[2], eff[2];
+        for (int k = 0; k < 2; k++) {
+            half[k] = b.add_sector(mapbuilder::rect(1024 * k, 0, 1024 * k + 1024, 1024), FLOOR, CEIL);
+            b.sector(half[k]).lotag = 23;
+            eff[k] = b.add_sprite(half[k], 1024 * k + 512, 512, FLOOR, 1, 3);
+            b.sprite(eff[k]).lotag = 11;
+            b.sprite(eff[k]).hitag = 7;
+        }
+        ASSERT_EQ(b.load_into_world(), 0);
+        std::memset(actortab, 0, sizeof(actortab));
+        for (int k = 0; k < 2; k++) actortab[eff[k]].actionframe = 1;   // w3: swing direction
+        clear_floor_ceiling_animations();
+        operate_sector((int16_t)half[used], -1);
+        for (int k = 0; k < 2; k++) {
+            EXPECT_TRUE(open_bit(half[k])) << k;
+            EXPECT_EQ(actortab[eff[k]].actionpointer, 1) << k;   // w4: swinging
+            EXPECT_EQ(actortab[eff[k]].actionframe, -1) << k;
+        }
+    }
 }
 
 TEST(SectorOps, AmbientSoundToggleKeepsItsFlagInSplitDoors) {

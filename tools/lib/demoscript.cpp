@@ -39,6 +39,7 @@ defineskillname 2 SPRINT
 defineskillname 3 MARATHON
 
 definelevelname 0 0 E1L1.MAP 02:00 01:15 FIVE ROOMS
+definelevelname 0 1 E1L2.MAP 03:00 02:00 EFFECTS GALLERY
 
 definesound SND_BLIP   BLIP.WAV    0    0  80 0    0
 definesound SND_THUD   THUD.VOC -100  100 100 0    0
@@ -130,6 +131,7 @@ definequote 122 GAME SAVED
 definequote 124 SAVE FOR ANOTHER PLAYER COUNT
 definequote 130 THE ORB MENDS YOU
 definequote 131 A DRONE IS DOWN
+definequote 132 KEY CARD TAKEN
 
 include ACTORS.CON
 include ENEMIES.CON
@@ -152,6 +154,7 @@ define SND_HUM 7
 // quote numbers of the actors
 define Q_ORB 130
 define Q_DRONEDOWN 131
+define Q_KEYCARD 132
 
 // move flags
 define FACEPLAYER 1
@@ -283,13 +286,41 @@ actor TILE_ROVER 20 AROVERWALK MROVERWALK GETH
   }
 enda
 
+// Key card: a player who comes near takes it; its palette names the key.
+actor 60 0
+  ifpdistl 1024
+  {
+    addinventory 6 1
+    quote Q_KEYCARD
+    sound SND_CHIME
+    killit
+  }
+enda
+
 // Shots: a shot tile's strength is the damage it deals. A bullet's impact
-// deals the hit-scan weapons' damage and is gone the tic after it struck.
+// deals the hit-scan weapons' damage and is gone the tic after it struck;
+// the shotgun's seven pellets and the chaingun's rounds strike as the same
+// impact with their own strength.
 actor 2595 8
   killit
 enda
+actor 2613 5
+enda
+actor 2536 7
+enda
+// the kick's strike and the spark gun's flash: gone the tic after they struck
+actor 2521 10
+  killit
+enda
+actor 2448 12
+  killit
+enda
+// rockets (the blast falls off with distance) and the frost shot
+actor 2605 140
+enda
 actor 1641 100
 enda
+// the enemies' shot
 actor 1636 10
 enda
 )";

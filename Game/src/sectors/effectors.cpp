@@ -4,9 +4,12 @@
 // moving sector per effector.
 #include "sectors/effectors.h"
 
+#include <initializer_list>
+
 #include "actors/actor.h"
 #include "actors/spawn.h"
 #include "collision/clipmove.h"
+#include "collision/hitscan.h"
 #include "fixmath.h"
 #include "geometry.h"
 #include "tables.h"
@@ -18,7 +21,11 @@
 #include "sectors/effector_setup.h"
 #include "sectors/sectorops.h"
 #include "sectors/switches.h"
+#include "hud/hud_messages.h"
+#include "sim/ticrunner.h"
+#include "weapons/shots.h"
 #include "shell/controls.h"
+#include "shell/gameoptions.h"
 #include "sim/newgame.h"
 #include "sound/soundglue.h"
 #include "world.h"
@@ -289,7 +296,7 @@ void kind24_conveyor(int16_t i) {
         default: break;
         }
         if (!push || conveyor_skips(k)) return;
-        if ((int64_t)actortab[k].floorheight - s.locz > 4096) return;
+        if ((int64_t)actortab[k].floorheight - s.locz >= 4096) return;
         sprite_prev_here(k);
         move_sprite_to(k, wadd(s.locx, dx >> 2), wadd(s.locy, dy >> 2), s.locz);
         if (s.status == STAT_DORMANT && sector_ok(s.sector) && sectortab[s.sector].floorslope != 0)
@@ -383,6 +390,240 @@ void kind30_lift_car(int16_t i) {
 }
 
 
+// Fires `tile` from effector i with its angle turned toward player p for the
+// shot only.
+void fire_at_player(int16_t i, int16_t p, int16_t tile) {
+    if (p < 0 || p >= MAXNETPLAYERS) return;
+    spriterec& e = spritetab[i];
+    const int16_t keep = e.angle;
+    e.angle = (int16_t)vector_angle(wsub(playertab[p].locx, e.locx), wsub(playertab[p].locy, e.locy));
+    fire_weapon_shot(i, tile);
+    e.angle = keep;
+}
+
+// The shift of quakes and moving floors: in a network game the sprites'
+// previous positions are the new ones, so the picture does not smear.
+void shift_sprite(int16_t k, int32_t dx, int32_t dy, int32_t dz) {
+    const spriterec& s = spritetab[k];
+    move_sprite_to(k, wadd(s.locx, dx), wadd(s.locy, dy), wadd(s.locz, dz));
+    if (netplayercount > 1) sprite_prev_here(k);
+}
+
+// Earthquake: after its start delay it shakes the floor toward its stored
+// slope and drifts the sector and what stands in it for 96 tics, then ends.
+void kind2_earthquake(int16_t i) {
+    spriterec& e = spritetab[i];
+    actorrec& a = actortab[i];
+    sectorrec& sec = sectortab[e.sector];
+    if (a.actionpointer > 0 && a.counter == 0) {
+        if (a.actionpointer < e.hitag) a.actionpointer++;
+        else a.counter = 1;
+    }
+    if (a.counter < 1) return;
+    a.counter++;
+    e.velx = 3;
+    if (a.counter > 96) {
+        a.counter = -1;
+        a.actionpointer = -1;
+        remove_sprite(i);
+        return;
+    }
+    if ((a.counter & 31) == 8) {
+        quaketimer = 48;
+        if (viewedplayer >= 0 && viewedplayer < MAXNETPLAYERS && sprite_ok(playertab[viewedplayer].spriteindex))
+            emit_sound_at_sprite(81, playertab[viewedplayer].spriteindex);
+    }
+    const int32_t goal = a.aipointer, slope = sec.floorslope;
+    int32_t next = klabs(wsub(slope, goal)) > 7 ? slope + (goal > slope ? 16 : -16) : goal;
+    sec.floorslope = (int16_t)(next < INT16_MIN ? INT16_MIN : next > INT16_MAX ? INT16_MAX : next);
+    const int32_t dx = mulscale(cos_of(e.angle), e.velx, 14), dy = mulscale(sin_of(e.angle), e.velx, 14);
+    const bool multi = netplayercount > 1;
+    each_player([&](int16_t p) {
+        playerrec& pl = playertab[p];
+        if (pl.cursector != e.sector || !pl.onground) return;
+        pl.locx = wadd(pl.locx, dx);
+        pl.locy = wadd(pl.locy, dy);
+        pl.stepfromx = wadd(pl.stepfromx, dx);
+        pl.stepfromy = wadd(pl.stepfromy, dy);
+        if (multi) {
+            pl.prevx = pl.locx;
+            pl.prevy = pl.locy;
+        }
+    });
+    each_sector_sprite(e.sector, [&](int16_t k) {
+        if (k != i && spritetab[k].tile != TILE_EFFECTOR1) shift_sprite(k, dx, dy, 0);
+    });
+    move_sector_and_self(i);
+}
+
+// Flying sector: hunts the nearest player from locator to locator, firing
+// when close, turning its own face toward the player, and rising after its
+// fifth hit. Its ceiling and that of sector w0 move with it.
+void kind5_flying_sector(int16_t i) {
+    spriterec& e = spritetab[i];
+    actorrec& a = actortab[i];
+    int32_t dist = 0;
+    const int16_t p = find_nearest_player(i, &dist);
+    const bool haveplayer = p >= 0 && p < MAXNETPLAYERS;
+    if (haveplayer && dist < 8192) fire_at_player(i, p, 1625);
+    if (e.status != STAT_EFFECTOR) return;
+    if (e.parent == -1) {
+        a.actionpointer = 0;
+        int32_t bestd = INT32_MAX;
+        int16_t best = -1;
+        const spriterec* target = haveplayer && sprite_ok(playertab[p].spriteindex) ? &spritetab[playertab[p].spriteindex] : &e;
+        // locators numbered 0, 1, 2 ... in any sector; the count is bounded by the sprite table
+        for (int32_t n = 0; n < MAXSPRITES; n++) {
+            const int16_t l = find_locator_by_tag((int16_t)n, -1);
+            if (l < 0) break;
+            a.actionpointer = n + 1;
+            const int32_t d = wadd(approx_distance_2d(wsub(spritetab[l].locx, target->locx), wsub(spritetab[l].locy, target->locy)), 1);
+            if (d < bestd) bestd = d, best = l;
+        }
+        if (best < 0) {
+            e.velx = 0;   // no locators: it hovers where it is
+            return;
+        }
+        e.parent = best;
+        e.velz = (int16_t)(sign_of(wsub(spritetab[best].locz, e.locz)) * 16);
+    }
+    if (!sprite_ok(e.parent)) {
+        e.parent = -1;
+        return;
+    }
+    const spriterec& goal = spritetab[e.parent];
+    if (sprite_distance_2d(e.parent, i) < 1024) {
+        e.parent = -1;
+        return;
+    }
+    e.velx = 256;
+    const int32_t turn = angle_difference(e.angle, vector_angle(wsub(goal.locx, e.locx), wsub(goal.locy, e.locy))) >> 3;
+    e.angle = (int16_t)((e.angle + turn) & 2047);
+    sectorrec& sec = sectortab[e.sector];
+    if ((engine_random() & 0xFF00) <= 0xDE00) {
+        const int32_t face = haveplayer ? vector_angle(wsub(playertab[p].locx, e.locx), wsub(playertab[p].locy, e.locy)) : a.actioncount + 512;
+        a.actioncount = wadd(a.actioncount, angle_difference(wadd(a.actioncount, 512), face) >> 2);
+        sec.ceilshadelevel = 0;
+    } else {
+        a.actioncount = wadd(a.actioncount, turn);
+        sec.ceilshadelevel = 127;
+    }
+    if (take_pending_hit(i) >= 0) {
+        a.actionframe = wadd(a.actionframe, 1);
+        if (a.actionframe == 5) {
+            e.velz = (int16_t)wadd(e.velz, 1024);
+            player_set_quote(7, myconnectindex, 0);
+        }
+    }
+    sec.ceilheight = wadd(sec.ceilheight, e.velz);
+    e.locz = wadd(e.locz, e.velz);
+    if (sector_ok(a.counter) && a.counter != e.sector)
+        sectortab[a.counter].ceilheight = wadd(sectortab[a.counter].ceilheight, e.velz);
+    move_sector_and_self(i);
+}
+
+// Sliding wall pair: the first points of two walls slide along the angle
+// (out for command 1, back for any other) while the sector's sprites and
+// grounded players go along, until the travel (vely) or the rest is reached.
+void kind20_sliding_walls(int16_t i) {
+    spriterec& e = spritetab[i];
+    actorrec& a = actortab[i];
+    sectorrec& sec = sectortab[e.sector];
+    if (a.counter == 0) return;
+    e.velx = a.counter == 1 ? 8 : -8;
+    a.actionframe = wadd(a.actionframe, e.velx);
+    const int32_t dx = mulscale(cos_of(e.angle), e.velx, 14), dy = mulscale(sin_of(e.angle), e.velx, 14);
+    if (a.actionframe <= 0 || (e.vely & ~63) <= (a.actionframe & ~63)) {
+        a.counter = 0;
+        trigger_sector_sound(e.sector, i);
+        return;
+    }
+    move_sprite_to(i, wadd(e.locx, dx), wadd(e.locy, dy), e.locz);
+    each_sector_sprite(e.sector, [&](int16_t k) {
+        const spriterec& s = spritetab[k];
+        if (s.status == STAT_EFFECTOR || s.velz != 0) return;
+        move_sprite_to(k, wadd(s.locx, dx), wadd(s.locy, dy), s.locz);
+        if (s.status == STAT_DORMANT && sector_ok(s.sector) && (sectortab[s.sector].floorflags & SECTOR_SLOPED))
+            apply_actor_gravity(k);
+    });
+    // the two wall indices are effector state (a saved game restores them): only walls of this sector move
+    for (const int32_t w : {a.movepointer, a.actioncount})
+        if (w >= sec.firstwall && w < sec.firstwall + sec.walls && w < wallcount)
+            move_wall_vertex((int16_t)w, wadd(walltab[w].locx, dx), wadd(walltab[w].locy, dy));
+    each_player([&](int16_t p) {
+        playerrec& pl = playertab[p];
+        if (pl.cursector != e.sector || !pl.onground) return;
+        pl.locx = wadd(pl.locx, dx);
+        pl.locy = wadd(pl.locy, dy);
+        pl.prevx = wadd(pl.prevx, dx);
+        pl.prevy = wadd(pl.prevy, dy);
+        if (sprite_ok(pl.spriteindex)) move_sprite_to(pl.spriteindex, pl.locx, pl.locy, wadd(pl.locz, 9728));
+    });
+    sec.floorxpan = (uint8_t)(sec.floorxpan - (dx >> 3));
+    sec.ceilxpan = (uint8_t)(sec.ceilxpan - (dx >> 3));
+    sec.floorypan = (uint8_t)(sec.floorypan - (dy >> 3));
+    sec.ceilypan = (uint8_t)(sec.ceilypan - (dy >> 3));
+}
+
+// Moving floor steps: the sector slides 32 units a tic along its angle and
+// its floor moves by velz for seven tics, then both spring back on the eighth.
+void kind26_moving_steps(int16_t i) {
+    spriterec& e = spritetab[i];
+    actorrec& a = actortab[i];
+    sectorrec& sec = sectortab[e.sector];
+    e.velx = 32;
+    e.shadelevel = (int8_t)(e.shadelevel + 1);
+    const int32_t dx = mulscale(cos_of(e.angle), 32, 14), dy = mulscale(sin_of(e.angle), 32, 14);
+    if (e.shadelevel < 8) {
+        sec.floorheight = wadd(sec.floorheight, e.velz);
+    } else {
+        e.shadelevel = 0;
+        e.locx = a.actionframe;
+        e.locy = a.actionpointer;
+        sec.floorheight = wsub(sec.floorheight, 7 * e.velz);
+    }
+    each_sector_sprite(e.sector, [&](int16_t k) {
+        const int16_t st = spritetab[k].status;
+        if (st != STAT_EFFECTOR && st != STAT_PLAYER) shift_sprite(k, dx, dy, e.velz);
+    });
+    if (myconnectindex >= 0 && myconnectindex < MAXNETPLAYERS) {
+        const playerrec& pl = playertab[myconnectindex];
+        if (sprite_ok(pl.spriteindex) && spritetab[pl.spriteindex].sector == e.sector && pl.onground) {
+            conveyorpushx = wadd(conveyorpushx, dx * 32);
+            conveyorpushy = wadd(conveyorpushy, dy * 32);
+        }
+    }
+    each_player([&](int16_t p) {
+        playerrec& pl = playertab[p];
+        if (pl.onground && sprite_ok(pl.spriteindex) && spritetab[pl.spriteindex].sector == e.sector)
+            pl.locz = wadd(pl.locz, e.velz);
+    });
+    move_sector_and_self(i);
+}
+
+// A train at full speed under an open sky may fire at the nearest player;
+// elsewhere it keeps its rolling sound going, and stops it when slow.
+void train_fire_and_sound(int16_t i) {
+    const spriterec& e = spritetab[i];
+    const sectorrec& sec = sectortab[e.sector];
+    const int32_t sound = actortab[i].lastseenx;
+    const bool sky = (sec.floorflags & SECTOR_PARALLAX) || (sec.ceilflags & SECTOR_PARALLAX);
+    if (e.velx == sec.extravalue) {
+        if (sky) {
+            if (gameoptions.activenomonsters == 0 && sec.floorpalette == 0 && (sec.floorflags & SECTOR_PARALLAX) &&
+                (engine_random() & 0xFF00) > 0xF600) {
+                int32_t dist = 0;
+                const int16_t p = find_nearest_player(i, &dist);
+                if (dist < 20480) fire_at_player(i, p, 2605);
+            }
+        } else if (sound_voice_count(sound) == 0) {
+            emit_sound_at_sprite(sound, i);
+        }
+    } else if (e.velx <= 64 && !sky) {
+        halt_sound(sound);
+    }
+}
+
 // Trains (kind 6 the engine, 14 its cars) run from locator to locator of
 // their locator sector w0; a missing locator stops the train (a map fault).
 void kind6_train(int16_t i) {
@@ -439,6 +680,8 @@ void kind6_train(int16_t i) {
     const int32_t d = angle_difference(e.angle, vector_angle(wsub(loc.locx, e.locx), wsub(loc.locy, e.locy))) >> 3;
     a.actioncount = wadd(a.actioncount, d);
     e.angle = (int16_t)((e.angle + d) & 2047);
+    train_fire_and_sound(i);
+    if (spritetab[i].status != STAT_EFFECTOR) return;
     const bool low = (int64_t)sec.floorheight - sec.ceilheight < LOW_SECTOR;
     if (e.velx > 191 && low) crush_check(i, false);
     const int32_t dx = mulscale(cos_of(e.angle), e.velx, 14), dy = mulscale(sin_of(e.angle), e.velx, 14);
@@ -473,7 +716,6 @@ void kind6_train(int16_t i) {
         int32_t nx, ny;
         rotate_around_pivot(e.locx, e.locy, s.locx, s.locy, d, &nx, &ny);
         s.angle = (int16_t)((s.angle + d) & 2047);
-        if (!multi) sprite_prev_here(k);
         move_sprite_to(k, wadd(nx, dx), wadd(ny, dy), s.locz);
         if (multi) sprite_prev_here(k);
     });
@@ -495,10 +737,14 @@ void tick_sector_effectors() {
             switch (e.lotag) {
             case 0: kind0_turning(i); break;
             case 1: kind1_pivot(i); break;
+            case 2: kind2_earthquake(i); break;
+            case 5: kind5_flying_sector(i); break;
             case 6: case 14: kind6_train(i); break;
             case 11: kind11_swinging_door(i); break;
             case 15: kind15_sliding_door(i); break;
+            case 20: kind20_sliding_walls(i); break;
             case 24: case 34: kind24_conveyor(i); break;
+            case 26: kind26_moving_steps(i); break;
             case 30: kind30_lift_car(i); break;
             default: tick_effector_light_kind(i); break;
             }

@@ -15,6 +15,7 @@
 #include "script/script_data.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
+#include "sim/prediction.h"
 #include "net/mmulti.h"
 #include "timer.h"
 #include "world.h"
@@ -242,11 +243,15 @@ void operate_swinging_doors(int s) {
     for (int i = statlisthead[STAT_EFFECTOR]; i >= 0; i = statlistnext[i])
         if (spritetab[i].lotag == 11 && spritetab[i].sector == s && actortab[i].actionpointer == 0) { f = i; break; }
     if (f < 0) return;
+    // The halves that move are those in the state this door was in when used:
+    // once a half in this sector has toggled it, a half of a partner sector
+    // must still be compared with the old state, whatever the list order.
+    const bool wasopen = is_open(s);
     bool sounded = false;
     for (int l = statlisthead[STAT_EFFECTOR]; l >= 0; l = statlistnext[l]) {
         const spriterec& sp = spritetab[l];
         if (sp.lotag != 11 || sp.hitag != spritetab[f].hitag || actortab[l].actionpointer != 0) continue;
-        if (!valid_sector(sp.sector) || is_open(sp.sector) != is_open(s)) continue;
+        if (!valid_sector(sp.sector) || is_open(sp.sector) != wasopen) continue;
         toggle_open(sp.sector);
         actortab[l].actionpointer = 1;                              // w4
         actortab[l].actionframe = wsub(0, actortab[l].actionframe); // w3
@@ -422,6 +427,13 @@ void run_floor_ceiling_animations() {
                 if (ps < 0 || ps >= MAXSPRITES || spritetab[ps].parent < 0) continue;
                 pl.locz = wadd(pl.locz, moved);
                 pl.velz = 0;
+                if (p == myconnectindex) {
+                    // the local prediction rides along, so the check after the
+                    // tic finds it where the floor put the player
+                    predz = wadd(predz, moved);
+                    predvelz = 0;
+                    predringz[(uint32_t)(inputringplay - 1) & (PREDRINGSIZE - 1)] = pl.locz;
+                }
             }
             for (int i = sectlisthead[s]; i >= 0; i = sectlistnext[i]) {
                 if (spritetab[i].status == STAT_EFFECTOR) continue;
