@@ -39,6 +39,7 @@ defineskillname 2 SPRINT
 defineskillname 3 MARATHON
 
 definelevelname 0 0 E1L1.MAP 02:00 01:15 FIVE ROOMS
+definelevelname 0 1 E1L2.MAP 03:00 02:00 EFFECTS GALLERY
 
 definesound SND_BLIP   BLIP.WAV    0    0  80 0    0
 definesound SND_THUD   THUD.VOC -100  100 100 0    0

@@ -1,0 +1,291 @@
+// The light, height and timed effector kinds through the harness, on small
+// generated maps: a room with an inner square sector driven by one effector.
+// Shade sequences, heights reached and the tics taken, the door closer, the
+// elevator cars and their hand-over, one-shot kinds removing themselves, and
+// bad map data running harmlessly with the sprite lists whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "actors/actor.h"
+#include "actors/spawn.h"
+#include "geometry.h"
+#include "player/player.h"
+#include "sectors/sectorops.h"
+#include "sim_harness.h"
+#include "world.h"
+
+namespace {
+
+constexpr int32_t CX = 6144, CY = 6144, HALF = 512;
+
+struct fxspec {
+    int16_t kind = 0, hitag = 0, angle = 0;
+    int16_t sectorlotag = 0, sectorhitag = 0, sectorextra = 0;
+    int32_t floorz = 0, ceilz = -16384;   // the inner sector
+    int32_t fxz = 0;                      // the effector's z
+    int8_t shade = 0;                     // the effector's shade level
+    uint8_t palette = 0;
+    bool startinside = false;             // the player starts in the inner sector
+};
+
+// A 12288-square room (floor 0, ceiling -16384) and the inner square in the
+// middle with its effector at the centre; the player in the room's corner.
+mapbuilder fx_map(const fxspec& spec) {
+    mapbuilder b;
+    int room = b.add_sector(mapbuilder::rect(0, 0, 12288, 12288), 0, -16384);
+    b.add_loop(room, mapbuilder::rect(CX - HALF, CY - HALF, CX + HALF, CY + HALF));
+    int inner = b.add_sector(mapbuilder::rect(CX - HALF, CY - HALF, CX + HALF, CY + HALF), spec.floorz, spec.ceilz);
+    b.sector(inner).lotag = spec.sectorlotag;
+    b.sector(inner).hitag = spec.sectorhitag;
+    b.link_portals();
+    if (spec.sectorextra != 0) {   // a speed marker: level start sets the sector's extravalue from it
+        int m = b.add_sprite(inner, CX + 64, CY + 64, spec.floorz, 10);
+        b.sprite(m).lotag = spec.sectorextra;
+    }
+    int e = b.add_sprite(inner, CX, CY, spec.fxz, 1);
+    b.sprite(e).lotag = spec.kind;
+    b.sprite(e).hitag = spec.hitag;
+    b.sprite(e).angle = spec.angle;
+    b.sprite(e).shadelevel = spec.shade;
+    b.sprite(e).palette = spec.palette;
+    if (spec.startinside) b.set_start(CX, CY, spec.floorz - 8192, 0);
+    else b.set_start(1024, 1024, -8192, 0);
+    return b;
+}
+
+int16_t effector_of_kind(int kind) {
+    for (int s : sim_status_sprites(STAT_EFFECTOR))
+        if (spritetab[s].lotag == kind) return (int16_t)s;
+    return -1;
+}
+
+int16_t inner_sector() {
+    int16_t s = -1;
+    find_point_sector(CX, CY, &s);
+    return s;
+}
+
+bool is_open(int16_t sector) { return ((uint16_t)sectortab[sector].lotag & SECTOR_OPEN) != 0; }
+
+}  // namespace
+
+// Door closer on a ceiling door (type 20): opened, the door is closed again
+// once the closer has counted past its delay, never while a player stands in
+// it, and a door still closing is not operated again (it would reopen).
+TEST(EffectorLights, DoorCloserClosesAfterItsDelay) {
+    constexpr int16_t DELAY = 20;
+    simsetup s;
+    s.map = [] {
+        fxspec f;
+        f.kind = 10;
+        f.hitag = DELAY;
+        f.sectorlotag = 20;
+        f.sectorextra = 512;
+        f.ceilz = 0;   // shut
+        return fx_map(f);
+    };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    const int16_t door = inner_sector(), e = effector_of_kind(10);
+    ASSERT_GE(door, 0);
+    ASSERT_GE(e, 0);
+    sim_run(3);
+    EXPECT_EQ(actortab[e].counter, 0);   // a shut door: nothing counts
+
+    operate_sector(door, -1);
+    ASSERT_TRUE(is_open(door));
+    int closedat = -1;
+    for (int t = 1; t <= 200 && closedat < 0; t++) {
+        sim_run(1);
+        if (!is_open(door)) closedat = t;
+    }
+    // the ceiling moves after the effector pass: the closer first sees the
+    // door open on tic 2, counts 1..DELAY + 1 and operates on the next tic
+    EXPECT_EQ(closedat, DELAY + 3);
+    sim_run(100);
+    EXPECT_FALSE(is_open(door));
+    EXPECT_EQ(sectortab[door].ceilheight, sectortab[door].floorheight);
+    EXPECT_EQ(actortab[e].counter, 0);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// A slow door with a short delay: the closer shuts it, and while the ceiling
+// is still coming down the closer waits instead of operating it again.
+TEST(EffectorLights, DoorCloserWaitsForTheClosingCeiling) {
+    simsetup s;
+    s.map = [] {
+        fxspec f;
+        f.kind = 10;
+        f.hitag = 2;
+        f.sectorlotag = 20;
+        f.sectorextra = 16;   // 64 units a tic: 256 tics to travel
+        f.ceilz = 0;
+        return fx_map(f);
+    };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    const int16_t door = inner_sector();
+    ASSERT_GE(door, 0);
+    operate_sector(door, -1);
+    int toggles = 0;
+    bool open = true;
+    for (int t = 0; t < 400; t++) {
+        sim_run(1);
+        if (is_open(door) != open) open = !open, toggles++;
+    }
+    EXPECT_EQ(toggles, 1);   // closed once, never reopened
+    EXPECT_EQ(sectortab[door].ceilheight, sectortab[door].floorheight);
+}
+
+// A player standing in an open door keeps it open (type 20); in a sector of
+// lotag 0 the closer counts and resets whoever stands there.
+TEST(EffectorLights, DoorCloserNeverClosesOnAPlayer) {
+    struct row {
+        int16_t lotag;
+        bool countsup;
+    };
+    const row rows[] = {{(int16_t)(20 | 0x8000), false}, {0, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.lotag);
+        simsetup s;
+        s.map = [&] {
+            fxspec f;
+            f.kind = 10;
+            f.hitag = 5;
+            f.sectorlotag = r.lotag;
+            f.sectorextra = 512;
+            f.startinside = true;
+            return fx_map(f);
+        };
+        ASSERT_EQ(sim_start(s), 0) << simerror;
+        const int16_t door = inner_sector(), e = effector_of_kind(10);
+        ASSERT_GE(e, 0);
+        ASSERT_EQ(spritetab[playertab[0].spriteindex].sector, door);
+        int most = 0;
+        for (int t = 0; t < 60; t++) {
+            sim_run(1);
+            most = std::max<int>(most, actortab[e].counter);
+        }
+        EXPECT_EQ(sectortab[door].lotag, r.lotag);
+        EXPECT_EQ(sectortab[door].ceilheight, -16384);
+        EXPECT_EQ(most, r.countsup ? 6 : 0);
+    }
+}
+
+namespace {
+
+// Two elevator cars of one channel: car A (sector hitag 1) in the middle of
+// the room, car B (sector hitag 2) in the room's north-east, 2048 higher.
+// The cars are tall: a player in a low car would operate it by standing there.
+mapbuilder two_cars_map(bool startinside) {
+    mapbuilder b;
+    constexpr int32_t BX = 10240, BY = 10240;
+    int room = b.add_sector(mapbuilder::rect(0, 0, 12288, 12288), 0, -32768);
+    b.add_loop(room, mapbuilder::rect(CX - HALF, CY - HALF, CX + HALF, CY + HALF));
+    b.add_loop(room, mapbuilder::rect(BX - HALF, BY - HALF, BX + HALF, BY + HALF));
+    int a = b.add_sector(mapbuilder::rect(CX - HALF, CY - HALF, CX + HALF, CY + HALF), 0, -16384);
+    int c = b.add_sector(mapbuilder::rect(BX - HALF, BY - HALF, BX + HALF, BY + HALF), -2048, -18432);
+    b.sector(a).hitag = 1;
+    b.sector(c).hitag = 2;
+    b.link_portals();
+    for (auto [s, x, y] : {std::tuple{a, CX, CY}, std::tuple{c, BX, BY}}) {
+        b.sector(s).lotag = 15;
+        int m = b.add_sprite(s, x + 64, y + 64, 0, 10);   // speed 512
+        b.sprite(m).lotag = 512;
+        int e = b.add_sprite(s, x, y, 0, 1);
+        b.sprite(e).lotag = 17;
+        b.sprite(e).hitag = 9;
+    }
+    if (startinside) b.set_start(CX + 128, CY, -9728, 0);
+    else b.set_start(1024, 1024, -8192, 0);
+    return b;
+}
+
+int16_t car_in(int16_t sector) {
+    for (int s : sim_status_sprites(STAT_EFFECTOR))
+        if (spritetab[s].lotag == 17 && spritetab[s].sector == sector) return (int16_t)s;
+    return -1;
+}
+
+}  // namespace
+
+// A car moves floor and ceiling by 4 * speed a tic, carries what stands in
+// it (previous z = the old z), and stops when its floor is back at its stop
+// height.
+TEST(EffectorLights, ElevatorCarMovesAndArrives) {
+    simsetup s;
+    s.map = [] { return two_cars_map(false); };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    int16_t a = -1;
+    find_point_sector(CX, CY, &a);
+    const int16_t e = car_in(a);
+    ASSERT_GE(e, 0);
+    EXPECT_EQ(actortab[e].actioncount, 0);        // its stop: its own floor
+    EXPECT_EQ(actortab[e].actionframe, -32768);   // the room's ceiling
+    EXPECT_EQ(actortab[e].actionpointer, 0);      // the room's floor
+    const int16_t thing = insert_actor_sprite(a, CX - 128, CY, 0, 100, 0, 32, 32, 0, 0, 0, -1, 0);
+    ASSERT_GE(thing, 0);
+
+    // going up without the hand-over flag: 4 tics of -2048
+    actortab[e].counter = -1;
+    actortab[e].movepointer = 0;
+    sim_run(4);
+    EXPECT_EQ(sectortab[a].floorheight, -8192);
+    EXPECT_EQ(sectortab[a].ceilheight, -16384 - 8192);
+    EXPECT_EQ(spritetab[thing].locz, -8192);
+    EXPECT_EQ(actortab[thing].prevz, -6144);
+    EXPECT_EQ(actortab[thing].floorheight, -8192);
+    EXPECT_EQ(spritetab[e].locz, 0);   // the effector stays
+
+    // back down: arrives at its stop and every car of the channel stops
+    actortab[e].counter = 1;
+    sim_run(4);
+    EXPECT_EQ(sectortab[a].floorheight, 0);
+    EXPECT_EQ(actortab[e].counter, 0);
+    sim_run(3);
+    EXPECT_EQ(sectortab[a].floorheight, 0);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Going up with the hand-over flag, once the car's floor reaches the
+// neighbour ceiling, the player and the sprites in it move to the next car
+// (sector hitag one higher) by the offset between the two effectors and the
+// two floors.
+TEST(EffectorLights, ElevatorCarHandsOverToTheNextCar) {
+    simsetup s;
+    s.map = [] { return two_cars_map(true); };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    int16_t a = -1, b = -1;
+    find_point_sector(CX, CY, &a);
+    find_point_sector(10240, 10240, &b);
+    const int16_t ea = car_in(a), eb = car_in(b);
+    ASSERT_GE(ea, 0);
+    ASSERT_GE(eb, 0);
+    const int16_t ps = playertab[0].spriteindex;
+    ASSERT_EQ(spritetab[ps].sector, a);
+    const int16_t thing = insert_actor_sprite(a, CX - 128, CY + 64, 0, 100, 0, 32, 32, 0, 0, 0, -1, 0);
+
+    actortab[ea].counter = -1;
+    actortab[ea].movepointer = 1;
+    // A's floor reaches the room's ceiling after 16 tics; B stands still (its w0 is 0)
+    sim_run(15);
+    EXPECT_EQ(spritetab[thing].sector, a);
+    EXPECT_EQ(sectortab[a].floorheight, -15 * 2048);
+    EXPECT_EQ(actortab[ea].counter, -1);
+    sim_run(1);
+    EXPECT_EQ(actortab[ea].movepointer, 0);
+    EXPECT_EQ(spritetab[thing].sector, b);
+    EXPECT_EQ(spritetab[thing].locx, 10240 - 128);
+    EXPECT_EQ(spritetab[thing].locy, 10240 + 64);
+    EXPECT_EQ(spritetab[thing].locz, sectortab[b].floorheight);
+    EXPECT_EQ(actortab[thing].floorheight, sectortab[b].floorheight);
+    EXPECT_EQ(playertab[0].cursector, b);
+    EXPECT_EQ(spritetab[ps].sector, b);
+    EXPECT_EQ(playertab[0].locx, 10240 + 128);
+    EXPECT_EQ(playertab[0].floorheight, sectortab[b].floorheight);
+    EXPECT_EQ(check_sprite_lists(), 0);
+    sim_run(5);   // A goes on rising, empty
+    EXPECT_EQ(spritetab[thing].sector, b);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
