@@ -14,6 +14,7 @@
 #include "geometry.h"
 #include "player/player.h"
 #include "sectors/sectorops.h"
+#include "sim/ticrunner.h"
 #include "sim_harness.h"
 #include "world.h"
 
@@ -28,6 +29,7 @@ struct fxspec {
     int32_t fxz = 0;                      // the effector's z
     int8_t shade = 0;                     // the effector's shade level
     uint8_t palette = 0;
+    int8_t sectorshade = 0;               // the inner sector's floor, ceiling and wall shades
     bool startinside = false;             // the player starts in the inner sector
 };
 
@@ -40,6 +42,8 @@ mapbuilder fx_map(const fxspec& spec) {
     int inner = b.add_sector(mapbuilder::rect(CX - HALF, CY - HALF, CX + HALF, CY + HALF), spec.floorz, spec.ceilz);
     b.sector(inner).lotag = spec.sectorlotag;
     b.sector(inner).hitag = spec.sectorhitag;
+    b.sector(inner).floorshadelevel = b.sector(inner).ceilshadelevel = spec.sectorshade;
+    for (int w : b.walls_of(inner)) b.wall(w).shadelevel = spec.sectorshade;
     b.link_portals();
     if (spec.sectorextra != 0) {   // a speed marker: level start sets the sector's extravalue from it
         int m = b.add_sprite(inner, CX + 64, CY + 64, spec.floorz, 10);
@@ -287,5 +291,179 @@ TEST(EffectorLights, ElevatorCarHandsOverToTheNextCar) {
     EXPECT_EQ(check_sprite_lists(), 0);
     sim_run(5);   // A goes on rising, empty
     EXPECT_EQ(spritetab[thing].sector, b);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+namespace {
+
+// Starts the fixture for one effector; the effector and the inner sector.
+bool start_fx(const fxspec& spec, int16_t* e, int16_t* sec) {
+    simsetup s;
+    s.map = [spec] { return fx_map(spec); };
+    if (sim_start(s) != 0) {
+        ADD_FAILURE() << simerror;
+        return false;
+    }
+    *e = effector_of_kind(spec.kind);
+    *sec = inner_sector();
+    return *e >= 0 && *sec >= 0;
+}
+
+std::vector<int> inner_walls(int16_t sec) {
+    std::vector<int> out;
+    for (int w = sectortab[sec].firstwall; w < sectortab[sec].firstwall + sectortab[sec].walls; w++) out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+// Flickering light (kind 3): while running, each tic the sector and its
+// walls show either the steady shade or a bright flash drawn from the tic's
+// random value, with the palettes that go with each; a wall of hitag 1 keeps
+// its shade; the block word holds it steady.
+TEST(EffectorLights, FlickerFollowsTheTicsRandomValue) {
+    for (bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked);
+        fxspec f;
+        f.kind = 3;
+        f.hitag = 0;
+        f.shade = -20;
+        f.palette = 2;
+        f.sectorshade = 12;
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        const int keep = inner_walls(sec)[1];
+        walltab[keep].hitag = 1;
+        walltab[keep].shadelevel = 40;
+        EXPECT_EQ(actortab[e].actionframe, 12);   // the steady shade, from the map
+        actortab[e].actionpointer = 1;
+        actortab[e].actioncount = blocked ? 1 : 0;
+        int flashes = 0;
+        for (int t = 0; t < 120; t++) {
+            sim_run(1);
+            const bool flash = !blocked && ((ticrandom / 1) & 31) < 4;
+            flashes += flash;
+            const int8_t want = flash ? (int8_t)(-20 + (ticrandom & 15)) : 12;
+            ASSERT_EQ(sectortab[sec].floorshadelevel, want) << t;
+            ASSERT_EQ(sectortab[sec].ceilshadelevel, want) << t;
+            ASSERT_EQ(sectortab[sec].floorpalette, flash ? 0 : 2) << t;
+            for (int w : inner_walls(sec)) ASSERT_EQ(walltab[w].shadelevel, w == keep ? 40 : want) << t;
+        }
+        if (!blocked) EXPECT_GT(flashes, 0);
+        // stopped: the light stays as it was
+        actortab[e].actionpointer = 0;
+        const int8_t last = sectortab[sec].floorshadelevel;
+        sim_run(20);
+        EXPECT_EQ(sectortab[sec].floorshadelevel, last);
+    }
+}
+
+// Flickering light with its own palette (kind 4) flickers from the start and
+// removes itself after the tic it was triggered on; flat wall sprites take
+// the sector's light.
+TEST(EffectorLights, OneShotFlickerRemovesItself) {
+    fxspec f;
+    f.kind = 4;
+    f.hitag = 3;
+    f.shade = -10;
+    f.palette = 5;
+    f.sectorshade = 8;
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    const int16_t flat = insert_actor_sprite(sec, CX - 200, CY, -4096, 100, 30, 32, 32, 0, 0, 0, -1, 0);
+    spritetab[flat].cstat = 0x10;
+    for (int t = 0; t < 60; t++) {
+        sim_run(1);
+        const bool steady = ((ticrandom / 4) & 31) > 3;
+        const int8_t want = steady ? 8 : (int8_t)(-10 + (ticrandom & 15));
+        ASSERT_EQ(sectortab[sec].floorshadelevel, want) << t;
+        ASSERT_EQ(sectortab[sec].floorpalette, steady ? 5 : 0) << t;
+        ASSERT_EQ(walltab[inner_walls(sec)[0]].palette, steady ? 5 : 0) << t;
+        ASSERT_EQ(spritetab[flat].shadelevel, want) << t;
+    }
+    ASSERT_NE(spritetab[e].status, MAXSTATUS);
+    actortab[e].actionpointer = 1;
+    sim_run(1);
+    EXPECT_EQ(spritetab[e].status, MAXSTATUS);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Light ramps of a channel (kinds 8 and 9): once triggered (w4 set) they run
+// seven steps and remove themselves; every sector of the channel steps, and
+// no shade ever leaves its own [brightest, darkest] range whatever the step.
+TEST(EffectorLights, LightRampStaysInItsRange) {
+    struct row {
+        int16_t kind;
+        int32_t step;
+        int8_t floorafter;
+    };
+    const row rows[] = {
+        {8, 1, 30 - 7},     // brightens one a tic
+        {8, 100, 4},        // a huge step stops at the brightest
+        {9, 1, 30},         // the reverse darkens, held at the darkest
+        {9, -100, 4},       // a negative step turns it round
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.kind << " " << r.step);
+        fxspec f;
+        f.kind = r.kind;
+        f.hitag = 6;
+        f.shade = 4;   // brightest
+        f.sectorshade = 30;
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        EXPECT_EQ(actortab[e].counter, 30);
+        EXPECT_EQ(actortab[e].actioncount, 30);
+        actortab[e].actionframe = r.step;
+        sim_run(5);
+        EXPECT_EQ(sectortab[sec].floorshadelevel, 30);   // idle without a moving ceiling
+        actortab[e].actionpointer = 1;
+        for (int t = 0; t < 7; t++) {
+            sim_run(1);
+            for (int8_t sh : {sectortab[sec].floorshadelevel, sectortab[sec].ceilshadelevel,
+                              walltab[inner_walls(sec)[2]].shadelevel}) {
+                ASSERT_GE(sh, 4) << t;
+                ASSERT_LE(sh, 30) << t;
+            }
+        }
+        EXPECT_EQ(sectortab[sec].floorshadelevel, r.floorafter);
+        EXPECT_NE(spritetab[e].status, MAXSTATUS);
+        sim_run(1);
+        EXPECT_EQ(spritetab[e].status, MAXSTATUS);
+        EXPECT_EQ(sectortab[sec].floorshadelevel, r.floorafter);
+    }
+}
+
+// Light switch fade (kind 12): fading in drops the shades by 2 a tic to the
+// effector's level, then reports done; a reset restores the map's shades;
+// the end word removes it.
+TEST(EffectorLights, LightFadeInResetAndEnd) {
+    fxspec f;
+    f.kind = 12;
+    f.shade = 10;
+    f.palette = 3;
+    f.sectorshade = 20;
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    actortab[e].counter = 1;
+    std::vector<int> shades;
+    for (int t = 0; t < 8; t++) {
+        sim_run(1);
+        shades.push_back(sectortab[sec].floorshadelevel);
+    }
+    EXPECT_EQ(shades, (std::vector<int>{18, 16, 14, 12, 10, 10, 10, 10}));
+    EXPECT_EQ(actortab[e].counter, 2);
+    EXPECT_EQ(sectortab[sec].floorpalette, 3);
+    EXPECT_EQ(walltab[inner_walls(sec)[0]].shadelevel, 10);
+    actortab[e].counter = 3;
+    sim_run(1);
+    EXPECT_EQ(sectortab[sec].floorshadelevel, 20);
+    EXPECT_EQ(sectortab[sec].ceilshadelevel, 20);
+    EXPECT_EQ(sectortab[sec].floorpalette, 0);
+    EXPECT_EQ(walltab[inner_walls(sec)[0]].shadelevel, 20);
+    EXPECT_EQ(actortab[e].counter, 0);
+    actortab[e].actionframe = 1;
+    sim_run(1);
+    EXPECT_EQ(spritetab[e].status, MAXSTATUS);
     EXPECT_EQ(check_sprite_lists(), 0);
 }
