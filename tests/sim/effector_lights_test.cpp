@@ -467,3 +467,183 @@ TEST(EffectorLights, LightFadeInResetAndEnd) {
     EXPECT_EQ(spritetab[e].status, MAXSTATUS);
     EXPECT_EQ(check_sprite_lists(), 0);
 }
+
+namespace {
+
+enum class plane { floor, ceiling };
+
+int32_t height_of(int16_t sec, plane p) {
+    return p == plane::floor ? sectortab[sec].floorheight : sectortab[sec].ceilheight;
+}
+
+}  // namespace
+
+// One-shot height kinds: started through their state word they move their
+// plane to its goal and remove themselves on the tic they get there.
+TEST(EffectorLights, HeightKindsReachTheirGoalAndEnd) {
+    struct row {
+        const char* what;
+        fxspec spec;
+        void (*start)(actorrec&);
+        plane probe;
+        int32_t goal;
+        int tics;
+    };
+    auto fx = [](int16_t kind, int16_t angle, uint8_t palette, int32_t fxz, int16_t speed, int16_t hitag = 100) {
+        fxspec f;
+        f.kind = kind;
+        f.angle = angle;
+        f.palette = palette;
+        f.fxz = fxz;
+        f.sectorextra = speed;
+        f.hitag = hitag;
+        return f;
+    };
+    const row rows[] = {
+        {"18 floor rises to the effector", fx(18, 0, 0, -4096, 256), [](actorrec& a) { a.counter = 1; }, plane::floor,
+         -4096, 16},
+        {"18 ceiling comes down to the effector", fx(18, 512, 0, -8192, 256), [](actorrec& a) { a.counter = 1; },
+         plane::ceiling, -8192, 32},
+        {"18 floor set at the effector goes back down", fx(18, 0, 1, -4096, 256), [](actorrec& a) { a.counter = 1; },
+         plane::floor, 0, 16},
+        {"18 ceiling set at the effector goes back up", fx(18, 512, 1, -8192, 512),
+         [](actorrec& a) { a.counter = 1; }, plane::ceiling, -16384, 16},
+        // 64 tics of delay (the sector's extravalue), then 1024 a tic
+        {"21 floor drops", fx(21, 0, 0, 8192, 64), [](actorrec& a) { a.counter = 1; }, plane::floor, 8192, 72},
+        {"21 ceiling rises", fx(21, 1536, 0, -24576, 64), [](actorrec& a) { a.counter = 1; }, plane::ceiling, -24576,
+         72},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(r.spec, &e, &sec));
+        sim_run(3);
+        const int32_t rest = height_of(sec, r.probe);
+        EXPECT_NE(rest, r.goal);   // idle until started
+        r.start(actortab[e]);
+        int reached = -1;
+        for (int t = 1; t <= 400 && reached < 0; t++) {
+            sim_run(1);
+            if (height_of(sec, r.probe) == r.goal) reached = t;
+            if (reached < 0) ASSERT_NE(spritetab[e].status, MAXSTATUS) << t;
+        }
+        EXPECT_EQ(reached, r.tics);
+        EXPECT_EQ(spritetab[e].status, MAXSTATUS);
+        sim_run(5);
+        EXPECT_EQ(height_of(sec, r.probe), r.goal);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// A rising floor moves for its run length (hitag * 4 tics), pauses until
+// started again, and carries a sprite resting on it.
+TEST(EffectorLights, RisingFloorPausesAfterItsRunAndCarries) {
+    fxspec f;
+    f.kind = 18;
+    f.hitag = 2;   // 8 tics a run
+    f.fxz = -4096;
+    f.sectorextra = 128;
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    const int16_t thing = insert_actor_sprite(sec, CX - 200, CY, 0, 100, 0, 32, 32, 0, 0, 0, -1, 0);
+    actortab[thing].floorheight = 0;
+    actortab[e].counter = 1;
+    sim_run(12);
+    EXPECT_EQ(sectortab[sec].floorheight, -8 * 128);
+    EXPECT_EQ(actortab[e].counter, 0);
+    EXPECT_EQ(spritetab[thing].locz, -8 * 128);
+    EXPECT_EQ(actortab[thing].floorheight, -8 * 128);
+    actortab[e].counter = 1;
+    sim_run(8);
+    EXPECT_EQ(sectortab[sec].floorheight, -16 * 128);
+}
+
+// Exploding floor and ceiling (kind 13): both planes start at the effector
+// and, once started, part at vely * 32 + 1 a tic to their map heights; seven
+// pieces fly on the fourth tic; the effector ends after 256 tics.
+TEST(EffectorLights, ExplodingSectorPartsAndEnds) {
+    fxspec f;
+    f.kind = 13;
+    f.fxz = -8192;
+    f.sectorextra = 8;   // 257 a tic
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    EXPECT_EQ(sectortab[sec].floorheight, -8192);
+    EXPECT_EQ(sectortab[sec].ceilheight, -8192);
+    auto pieces = [] {
+        int n = 0;
+        for (int s : sim_status_sprites(STAT_EFFECT)) n += spritetab[s].tile >= 2390 && spritetab[s].tile < 2406;
+        return n;
+    };
+    actortab[e].actioncount = 1;
+    sim_run(2);
+    EXPECT_EQ(pieces(), 0);
+    sim_run(1);
+    EXPECT_EQ(pieces(), 7);
+    EXPECT_EQ(sectortab[sec].floorheight, -8192 + 3 * 257);
+    EXPECT_EQ(sectortab[sec].ceilheight, -8192 - 3 * 257);
+    sim_run(29);
+    EXPECT_EQ(sectortab[sec].floorheight, 0);
+    EXPECT_EQ(sectortab[sec].ceilheight, -16384);
+    sim_run(255 - 32);
+    EXPECT_NE(spritetab[e].status, MAXSTATUS);
+    sim_run(1);
+    EXPECT_EQ(spritetab[e].status, MAXSTATUS);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Lifts (kinds 31 and 32): the first leg stops where it is once closer than
+// the threshold; the way back snaps to its goal. The floor lift carries what
+// rests on it and pauses hitag tics before a new leg.
+TEST(EffectorLights, LiftFirstLegStopsShortWayBackSnaps) {
+    struct row {
+        int16_t kind;
+        plane probe;
+        int32_t fxz, mapheight;
+        int32_t firststop;   // where the first leg ends
+        int firsttics, backtics;
+    };
+    // floor: -4000 -> 0 by 384: stops at -160 after 10 tics (160 < 384)
+    // ceiling: -12000 -> -16384 by 384: stops at -15840 after 10 tics (544 < 768)
+    const row rows[] = {
+        {31, plane::floor, -4000, 0, -160, 10, 10},
+        {32, plane::ceiling, -12000, -16384, -15840, 10, 9},   // back: 9 steps to within 768
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        fxspec f;
+        f.kind = r.kind;
+        f.fxz = r.fxz;
+        f.hitag = 5;
+        f.sectorextra = 384;
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        EXPECT_EQ(height_of(sec, r.probe), r.fxz);
+        EXPECT_EQ(actortab[e].movepointer, r.mapheight);
+        if (r.kind == 32) actortab[e].actioncount = 0;   // set-up leaves the channel in w2
+        const int16_t thing = insert_actor_sprite(sec, CX - 200, CY, r.fxz, 100, 0, 32, 32, 0, 0, 0, -1, 0);
+        actortab[e].counter = 1;
+        int stopped = -1;
+        for (int t = 1; t <= 60 && stopped < 0; t++) {
+            sim_run(1);
+            if (actortab[e].counter == 0) stopped = t;
+        }
+        EXPECT_EQ(stopped, r.firsttics + 1);
+        EXPECT_EQ(height_of(sec, r.probe), r.firststop);
+        EXPECT_EQ(actortab[e].actioncount, 1);
+        if (r.kind == 31) EXPECT_EQ(spritetab[thing].locz, r.firststop);
+        else EXPECT_EQ(spritetab[thing].locz, r.fxz);
+
+        actortab[e].counter = 1;
+        stopped = -1;
+        for (int t = 1; t <= 60 && stopped < 0; t++) {
+            sim_run(1);
+            if (actortab[e].counter == 0) stopped = t;
+        }
+        const int pause = r.kind == 31 ? 5 : 0;
+        EXPECT_EQ(stopped, pause + r.backtics + 1);
+        EXPECT_EQ(height_of(sec, r.probe), r.fxz);
+        EXPECT_EQ(actortab[e].actioncount, 0);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
