@@ -13,6 +13,8 @@
 #include "actors/spawn.h"
 #include "geometry.h"
 #include "player/player.h"
+#include "script/script_data.h"
+#include "tables.h"
 #include "sectors/sectorops.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
@@ -646,4 +648,242 @@ TEST(EffectorLights, LiftFirstLegStopsShortWayBackSnaps) {
         EXPECT_EQ(actortab[e].actioncount, 0);
         EXPECT_EQ(check_sprite_lists(), 0);
     }
+}
+
+// Piston ceiling (kind 25): set-up closes it at the effector; it then runs
+// down to the floor and back up to the map's ceiling at vely * 16 a tic,
+// never past either; a stopped piston stays.
+TEST(EffectorLights, PistonRunsBetweenTheFloorAndItsTop) {
+    fxspec f;
+    f.kind = 25;
+    f.fxz = -8192;
+    f.sectorextra = 64;   // 1024 a tic
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    EXPECT_EQ(sectortab[sec].ceilheight, -8192);
+    bool top = false, bottom = false;
+    for (int t = 0; t < 100; t++) {
+        sim_run(1);
+        const int32_t c = sectortab[sec].ceilheight;
+        ASSERT_GE(c, -16384) << t;
+        ASSERT_LE(c, 0) << t;
+        top |= c == -16384;
+        bottom |= c == 0;
+    }
+    EXPECT_TRUE(top);
+    EXPECT_TRUE(bottom);
+    actortab[e].actionpointer = 0;
+    const int32_t c = sectortab[sec].ceilheight;
+    sim_run(10);
+    EXPECT_EQ(sectortab[sec].ceilheight, c);
+}
+
+// Reactor ceiling (kind 16): without a reactor in the sector it rises past
+// its top and ends; with one it keeps running between the floor and the top.
+TEST(EffectorLights, ReactorCeilingEndsWithoutItsReactor) {
+    for (bool reactor : {false, true}) {
+        SCOPED_TRACE(reactor);
+        fxspec f;
+        f.kind = 16;
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        if (reactor) insert_actor_sprite(sec, CX + 200, CY, 0, 1088, 0, 32, 32, 0, 0, 0, -1, 0);
+        sim_run(2);
+        EXPECT_EQ(spritetab[e].status == MAXSTATUS, !reactor);
+        if (!reactor) continue;
+        int32_t lo = INT32_MAX, hi = INT32_MIN;
+        for (int t = 0; t < 200; t++) {
+            sim_run(1);
+            lo = std::min(lo, sectortab[sec].ceilheight);
+            hi = std::max(hi, sectortab[sec].ceilheight);
+        }
+        EXPECT_GE(lo, -16384 - 1024);
+        EXPECT_LE(hi, 1024);
+        EXPECT_GT(hi, 0);   // it went below the floor once and turned
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// Wave floor (kind 29): the floor follows the effector's z plus a sine of
+// amplitude vely; after the pass a four-wall sector tilts its floor through
+// its third wall's point at the neighbour's floor height.
+TEST(EffectorLights, WaveFloorFollowsItsSineAndTilts) {
+    fxspec f;
+    f.kind = 29;
+    f.fxz = -1024;
+    f.sectorextra = 512;
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    for (int t = 1; t <= 40; t++) {
+        sim_run(1);
+        const int32_t phase = (int16_t)(64 * t);
+        ASSERT_EQ(spritetab[e].hitag, phase) << t;
+        ASSERT_EQ(sectortab[sec].floorheight, -1024 + (int32_t)(((int64_t)512 * sinelookup[phase & 2047]) >> 12)) << t;
+        const wallrec& third = walltab[sectortab[sec].firstwall + 2];
+        ASSERT_NEAR(floor_height_at(sec, third.locx, third.locy), 0, 4) << t;   // the room's floor, within the slope's rounding
+    }
+    EXPECT_TRUE(sectortab[sec].floorflags & SECTOR_SLOPED);
+}
+
+// Collapsing ceiling (kind 19): armed, it waits; a piece of debris in its
+// sector starts its channel (the flicker word of a kind-12 partner too) and
+// the ceiling comes down to the floor, then the effector ends.
+TEST(EffectorLights, CollapsingCeilingWaitsForDebris) {
+    fxspec f;
+    f.kind = 19;
+    f.hitag = 4;
+    f.sectorextra = 1024;
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    sim_run(10);
+    EXPECT_EQ(sectortab[sec].ceilheight, -16384);
+    EXPECT_EQ(actortab[e].counter, 0);
+    insert_actor_sprite(sec, CX, CY, -2048, 1890, 0, 8, 8, 0, 0, 0, -1, STAT_EFFECT);
+    sim_run(1);
+    EXPECT_EQ(actortab[e].counter, 2);
+    EXPECT_EQ(sectortab[sec].ceilheight, -16384 + 1024);
+    sim_run(14);
+    EXPECT_NE(spritetab[e].status, MAXSTATUS);
+    sim_run(1);
+    EXPECT_EQ(sectortab[sec].ceilheight, sectortab[sec].floorheight);
+    EXPECT_EQ(spritetab[e].status, MAXSTATUS);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Shooter (kind 36): fires the sector's tile on its first running tic and
+// every 130 tics after; stopped, it is silent.
+TEST(EffectorLights, ShooterFiresEvery130Tics) {
+    fxspec f;
+    f.kind = 36;
+    f.fxz = -8192;
+    f.sectorextra = 1625;   // the tile fired
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    auto shots = [] {
+        std::vector<int> out;
+        for (int s : sim_status_sprites(STAT_PROJECTILE))
+            if (spritetab[s].tile == 1625) out.push_back(s);
+        return out;
+    };
+    sim_run(5);
+    EXPECT_TRUE(shots().empty());
+    actortab[e].counter = 1;
+    std::vector<int> fired;
+    std::vector<int> before = shots();
+    for (int t = 1; t <= 300; t++) {
+        sim_run(1);
+        std::vector<int> now = shots();
+        for (int s : now)
+            if (std::find(before.begin(), before.end(), s) == before.end()) fired.push_back(t);
+        before = now;
+    }
+    EXPECT_EQ(fired, (std::vector<int>{1, 131, 261}));
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Breaking glass (kind 128): the wall and its other side turn masked and
+// step their overlay each tic for the glass's length, then lose the mask and
+// the effector ends.
+TEST(EffectorLights, GlassWallBreaksOverItsLength) {
+    fxspec f;
+    f.kind = 128;
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    const int w = inner_walls(sec)[0];
+    const int16_t ow = walltab[w].otherwall;
+    ASSERT_GE(ow, 0);
+    walltab[w].overtile = 503;
+    walltab[w].cstat = 0x31;
+    actortab[e].actioncount = w;
+    actortab[e].movepointer = 3;
+    sim_run(1);
+    EXPECT_EQ(walltab[w].cstat, 0x11);
+    EXPECT_EQ(walltab[ow].cstat & 0x10, 0x10);
+    EXPECT_EQ(walltab[w].overtile, 504);
+    sim_run(3);
+    EXPECT_EQ(walltab[w].overtile, 507);
+    EXPECT_EQ(walltab[w].cstat, 0);   // the broken glass no longer blocks
+    EXPECT_EQ(walltab[ow].cstat & 0x10, 0);
+    EXPECT_EQ(spritetab[e].status, MAXSTATUS);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Explosion debris (kinds 130 and 131): they count to their limit, throw
+// pieces of tile 1890 between floor and ceiling, and end.
+TEST(EffectorLights, DebrisSpawnersCountAndEnd) {
+    struct row {
+        int16_t kind;
+        int tics;   // tics until removed
+    };
+    for (const row& r : {row{130, 82}, row{131, 42}}) {
+        SCOPED_TRACE(r.kind);
+        fxspec f;
+        f.kind = r.kind;
+        f.fxz = -4096;
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        sim_run(r.tics - 1);
+        EXPECT_NE(spritetab[e].status, MAXSTATUS);
+        int pieces = 0;
+        for (int s : sim_status_sprites(STAT_EFFECT)) pieces += spritetab[s].tile == 1890;
+        EXPECT_GT(pieces, 0);
+        sim_run(1);
+        EXPECT_EQ(spritetab[e].status, MAXSTATUS);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// Lightning (kind 28): a player near starts a flash of 64..575 tics; it
+// ends with the viewed player's visibility back at the default.
+TEST(EffectorLights, LightningRunsItsLengthAndRestoresTheView) {
+    fxspec f;
+    f.kind = 28;
+    f.hitag = 2;
+    f.startinside = true;
+    f.fxz = -8192;
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    for (int k = 0; k < 3; k++) {
+        int b = insert_actor_sprite(sec, CX - 300 + 300 * k, CY, -12000, 4890, 0, 32, 32, 0, 0, 0, -1, STAT_PLAIN);
+        spritetab[b].hitag = 2;
+    }
+    sim_run(1);
+    ASSERT_EQ(actortab[e].counter, 1);
+    const int32_t len = actortab[e].movepointer;
+    EXPECT_GE(len, 64);
+    EXPECT_LE(len, 575);
+    sim_run(len);
+    EXPECT_EQ(actortab[e].counter, 1);
+    sim_run(1);
+    EXPECT_EQ(actortab[e].counter, 0);
+    EXPECT_EQ(playertab[0].visibility, defaultvisibility);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Crushing ceiling (kind 35): starting at the effector it comes down by vely
+// a tic, pushing the floor before it, turns 8192 below the effector and
+// rises by 4 * vely back to its top.
+TEST(EffectorLights, CrushingCeilingComesDownAndGoesBack) {
+    fxspec f;
+    f.kind = 35;
+    f.fxz = -16384;
+    f.floorz = -12288;
+    f.sectorextra = 512;
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    actortab[e].actionpointer = -16384;   // the top it returns to
+    EXPECT_EQ(sectortab[sec].ceilheight, -16384);
+    int32_t lowest = INT32_MIN;
+    for (int t = 0; t < 17; t++) {
+        sim_run(1);
+        lowest = std::max(lowest, sectortab[sec].ceilheight);
+        ASSERT_GE(sectortab[sec].floorheight, sectortab[sec].ceilheight) << t;
+    }
+    EXPECT_EQ(lowest, -16384 + 17 * 512);
+    EXPECT_EQ(actortab[e].counter, 1);
+    EXPECT_EQ(sectortab[sec].floorheight, -16384 + 17 * 512);   // pushed down
+    sim_run(5);
+    EXPECT_EQ(sectortab[sec].ceilheight, -16384);
+    EXPECT_EQ(actortab[e].counter, 0);
+    EXPECT_EQ(check_sprite_lists(), 0);
 }
