@@ -48,6 +48,9 @@ TEST_F(DemoScript, CompilesWithoutErrorsOrWarnings) {
     // what a level start needs
     EXPECT_STREQ(levelfilenames[0], "E1L1.MAP");
     EXPECT_STREQ(levelnames[0], "FIVE ROOMS");
+    EXPECT_STREQ(levelfilenames[1], "E1L2.MAP");   // finishing the first level enters the second
+    EXPECT_STREQ(levelnames[1], "EFFECTS GALLERY");
+    EXPECT_STREQ(levelfilenames[2], "") << "the second level is the last of the episode";
     EXPECT_STREQ(volumenames[0], "THE DEMO RUN");
     EXPECT_EQ(scriptversion, 15);
     EXPECT_EQ(maxplayerhealth, 100);

@@ -4,15 +4,18 @@
 // level.
 #include <gtest/gtest.h>
 
+#include "cache1d.h"
 #include "geometry.h"
 #include "player/actionkeys.h"
 #include "player/player.h"
 #include "player/playertic.h"
 #include "script/interp_hooks.h"
+#include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sectors/sectorops.h"
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
+#include "shell/grpsearch.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
 #include "world.h"
@@ -236,6 +239,57 @@ TEST(ActionKeys, ItemsAndHolster) {
     process_player_action_keys(0);
     EXPECT_EQ(pl.curinvitem, 4);
     EXPECT_EQ(pl.invbartimer, 52);
+}
+
+TEST(ActionKeys, WeaponCycleFromOutsideTheCycleTakesNothing) {
+    start("room");
+    sim_run(5);
+    playerrec& pl = playertab[0];
+    struct row { const char* name; int16_t held; bool alt; int key; int16_t want; };
+    const row rows[] = {
+        {"previous while holding the detonator", 10, false, 11, 10},
+        {"next while holding the detonator", 10, false, 12, 10},
+        {"next from the alternate without its bit", 11, false, 12, 11},
+        {"previous from the alternate with its bit: on from 6", 11, true, 11, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ticinputs[0] = inputrec{};
+        process_player_action_keys(0);
+        pl.heldweapon = r.held;
+        pl.altweaponbits = r.alt ? 0x800 : 0;
+        pl.weaponchange = pl.weaponframe = pl.weaponswitchdelay = pl.quickkickcounter = 0;
+        pl.weaponholstered = 0;
+        pl.ownedweapons[1] = 1;
+        pl.ammo[1] = 48;
+        ticinputs[0] = move(0, 0, (uint32_t)r.key << WEAPONBITSHIFT);
+        process_player_action_keys(0);
+        EXPECT_EQ(pl.heldweapon, r.want);
+        EXPECT_EQ(pl.weaponchange, r.want == r.held ? 0 : -1);
+    }
+}
+
+TEST(ActionKeys, QuickKickInTheMiddleOfAKickOnlyByTheOldestEditionsRules) {
+    start("room");
+    sim_run(5);
+    playerrec& pl = playertab[0];
+    const uint32_t crc = grpcrcs[0];
+    const uint8_t version = scriptversion;
+    struct row { uint32_t basecrc; uint8_t version; bool kicks; };
+    for (row r : {row{DEMOGRPCRC, 15, false}, row{0x983AD923, 15, true}, row{0xBBC9CE44, 14, true},
+                  row{DEMOGRPCRC, 13, true}, row{0xFD3DCFF1, 13, false}}) {
+        SCOPED_TRACE(r.basecrc);
+        grpcrcs[0] = r.basecrc;
+        scriptversion = r.version;
+        pl.heldweapon = 0;
+        pl.weaponframe = 3;   // a kick of weapon 0 running
+        pl.quickkickcounter = 0;
+        ticinputs[0] = move(0, 0, BIT_QUICK_KICK);
+        process_player_action_keys(0);
+        EXPECT_EQ(pl.quickkickcounter, r.kicks ? 14 : 0);
+    }
+    grpcrcs[0] = crc;
+    scriptversion = version;
 }
 
 TEST(ActionKeys, UseOpensTheDoorOncePerPressThenSecretAndExit) {

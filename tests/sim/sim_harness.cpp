@@ -9,8 +9,11 @@
 #include "actors/actor.h"
 #include "artwriter.h"
 #include "demodata.h"
+#include "demohudart.h"
+#include "demolevel.h"
 #include "demosprites.h"
 #include "demotextures.h"
+#include "demotitles.h"
 #include "engine_hooks.h"
 #include "geometry.h"
 #include "net/mmulti.h"
@@ -58,9 +61,12 @@ int32_t read_include(const char* name, int, char* dest, int32_t capacity) {
 void load_demo_tile_headers() {
     static std::vector<std::pair<int32_t, art_tile>> headers;
     if (headers.empty()) {
-        art_set art;
+        art_set art;   // the writers of the data set, in its order: the same tile sizes as the program's
         tools_write_demo_textures(art);
         tools_write_demo_sprites(art);
+        tools_write_demo_hud_art(art);
+        tools_write_demo_titles(art);
+        tools_write_demo_level_art(art);
         for (auto& [n, t] : art.tiles) headers.push_back({n, art_tile{t.width, t.height, t.anim, {}}});
     }
     for (int t = 0; t < MAXTILES; t++) {
@@ -113,7 +119,8 @@ int start_game(const simsetup& setup) {
     gameoptions.demorecordcount = 0;
     gameoptions.computerplayers = 0;
     gameoptions.showcinematics = 0;
-    gameoptions.nomonsters = gameoptions.monsterrespawn = gameoptions.itemrespawn = gameoptions.inventoryrespawn = 0;
+    gameoptions.monsterrespawn = gameoptions.itemrespawn = gameoptions.inventoryrespawn = 0;
+    gameoptions.nomonsters = setup.nomonsters;
     gameoptions.menulevel = gameoptions.menuvolume = 0;
     usermapname[0] = 0;
     myconnectindex = (int16_t)setup.myconnectindex;

@@ -41,6 +41,7 @@ struct simsetup {
     int myconnectindex = 0;
     int volume = 0, level = 0, skill = 2;
     int matchmode = 0;       // 0 free-for-all, 1 co-operative, 2 free-for-all without spawn
+    int nomonsters = 0;      // 1: the game's "no monsters" option (enemies are left out at level entry)
 };
 
 extern std::string simerror;   // why sim_start failed
@@ -90,7 +91,7 @@ std::function<mapbuilder()> sim_named_map(const std::string& name);
 //   map NAME                 a named map (default demo)
 //   players N                players on this machine (default 1)
 //   connected N              netplayercount (default 1)
-//   skill N / level N / volume N / matchmode N
+//   skill N / level N / volume N / matchmode N / nomonsters N
 //   tics N                   tics to run (default: the longest input list)
 //   actors 1                 kept for older scenario files: the game's own
 //                            passes run every actor in the tic
@@ -101,7 +102,7 @@ std::function<mapbuilder()> sim_named_map(const std::string& name);
 struct simscript {
     std::string name;
     std::string map = "demo";
-    int players = 1, connected = 1, skill = 2, level = 0, volume = 0, matchmode = 0;
+    int players = 1, connected = 1, skill = 2, level = 0, volume = 0, matchmode = 0, nomonsters = 0;
     int tics = -1;
     int actors = 0;
     std::vector<std::vector<inputrec>> inputs;   // [player][tic]

@@ -2,6 +2,7 @@
 // adds a builder and one row to the table.
 #include "actorworld.h"
 #include "demodata.h"
+#include "demolevel2.h"
 #include "demoscript.h"
 #include "sim_harness.h"
 
@@ -118,6 +119,7 @@ const namedmap maps[] = {
     {"doors", doors_map},
     {"actors", actors_map},
     {"enemies", enemies_map},
+    {"level2", build_demo_level2_map},
 };
 }  // namespace
 

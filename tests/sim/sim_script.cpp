@@ -73,6 +73,7 @@ int sim_parse_scripts(const std::string& text, std::vector<simscript>* out, std:
             else if (key == "level") cur.level = (int)v;
             else if (key == "volume") cur.volume = (int)v;
             else if (key == "matchmode") cur.matchmode = (int)v;
+            else if (key == "nomonsters") cur.nomonsters = (int)v;
             else if (key == "tics") cur.tics = (int)v;
             else if (key == "actors" && v <= 1) cur.actors = (int)v;
             else return fail("unknown or out-of-range '" + key + "'");
@@ -104,6 +105,7 @@ int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
     s.level = script.level;
     s.volume = script.volume;
     s.matchmode = script.matchmode;
+    s.nomonsters = script.nomonsters;
     if (!s.map) {
         simerror = "unknown map " + script.map;
         return -1;

@@ -4,6 +4,7 @@
 // art, and every palette number it shows has a remap in its lookup.dat.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "actors/spawn.h"
@@ -38,11 +39,12 @@ TEST(DemoLevel, FourPlayersEnterWithEverythingInPlace) {
     EXPECT_EQ(playerstartcount, 4);
     const playerrec& p0 = playertab[0];
     EXPECT_EQ(p0.secretstotal, 1);
-    EXPECT_GE(p0.exitx, 4096);
-    EXPECT_LE(p0.exitx, 5120);
+    EXPECT_GE(p0.exitx, demolevel::EXITROOM_X);   // the exit button's wall
+    EXPECT_LE(p0.exitx, demolevel::EXITROOM_END);
     EXPECT_EQ(cyclercount, 1);
     EXPECT_GE(p0.enemiestotal, 3);
-    int enemiesofgame = 0, transporters = 0, doors = 0;
+    int enemiesofgame = 0, transporters = 0, keycards = 0;
+    std::map<int, int> effectorkinds;
     for (int i = 0; i < MAXSPRITES; i++) {
         const spriterec& sp = spritetab[i];
         if (sp.status == MAXSTATUS) continue;
@@ -51,12 +53,29 @@ TEST(DemoLevel, FourPlayersEnterWithEverythingInPlace) {
             EXPECT_EQ(sp.palette, 22);
         }
         if (sp.tile == TILE_EFFECTOR && sp.status == STAT_TRANSPORTER) transporters++;
+        if (sp.tile == TILE_EFFECTOR && sp.status == STAT_EFFECTOR) effectorkinds[sp.lotag]++;
+        keycards += sp.tile == demolevel::KEYCARD;
     }
     EXPECT_EQ(enemiesofgame, 1);
     EXPECT_EQ(transporters, 2);
-    for (int s2 = 0; s2 < sectorcount; s2++) doors += sectortab[s2].lotag == 20;
-    EXPECT_EQ(doors, 1);
-    EXPECT_EQ(sim_status_sprites(STAT_ACTIVATOR).size(), 1u);
+    EXPECT_EQ(keycards, 1);
+    // Sector types (open and locked bits aside): the ceiling doors of the
+    // vestibule, the key card and the far switch, then a floor, a split, a
+    // swinging and a sliding door and a floor lift; one of them locked.
+    std::map<int, int> types;
+    int locked = 0;
+    for (int s2 = 0; s2 < sectorcount; s2++) {
+        const uint16_t lotag = (uint16_t)sectortab[s2].lotag;
+        if (lotag == 32767 || (lotag & 0x3FFF) < 9 || (lotag & 0x3FFF) > 31) continue;   // the secret, plain rooms
+        types[lotag & 0x3FFF]++;
+        locked += (lotag & 0x4000) != 0;
+    }
+    EXPECT_EQ(types, (std::map<int, int>{{17, 1}, {20, 3}, {21, 1}, {22, 1}, {23, 1}, {25, 1}}));
+    EXPECT_EQ(locked, 1);
+    // closers of five doors, the swinging and the sliding door's effectors, a light
+    EXPECT_EQ(effectorkinds, (std::map<int, int>{{10, 5}, {11, 1}, {12, 1}, {15, 1}}));
+    // the vestibule door's, the key-card door's lock and activator, the far door's
+    EXPECT_EQ(sim_status_sprites(STAT_ACTIVATOR).size(), 4u);
     EXPECT_EQ(sim_status_sprites(STAT_LOCATOR).size(), 2u);
     EXPECT_EQ(check_sprite_lists(), 0);
 }

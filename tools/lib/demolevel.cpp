@@ -45,6 +45,136 @@ int edge_wall(mapbuilder& b, int sector, int32_t x1, int32_t y1, int32_t x2, int
 void tile_walls(mapbuilder& b, int sector, int16_t tile) {
     for (int w : b.walls_of(sector)) b.wall(w).tile = tile;
 }
+
+// A switch or button on a wall, facing into the room.
+int add_wall_plate(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag,
+                   int16_t facing) {
+    int s = add_sprite_at(b, sector, x, y, z, tile, lotag);
+    b.sprite(s).cstat = SPRITE_WALL | SPRITE_ONESIDED;
+    b.sprite(s).angle = facing;
+    b.sprite(s).xscale = b.sprite(s).yscale = 32;
+    return s;
+}
+
+// The east wing's sectors, in the order the way to the exit passes them.
+struct eastwing {
+    int floordoor, liftroom, lift, gallery, keydoor, splitroom, splitdoor, slideroom, slider, swingroom, swinger,
+        fardoor, exitroom;
+};
+
+// A door sector across the band, shut: floor and ceiling at `z`.
+int band_door(mapbuilder& b, int32_t x0, int32_t x1, int32_t z) {
+    return b.add_sector(mapbuilder::rect(x0, BAND_S, x1, BAND_N), z, z);
+}
+
+// The wing's geometry; portals are linked by the caller with the rest. Every
+// room's edge toward a band door lists the band's corners so the portals pair.
+eastwing add_east_wing(mapbuilder& b) {
+    eastwing e{};
+    constexpr int32_t low = 0, high = UPPER, roof = -20480, tall = -24576;
+    // A floor door (shut: its floor up at its ceiling) out of the switch room.
+    e.floordoor = band_door(b, FLOORDOOR_X, LIFTROOM_X, -16384);
+    // The lift room: tall, with the lift in a recess of its east wall whose
+    // far side opens onto the gallery, UPPER above the room's floor.
+    const mappoint liftroom[] = {{LIFTROOM_X, -4096}, {GALLERY_X, -4096}, {GALLERY_X, LIFT_S}, {LIFT_X, LIFT_S},
+                                 {LIFT_X, LIFT_N},    {GALLERY_X, LIFT_N}, {GALLERY_X, -1024}, {LIFTROOM_X, -1024},
+                                 {LIFTROOM_X, BAND_N}, {LIFTROOM_X, BAND_S}};
+    e.liftroom = b.add_sector(liftroom, low, tall);
+    e.lift = b.add_sector(mapbuilder::rect(LIFT_X, LIFT_S, GALLERY_X, LIFT_N), low, tall);
+    const mappoint gallery[] = {{GALLERY_X, -4096}, {KEYDOOR_X, -4096}, {KEYDOOR_X, BAND_S}, {KEYDOOR_X, BAND_N},
+                                {KEYDOOR_X, -1024}, {GALLERY_X, -1024}, {GALLERY_X, LIFT_N}, {GALLERY_X, LIFT_S}};
+    e.gallery = b.add_sector(gallery, high, tall);
+    // The key-card door: a ceiling door, shut.
+    e.keydoor = band_door(b, KEYDOOR_X, SPLITROOM_X, high);
+    e.splitroom = b.add_sector(mapbuilder::rect(SPLITROOM_X, BAND_S, SPLITDOOR_X, BAND_N), high, roof);
+    // The split door: floor and ceiling meet half way up.
+    e.splitdoor = band_door(b, SPLITDOOR_X, SLIDEROOM_X, (high + roof) / 2);
+    // The sliding door's room: a pocket in its south wall takes the panel.
+    constexpr int32_t pocketw = SLIDER_X - 64, pockete = SLIDER_X + 192;
+    const mappoint slideroom[] = {{SLIDEROOM_X, BAND_S}, {pocketw, BAND_S}, {pocketw, BAND_S - 512},
+                                  {pockete, BAND_S - 512}, {pockete, BAND_S}, {SWINGROOM_X, BAND_S},
+                                  {SWINGROOM_X, BAND_N}, {SLIDEROOM_X, BAND_N}};
+    e.slideroom = b.add_sector(slideroom, high, roof);
+    // The panels stand in their rooms as solid sectors (floor at ceiling),
+    // leaving gaps at their ends too narrow for anyone to pass.
+    const auto slider = mapbuilder::rect(SLIDER_X, BAND_S + 32, SLIDER_X + 128, BAND_N - 32);
+    b.add_loop(e.slideroom, slider);
+    e.slider = b.add_sector(slider, high, high);
+    e.swingroom = b.add_sector(mapbuilder::rect(SWINGROOM_X, BAND_S, FARDOOR_X, BAND_N), high, roof);
+    const auto swinger = mapbuilder::rect(SWINGHINGE_X - 64, BAND_S + 96, SWINGHINGE_X + 64, BAND_N - 32);
+    b.add_loop(e.swingroom, swinger);
+    e.swinger = b.add_sector(swinger, high, high);
+    // The far door (a ceiling door the gallery's switch opens) and the exit room.
+    e.fardoor = band_door(b, FARDOOR_X, EXITROOM_X, high);
+    e.exitroom = b.add_sector(mapbuilder::rect(EXITROOM_X, BAND_S, EXITROOM_END, BAND_N), high, roof);
+    return e;
+}
+
+// Tags, pictures and things of the wing (after the portals are linked).
+void furnish_east_wing(mapbuilder& b, const eastwing& e) {
+    for (int s : {e.floordoor, e.liftroom, e.lift, e.gallery, e.keydoor, e.splitroom, e.splitdoor, e.slideroom,
+                  e.slider, e.swingroom, e.swinger, e.fardoor, e.exitroom}) {
+        b.sector(s).floortile = demotile::FLOOR;
+        b.sector(s).ceiltile = demotile::CEILING;
+        tile_walls(b, s, demotile::METAL);
+    }
+    for (int s : {e.liftroom, e.gallery}) tile_walls(b, s, demotile::STONE);
+    for (int s : {e.floordoor, e.keydoor, e.splitdoor, e.slider, e.swinger, e.fardoor}) {
+        tile_walls(b, s, DOORTILE);
+        b.sector(s).floortile = b.sector(s).ceiltile = demotile::METAL;
+    }
+    // Each door's faces: the walls of the rooms on both of its sides.
+    const struct {
+        int room;
+        int32_t x;
+    } faces[] = {{b.find_sector(3072, -2560), FLOORDOOR_X}, {e.liftroom, LIFTROOM_X}, {e.gallery, KEYDOOR_X},
+                 {e.splitroom, SPLITROOM_X},                {e.splitroom, SPLITDOOR_X}, {e.slideroom, SLIDEROOM_X},
+                 {e.swingroom, FARDOOR_X},                  {e.exitroom, EXITROOM_X}};
+    for (const auto& f : faces) b.wall(edge_wall(b, f.room, f.x, BAND_S, f.x, BAND_N)).tile = DOORTILE;
+    for (int s : {e.slideroom, e.swingroom})   // the panels' own outlines as the rooms see them
+        for (int w : b.walls_of(s))
+            if (b.wall(w).othersector == e.slider || b.wall(w).othersector == e.swinger) b.wall(w).tile = DOORTILE;
+    b.sector(e.lift).floortile = demotile::METAL;
+    for (int w : b.walls_of(e.lift)) b.wall(w).tile = demotile::METAL;
+    b.sector(e.gallery).floortile = demotile::WOOD;
+    b.sector(e.exitroom).ceiltile = demotile::LIGHT;
+
+    // Sector types. Every door closes again by itself some seconds after it
+    // opened (a closer with its delay in tics), except the key-card door (its
+    // reader works once: closed again it would stay shut for good) and the
+    // sliding door (a solid panel that moves aside never counts as open).
+    b.sector(e.floordoor).lotag = 21;
+    b.sector(e.lift).lotag = 17;
+    b.sector(e.keydoor).lotag = 20 | 0x4000;   // locked until its reader takes the card
+    b.sector(e.splitdoor).lotag = 22;
+    b.sector(e.slider).lotag = 25;
+    b.sector(e.swinger).lotag = 23;
+    b.sector(e.fardoor).lotag = 20;
+    add_marker(b, e.floordoor, FLOORDOOR_X + 128, -2560, 0, 1, 10, 240);
+    add_marker(b, e.splitdoor, SPLITDOOR_X + 128, -2560, UPPER, 1, 10, 240);
+    add_marker(b, e.swinger, SWINGHINGE_X, -2560, UPPER, 1, 10, 300);
+    add_marker(b, e.fardoor, FARDOOR_X + 128, -2560, UPPER, 1, 10, 1800);
+    // The sliding panel moves south along its pocket (its effector faces
+    // north: the first command turns it round); the swinging one turns a
+    // quarter about its south end, away from the player coming from the west.
+    int slide = add_marker(b, e.slider, SLIDER_X + 64, -2560, UPPER, 1, 15, 30);
+    b.sprite(slide).angle = 512;
+    // (An effector must stay inside its panel as it moves: one on the panel's
+    // edge would be found in the room and drive the room's walls.)
+    int hinge = add_marker(b, e.swinger, SWINGHINGE_X, BAND_S + 144, UPPER, 1, 11, 31);
+    b.sprite(hinge).angle = 1536;
+
+    // The key-card door: a lock and an activator of the reader's channel.
+    add_marker(b, e.keydoor, KEYDOOR_X + 128, -2816, UPPER, 4, KEYCHANNEL, 0);
+    add_marker(b, e.keydoor, KEYDOOR_X + 128, -2304, UPPER, 2, KEYCHANNEL, 0);
+    add_wall_plate(b, e.gallery, KEYDOOR_X - 2, READER_Y, UPPER - 6144, CARDREADER, KEYCHANNEL, 1024);
+    // The gallery: the key card, and the switch that opens the far door.
+    add_sprite_at(b, e.gallery, KEYCARD_X, KEYCARD_Y, UPPER, KEYCARD);
+    add_wall_plate(b, e.gallery, FARSWITCH_X, -4094, UPPER - 6144, SWITCHOFF, FARCHANNEL, 512);
+    add_marker(b, e.fardoor, FARDOOR_X + 128, -2304, UPPER, 2, FARCHANNEL, 0);
+    // The exit room's button, on its east wall.
+    add_wall_plate(b, e.exitroom, EXITROOM_END - 2, -2560, UPPER - 4096, EXITBUTTON, -1, 1024);
+}
 }  // namespace
 
 void add_demo_level(mapbuilder& b) {
@@ -62,7 +192,7 @@ void add_demo_level(mapbuilder& b) {
                                 {2560, DOOR_Y},   {1536, DOOR_Y},  {0, DOOR_Y},   {0, -2048},    {0, -3072}};
     const int room = b.add_sector(roompts, 0, -16384);
     const int secret = b.add_sector(mapbuilder::rect(-1024, -3072, 0, -2048), 0, -8192);
-    const int exitroom = b.add_sector(mapbuilder::rect(4096, -3072, 5120, -2048), 0, -8192);
+    const eastwing wing = add_east_wing(b);
     // Each transporter stands on a pad of its own: what stands in the pad's
     // sector is carried, not everything in the room around it.
     int pads[2];
@@ -76,7 +206,7 @@ void add_demo_level(mapbuilder& b) {
     }
     b.link_portals();
 
-    for (int s : {vest, door, room, secret, exitroom}) {
+    for (int s : {vest, door, room, secret}) {
         b.sector(s).floortile = demotile::FLOOR;
         b.sector(s).ceiltile = demotile::CEILING;
     }
@@ -84,7 +214,6 @@ void add_demo_level(mapbuilder& b) {
     tile_walls(b, door, demotile::METAL);
     tile_walls(b, room, demotile::BRICK);
     tile_walls(b, secret, demotile::WOOD);
-    tile_walls(b, exitroom, demotile::METAL);
     // The door's faces: the walls above the shut door on both sides.
     b.wall(edge_wall(b, vest, 1536, VESTIBULE_Y, 2560, VESTIBULE_Y)).tile = DOORTILE;
     b.wall(edge_wall(b, room, 1536, DOOR_Y, 2560, DOOR_Y)).tile = DOORTILE;
@@ -93,8 +222,6 @@ void add_demo_level(mapbuilder& b) {
     b.sector(room).floortile = demotile::STONE;
     b.sector(secret).lotag = 32767;
     b.sector(secret).floortile = demotile::GRASS;
-    b.sector(exitroom).lotag = -1;
-    b.sector(exitroom).ceiltile = demotile::LIGHT;
 
     // The door closes again 4 seconds after it opened; the switch room's wall
     // switch opens it through an activator of its channel.
@@ -122,12 +249,9 @@ void add_demo_level(mapbuilder& b) {
     b.sprite(cycler).shadelevel = 20;
     add_marker(b, room, 2560, -2560, 0, 1, 12, SWITCHCHANNEL);
 
-    // The secret alcove holds a health item; the exit room its button.
+    // The secret alcove holds a health item.
     add_sprite_at(b, secret, -512, -2560, 0, ITEMHEALTH);
-    int button = add_sprite_at(b, exitroom, 5118, -2560, -4096, EXITBUTTON, -1);
-    b.sprite(button).cstat = SPRITE_WALL | SPRITE_ONESIDED;
-    b.sprite(button).angle = 1024;   // facing west
-    b.sprite(button).xscale = b.sprite(button).yscale = 32;
+    furnish_east_wing(b, wing);
 
     // A transporter pair: a pad in the hall's south-east corner and one in the switch room.
     add_marker(b, pads[0], 3584, 512, 0, 1, 7, TRANSPORTCHANNEL);
@@ -217,6 +341,27 @@ art_tile door_panel() {
     });
 }
 
+// A key card: a blue card with a stripe and a chip.
+art_tile key_card() {
+    return make_tile(24, 16, [](int32_t x, int32_t y) -> uint8_t {
+        if (x < 1 || y < 1 || x > 22 || y > 14) return CLEAR;
+        if (y > 3 && y < 6) return demo_colour(RAMP_GREY, 3);
+        if (x > 3 && x < 9 && y > 7 && y < 12) return demo_colour(RAMP_GOLD, 14);
+        return demo_colour(RAMP_SKY, 9 + (x + y) % 2);
+    });
+}
+
+// A card reader: a slot over a lamp, red while locked, green once opened.
+art_tile card_reader(bool open) {
+    return make_tile(32, 48, [open](int32_t x, int32_t y) -> uint8_t {
+        if (x < 2 || y < 2 || x > 29 || y > 45) return demo_colour(RAMP_STEEL, 12);
+        if (y > 10 && y < 14 && x > 6 && x < 25) return demo_colour(RAMP_GREY, 1);
+        double dx = x - 15.5, dy = y - 30.0;
+        if (dx * dx + dy * dy < 30) return demo_colour(open ? RAMP_GRASS : RAMP_RED, 14);
+        return demo_colour(RAMP_SKY, 5);
+    });
+}
+
 void put_missing(art_set& set, int32_t tile, const art_tile& t) {
     if (!set.tiles.count(tile)) set.tiles[tile] = t;
 }
@@ -235,4 +380,7 @@ void tools_write_demo_level_art(art_set& set) {
     put_missing(set, SWITCHON, wall_switch(true));
     put_missing(set, EXITBUTTON, exit_button());
     put_missing(set, DOORTILE, door_panel());
+    put_missing(set, KEYCARD, key_card());
+    put_missing(set, CARDREADER, card_reader(false));
+    put_missing(set, CARDREADER + 1, card_reader(true));
 }

@@ -39,6 +39,7 @@ defineskillname 2 SPRINT
 defineskillname 3 MARATHON
 
 definelevelname 0 0 E1L1.MAP 02:00 01:15 FIVE ROOMS
+definelevelname 0 1 E1L2.MAP 03:00 02:00 EFFECTS GALLERY
 
 definesound SND_BLIP   BLIP.WAV    0    0  80 0    0
 definesound SND_THUD   THUD.VOC -100  100 100 0    0
@@ -130,6 +131,7 @@ definequote 122 GAME SAVED
 definequote 124 SAVE FOR ANOTHER PLAYER COUNT
 definequote 130 THE ORB MENDS YOU
 definequote 131 A DRONE IS DOWN
+definequote 132 KEY CARD TAKEN
 
 include ACTORS.CON
 include ENEMIES.CON
@@ -152,6 +154,7 @@ define SND_HUM 7
 // quote numbers of the actors
 define Q_ORB 130
 define Q_DRONEDOWN 131
+define Q_KEYCARD 132
 
 // move flags
 define FACEPLAYER 1
@@ -280,6 +283,17 @@ actor TILE_ROVER 20 AROVERWALK MROVERWALK GETH
   else ifai AIROVERWATCH
   {
     ifpdistg 2500 ai AIROVERWALK
+  }
+enda
+
+// Key card: a player who comes near takes it; its palette names the key.
+actor 60 0
+  ifpdistl 1024
+  {
+    addinventory 6 1
+    quote Q_KEYCARD
+    sound SND_CHIME
+    killit
   }
 enda
 

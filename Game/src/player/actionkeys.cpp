@@ -5,6 +5,7 @@
 #include "actors/actor.h"
 #include "actors/actor_hooks.h"
 #include "actors/spawn.h"
+#include "cache1d.h"
 #include "collision/hitscan.h"
 #include "fixmath.h"
 #include "geometry.h"
@@ -16,12 +17,14 @@
 #include "player/player.h"
 #include "player/playertic.h"
 #include "script/interp_hooks.h"
+#include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "sectors/sectorops.h"
 #include "sectors/switches.h"
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
+#include "shell/grpsearch.h"
 #include "sim/ticrunner.h"
 #include "sound/soundglue.h"
 #include "tables.h"
@@ -73,6 +76,14 @@ bool bomb_in_world(const playerrec& pl) {
     return false;
 }
 
+// The oldest editions' rule: the quick kick starts even in the middle of a
+// kick of weapon 0 (with a base group of those editions, or their script
+// version on a base group of neither later edition).
+bool kick_interrupts_kick() {
+    int row = grp_edition_index(grpcrcs[0]);
+    return row == 0 || row == 1 || (scriptversion == 13 && row != 2 && row != 3);
+}
+
 bool weapon_keys_allowed(const playerrec& pl) {
     return pl.fixtureusetimer <= 5668 && pl.weaponswitchdelay == 0 && pl.weaponframe == 0 &&
            pl.quickkickcounter == 0 && sprite_ok(pl.spriteindex) && spritetab[pl.spriteindex].xscale > 32 &&
@@ -82,11 +93,14 @@ bool weapon_keys_allowed(const playerrec& pl) {
 
 bool owned_with_ammo(const playerrec& pl, int w) { return w >= 0 && w < MAXWEAPONS && pl.ownedweapons[w] && pl.ammo[w] > 0; }
 
-// Previous (-1) or next (+1) weapon with ammunition; -1 when none (the kick is taken).
+// Previous (-1) or next (+1) weapon with ammunition; the kick (0) when none
+// has any. -1 (nothing taken) from a weapon outside the cycle: the detonator,
+// or the alternate without its bit.
 int cycle_weapon(playerrec& pl, int dir) {
     bool alt = (pl.altweaponbits & 0x800) != 0;
     int w = pl.heldweapon;
-    if (w == 11) w = 6;   // from the alternate the steps go on from 6: to 7 forward, 5 back
+    if (w == 11 && alt) w = 6;   // from the alternate the steps go on from 6: to 7 forward, 5 back
+    if (w < 0 || w > 9) return -1;
     for (int steps = 0; steps < 10; steps++) {
         w += dir;
         if (w > 9) w = 0;
@@ -237,17 +251,10 @@ void jetpack_key(int16_t p) {
     }
 }
 
-// The wall straight ahead of the eye and its distance (a level ray from the eye).
+// The wall straight ahead of the eye and its distance (INT32_MAX without one).
 int32_t wall_ahead(const playerrec& pl, int16_t* wall) {
-    int16_t hs, hw, hsp;
-    int32_t hx, hy, hz;
-    *wall = -1;
-    if (!sector_ok(pl.cursector)) return INT32_MAX;
-    trace_hit_ray(pl.locx, pl.locy, pl.locz, pl.cursector, sinelookup[(pl.angle + 512) & 2047],
-                  sinelookup[pl.angle & 2047], 0, &hs, &hw, &hsp, &hx, &hy, &hz, 0x10001);
-    if (hw < 0) return INT32_MAX;
-    *wall = hw;
-    return approx_distance_2d(wsub(hx, pl.locx), wsub(hy, pl.locy));
+    int32_t d = probe_player_wall_distance((int16_t)(&pl - playertab), wall);
+    return *wall >= 0 ? d : INT32_MAX;
 }
 
 bool has_activator(int sector) {
@@ -404,7 +411,8 @@ void process_player_action_keys(int16_t p) {
     if (pl.mouseaim && !aim) pl.recentertimer = 9;
     pl.mouseaim = aim;
 
-    if ((b & BIT_QUICK_KICK) && pl.quickkickcounter == 0 && !(pl.heldweapon == 0 && pl.weaponframe > 0)) {
+    if ((b & BIT_QUICK_KICK) && pl.quickkickcounter == 0 &&
+        (!(pl.heldweapon == 0 && pl.weaponframe > 0) || kick_interrupts_kick())) {
         pl.quickkickcounter = 14;
         quote(p, 80);
     }

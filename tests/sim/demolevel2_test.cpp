@@ -1,0 +1,215 @@
+// The demo's second level through the harness: it is entered without a
+// refusal, every room's effector or object is in place, the moving ones
+// move their sectors once started through the room's own channel, riders are
+// carried, and the whole level runs with its lists whole.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actors/actor.h"
+#include "actors/spawn.h"
+#include "demodata.h"
+#include "demolevel2.h"
+#include "geometry.h"
+#include "player/player.h"
+#include "sectors/switches.h"
+#include "sim_harness.h"
+#include "world.h"
+
+using namespace demolevel2;
+
+namespace {
+
+void start_level2(const std::function<void(mapbuilder&)>& change = {}) {
+    simsetup s;
+    s.map = [change] {
+        mapbuilder b = build_demo_level2_map();
+        if (change) change(b);
+        return b;
+    };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+}
+
+std::vector<int> effectors_of_kind(int kind) {
+    std::vector<int> out;
+    for (int s : sim_status_sprites(STAT_EFFECTOR))
+        if (spritetab[s].lotag == kind) out.push_back(s);
+    return out;
+}
+
+int count_tile(int status, int tile) {
+    int n = 0;
+    for (int s : sim_status_sprites(status)) n += spritetab[s].tile == tile;
+    return n;
+}
+
+std::vector<mappoint> sector_points(int sector) {
+    std::vector<mappoint> out;
+    const sectorrec& sec = sectortab[sector];
+    for (int w = sec.firstwall; w < sec.firstwall + sec.walls; w++) out.push_back({walltab[w].locx, walltab[w].locy});
+    return out;
+}
+
+// What the touch plate of a channel does when the player steps on it.
+void start_channel(int16_t channel) {
+    operate_master_switches_by_tag(channel);
+    operate_activators_by_tag(channel, 0);
+}
+
+const char* const refusals[] = {"lonely", "Subway", "Too many", "Could not find", "not a level", "not found"};
+
+}  // namespace
+
+// The level is entered like any other: no refusal in the log, and each room
+// holds what it shows, each on the list its set-up gives it.
+TEST(DemoLevel2, EntersWithEveryRoomInPlace) {
+    start_level2();
+    for (const char* r : refusals) EXPECT_EQ(simlog.find(r), std::string::npos) << r << "\n" << simlog;
+    const int kinds[] = {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 13, 14, 15, 17, 18, 24, 30, 33};
+    for (int k : kinds) EXPECT_FALSE(effectors_of_kind(k).empty()) << "kind " << k;
+    EXPECT_EQ(effectors_of_kind(17).size(), 2u);
+    struct placed { int status, tile, count; };
+    const placed objects[] = {
+        {STAT_STANDING, VIEWSCREEN, 1}, {STAT_STANDING, FOUNTAIN, 1}, {STAT_STANDING, CHARGE, 1},
+        {STAT_STANDING, CHARGE2, 1},    {STAT_STANDING, 8, 3},        {STAT_STANDING, 3, 7},
+        {STAT_FALLING, HANGING, 3},     {STAT_AMBIENT, 9, 1},         {STAT_ACTOR, CAMERA, 1},
+        {STAT_LOCATOR, 6, 6},           {STAT_ACTIVATOR, 2, 5},
+    };
+    for (const placed& p : objects)
+        EXPECT_EQ(count_tile(p.status, p.tile), p.count) << "tile " << p.tile << " status " << p.status;
+    // the elevator's upper car starts at the lower car's heights
+    const std::vector<int> cars = effectors_of_kind(17);
+    EXPECT_EQ(sectortab[spritetab[cars[0]].sector].floorheight, sectortab[spritetab[cars[1]].sector].floorheight);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Each moving room, started through its own channel where it waits for one,
+// moves its sector within the given tics; nothing leaves the lists.
+TEST(DemoLevel2, MovingRoomsMoveOnceStarted) {
+    struct row {
+        int kind;
+        int16_t channel;   // 0: runs from the start
+        int tics;
+    };
+    const row rows[] = {{0, 0, 10}, {6, 0, 10}, {14, 0, 10}, {11, CH_DOORS, 10}, {15, CH_DOORS, 10},
+                        {30, CH_LIFT, 10}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        start_level2();
+        const std::vector<int> es = effectors_of_kind(r.kind);
+        ASSERT_EQ(es.size(), 1u);
+        const int sector = spritetab[es[0]].sector;
+        const std::vector<mappoint> rest = sector_points(sector);
+        sim_run(r.tics);
+        if (r.channel) {
+            EXPECT_EQ(sector_points(sector)[0].x, rest[0].x) << "moved before it was started";
+            EXPECT_EQ(sector_points(sector)[0].y, rest[0].y);
+            start_channel(r.channel);
+            sim_run(r.tics);
+        }
+        const std::vector<mappoint> now = sector_points(sector);
+        bool moved = false;
+        for (size_t k = 0; k < rest.size(); k++) moved = moved || now[k].x != rest[k].x || now[k].y != rest[k].y;
+        EXPECT_TRUE(moved);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// The conveyor pans its floor and pushes what lies on it east.
+TEST(DemoLevel2, ConveyorPushesItsLoad) {
+    start_level2();
+    const std::vector<int> es = effectors_of_kind(24);
+    ASSERT_EQ(es.size(), 1u);
+    const int belt = spritetab[es[0]].sector;
+    std::vector<std::pair<int, int32_t>> load;
+    for (int s : sim_sector_sprites(belt))
+        if (spritetab[s].tile != 1) load.push_back({s, spritetab[s].locx});
+    ASSERT_FALSE(load.empty());
+    const uint8_t pan = sectortab[belt].floorxpan;
+    sim_run(10);
+    EXPECT_NE(sectortab[belt].floorxpan, pan);
+    for (auto [s, x] : load) {
+        if (spritetab[s].status == STAT_PLAIN || spritetab[s].status == STAT_ACTOR) {
+            EXPECT_GT(spritetab[s].locx, x) << s;
+        }
+    }
+}
+
+// A player standing on the train's engine or on the lift car goes where the
+// car goes (the same shift, to the unit, while the car runs straight).
+TEST(DemoLevel2, RidersAreCarried) {
+    struct row {
+        const char* what;
+        int kind;
+        int16_t channel;
+        int tics;
+    };
+    const row rows[] = {{"train", 6, 0, 20}, {"lift car", 30, CH_LIFT, 30}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // the start is put on the car before the level is entered
+        mapbuilder probe = build_demo_level2_map();
+        int32_t cx = 0, cy = 0;
+        for (int s = 0; s < probe.sprite_count(); s++)
+            if (probe.sprite(s).tile == 1 && probe.sprite(s).lotag == r.kind) cx = probe.sprite(s).locx, cy = probe.sprite(s).locy;
+        ASSERT_NE(cx, 0);
+        start_level2([&](mapbuilder& b) { b.set_start(cx + 128, cy + 128, -8192, 0); });
+        const int e = effectors_of_kind(r.kind)[0];
+        const int car = spritetab[e].sector;
+        ASSERT_EQ(playertab[0].cursector, car);
+        sim_run(3);   // the player settles on the car's floor
+        if (r.channel) start_channel(r.channel);
+        const int32_t px = playertab[0].locx, py = playertab[0].locy;
+        const int32_t ex = spritetab[e].locx, ey = spritetab[e].locy;
+        sim_run(r.tics);
+        const int32_t mx = spritetab[e].locx - ex, my = spritetab[e].locy - ey;
+        EXPECT_GT(std::abs(mx) + std::abs(my), 100) << "the car did not run";
+        EXPECT_EQ(playertab[0].locx - px, mx);
+        EXPECT_EQ(playertab[0].locy - py, my);
+        EXPECT_EQ(playertab[0].cursector, car);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// 300 tics of the whole level with every channel started at once keep the
+// sprite lists whole and every sprite in a sector.
+TEST(DemoLevel2, WholeLevelRunsWithListsWhole) {
+    start_level2();
+    for (int16_t c : {CH_DOORS, CH_LIGHTS, CH_RAMPS, CH_QUAKE, CH_LIFT, CH_BLAST, CH_RESPAWN}) start_channel(c);
+    for (int k = 0; k < 10; k++) {
+        sim_run(30);
+        ASSERT_EQ(check_sprite_lists(), 0) << "after " << sim_tic() << " tics";
+    }
+    for (int s = 0; s < MAXSPRITES; s++) {
+        if (spritetab[s].status != MAXSTATUS) {
+            EXPECT_TRUE(spritetab[s].sector >= 0 && spritetab[s].sector < sectorcount) << s;
+        }
+    }
+    for (const char* r : refusals) EXPECT_EQ(simlog.find(r), std::string::npos) << r;
+}
+
+// The demo group carries the second map as "E1L2.MAP"; read back from its
+// bytes it loads with every portal paired both ways.
+TEST(DemoLevel2, GroupHoldsTheMapThatLoads) {
+    const std::vector<grp_entry> entries = demo_group_entries();
+    const grp_entry* map = nullptr;
+    for (const grp_entry& e : entries)
+        if (e.name == "E1L2.MAP") map = &e;
+    ASSERT_NE(map, nullptr);
+    int32_t x, y, z;
+    int16_t angle, sector;
+    ASSERT_EQ(load_map_from_memory(map->data.data(), map->data.size(), &x, &y, &z, &angle, &sector), 0)
+        << maploaderror;
+    EXPECT_GE(sector, 0);
+    EXPECT_EQ(check_sprite_lists(), 0);
+    int portals = 0;
+    for (int w = 0; w < wallcount; w++) {
+        if (walltab[w].othersector < 0) continue;
+        portals++;
+        EXPECT_EQ(walltab[walltab[w].otherwall].otherwall, w) << w;
+    }
+    EXPECT_GE(portals, 40);
+}

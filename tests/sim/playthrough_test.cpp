@@ -1,0 +1,208 @@
+// The program's end-to-end run: the real demo level, player 0 steered from
+// its start to the exit by input records computed each tic from its position
+// toward the next waypoint of a short route, using the doors, the lift, the
+// key card, the far door's switch and the exit button on the way; the level
+// must end. The level's enemies are left out (the game's "no monsters"
+// option): the route tests the level's machinery, not a fight.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actors/actor.h"
+#include "actors/spawn.h"
+#include "geometry.h"
+#include "demolevel.h"
+#include "player/player.h"
+#include "sectors/sectorops.h"
+#include "shell/controls.h"
+#include "sim_harness.h"
+#include "world.h"
+
+namespace {
+
+using namespace demolevel;
+
+constexpr int32_t RADIUS = 128;      // a waypoint is reached this near
+constexpr int STUCK_TICS = 400;      // a step taking longer fails the run
+constexpr int16_t EAST = 0, NORTH = 512, SOUTH = 1536;
+constexpr int16_t NOFACE = -1;
+
+int16_t sector_at(int32_t x, int32_t y) {
+    int16_t s = -1;
+    find_point_sector(x, y, &s);
+    return s;
+}
+
+const playerrec& me() { return playertab[0]; }
+
+// One step of the route: walk to (x, y); then, when `face` is given, turn to
+// it, and when `use` is set press the use key once; the step ends when
+// `done` holds (default: at once).
+struct step {
+    const char* name;
+    int32_t x, y;
+    int16_t face;
+    bool use;
+    std::function<bool()> done;
+};
+
+// The demo level's way from the start to the exit.
+std::vector<step> demo_route() {
+    const int16_t switchroom = sector_at(3072, -2560), floordoor = sector_at(FLOORDOOR_X + 128, -2560);
+    const int16_t lift = sector_at(LIFT_X + 256, -2560), keydoor = sector_at(KEYDOOR_X + 128, -2560);
+    const int16_t splitdoor = sector_at(SPLITDOOR_X + 128, -2560), fardoor = sector_at(FARDOOR_X + 128, -2560);
+    const int16_t slider = sector_at(SLIDER_X + 64, -2560), swinger = sector_at(SWINGHINGE_X, -2560);
+    auto open = [](int16_t s) { return sectortab[s].floorheight > sectortab[s].ceilheight; };
+    // A moving panel is done when no effector of its sector still has a command.
+    auto panel_still = [](int16_t s) {
+        for (int i = sectlisthead[s]; i >= 0; i = sectlistnext[i])
+            if (spritetab[i].status == STAT_EFFECTOR && actortab[i].actionpointer != 0) return false;
+        return true;
+    };
+    auto panel_moved = [](int16_t s, int32_t x, int32_t y) {
+        const wallrec& w = walltab[sectortab[s].firstwall];
+        return w.locx != x || w.locy != y;
+    };
+    const int32_t sliderx = walltab[sectortab[slider].firstwall].locx;
+    const int32_t slidery = walltab[sectortab[slider].firstwall].locy;
+    const int32_t swingerx = walltab[sectortab[swinger].firstwall].locx;
+    const int32_t swingery = walltab[sectortab[swinger].firstwall].locy;
+    return {
+        {"onto the hall's transporter pad", 3584, 512, NOFACE, false,
+         [=] { return me().cursector == switchroom; }},
+        {"off the pad, before the floor door", 3700, -2560, EAST, true,
+         [=] { return sectortab[floordoor].floorheight == 0; }},
+        {"onto the lift", LIFT_X + 256, -2560, EAST, true, [=] { return sectortab[lift].floorheight == UPPER; }},
+        {"off the lift, to the key card", KEYCARD_X, KEYCARD_Y, NOFACE, false,
+         [] { return (me().keycards & 1) != 0; }},
+        {"to the far door's switch", FARSWITCH_X, -3700, SOUTH, true, [=] { return open(fardoor); }},
+        {"to the card reader", KEYDOOR_X - 320, READER_Y, EAST, true,
+         [=] { return sectortab[keydoor].ceilheight < UPPER - 8192; }},
+        {"before the key-card door", KEYDOOR_X - 256, -2560, NOFACE, false, nullptr},
+        {"through it, before the split door", SPLITDOOR_X - 300, -2560, EAST, true,
+         [=] { return sectortab[splitdoor].floorheight == UPPER; }},
+        {"through it, before the sliding door", SLIDER_X - 320, -2560, EAST, true,
+         [=] { return panel_moved(slider, sliderx, slidery) && panel_still(slider); }},
+        {"past the slid panel", SLIDER_X + 64, BAND_N - 256, NOFACE, false, nullptr},
+        {"before the swinging door", SWINGHINGE_X - 320, -2560, EAST, true,
+         [=] { return panel_moved(swinger, swingerx, swingery) && panel_still(swinger); }},
+        {"past the swung panel", SWINGHINGE_X + 400, BAND_N - 400, NOFACE, false, nullptr},
+        {"through the far door to the exit button", EXITROOM_END - 360, -2560, EAST, true,
+         [] { return (me().modebits & MODE_LEVELENDED) != 0; }},
+    };
+}
+
+// The input toward (x, y): full speed far away, slower near, in one of 32
+// directions and in steps of 64, so that runs of equal records are long.
+inputrec walk_toward(int32_t x, int32_t y) {
+    inputrec r{};
+    const double dx = x - me().locx, dy = y - me().locy, dist = std::sqrt(dx * dx + dy * dy);
+    if (dist <= RADIUS) return r;
+    const double speed = std::min(2560.0, std::max(512.0, std::floor(dist * 3 / 512) * 512));
+    const double a = std::round(std::atan2(dy, dx) / (M_PI / 16)) * (M_PI / 16);
+    r.xvel = (int16_t)(std::lround(speed * std::cos(a) / 64) * 64);
+    r.yvel = (int16_t)(std::lround(speed * std::sin(a) / 64) * 64);
+    return r;
+}
+
+// The turn toward an angle (the player tic doubles it); 0 when facing it.
+int8_t turn_toward(int16_t face) {
+    const int diff = ((face - me().angle + 1024) & 2047) - 1024;
+    return (int8_t)std::clamp(diff / 2, -127, 127);
+}
+
+std::string where() {
+    char text[96];
+    snprintf(text, sizeof text, "player at (%d, %d, %d) in sector %d", me().locx, me().locy, me().locz,
+             me().cursector);
+    return text;
+}
+
+// The scenario lines (see sim_harness.h) of player 0's records.
+std::string as_scenario(const std::vector<inputrec>& records) {
+    std::string out = "scenario demo-playthrough\nmap demo\nnomonsters 1\n";
+    char line[96];
+    for (size_t k = 0; k < records.size();) {
+        size_t n = 1;
+        const inputrec& r = records[k];
+        while (k + n < records.size() && memcmp(&records[k + n], &r, sizeof r) == 0) n++;
+        snprintf(line, sizeof line, "input 0 %zu %d %d %d %d 0x%x\n", n, r.turn, r.horizchange, r.xvel, r.yvel,
+                 r.buttons);
+        out += line;
+        k += n;
+    }
+    snprintf(line, sizeof line, "tics %zu\nend\n", records.size());
+    return out + line;
+}
+
+}  // namespace
+
+TEST(Playthrough, DemoLevelFromStartToExit) {
+    simsetup s;
+    s.nomonsters = 1;
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    const std::vector<step> route = demo_route();
+    std::vector<inputrec> records;
+    inputrec next{};
+    sim_set_inputs([&](int, int) { return next; });
+
+    for (const step& st : route) {
+        enum { WALK, TURN, PRESS, RELEASE, WAIT } phase = WALK;
+        int tics = 0;
+        for (;;) {
+            ASSERT_LT(tics, STUCK_TICS) << "stuck at the step \"" << st.name << "\" (toward " << st.x << ", "
+                                        << st.y << "): " << where();
+            ASSERT_GT(spritetab[me().spriteindex].extravalue, 0) << "dead at the step \"" << st.name << "\"";
+            next = inputrec{};
+            if (!st.use && st.done && st.done()) break;   // reached by other means (a transporter, a pick-up)
+            if (phase == WALK) {
+                next = walk_toward(st.x, st.y);
+                if (next.xvel == 0 && next.yvel == 0 && me().velx == 0 && me().vely == 0)
+                    phase = st.face != NOFACE ? TURN : WAIT;
+                else if (next.xvel == 0 && next.yvel == 0 && st.face == NOFACE)
+                    phase = WAIT;   // a passing point: no need to stand still
+            }
+            if (phase == TURN) {
+                next.turn = turn_toward(st.face);
+                if (next.turn == 0) phase = st.use ? PRESS : WAIT;
+            }
+            if (phase == PRESS) {
+                next.buttons = BIT_OPEN;
+                phase = RELEASE;
+            } else if (phase == RELEASE) {
+                phase = WAIT;
+            } else if (phase == WAIT && (!st.done || st.done())) {
+                break;
+            }
+            records.push_back(next);
+            sim_run(1);
+        }
+    }
+    EXPECT_NE(me().modebits & MODE_LEVELENDED, 0);
+    if (getenv("VASK_PRINT_PLAYTHROUGH")) printf("%s", as_scenario(records).c_str());
+}
+
+// The route's record in the scenario file (replayed by both builds for the
+// world-hash comparison) still ends the level: when the level or the game
+// changes the way, the record is written again from the steered run.
+TEST(Playthrough, TheScenarioFilesRecordStillReachesTheExit) {
+    std::vector<simscript> scripts;
+    std::string err;
+    ASSERT_EQ(sim_load_script_file(std::string(VASK_SOURCE_DIR) + "/tests/sim/scripted_runs.txt", &scripts, &err), 0)
+        << err;
+    const simscript* route = nullptr;
+    for (const simscript& sc : scripts)
+        if (sc.name == "demo-playthrough") route = &sc;
+    ASSERT_NE(route, nullptr) << "no scenario demo-playthrough";
+    ASSERT_EQ(sim_run_script(*route, nullptr), 0) << simerror;
+    EXPECT_NE(me().modebits & MODE_LEVELENDED, 0)
+        << "the recorded route no longer reaches the exit (" << where()
+        << "); run playthrough_test with VASK_PRINT_PLAYTHROUGH=1 and put its scenario in the file";
+}
