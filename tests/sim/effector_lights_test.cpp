@@ -33,6 +33,7 @@ struct fxspec {
     uint8_t palette = 0;
     int8_t sectorshade = 0;               // the inner sector's floor, ceiling and wall shades
     bool startinside = false;             // the player starts in the inner sector
+    bool speedmarker = false;             // a speed marker even for a speed of 0
 };
 
 // A 12288-square room (floor 0, ceiling -16384) and the inner square in the
@@ -47,7 +48,7 @@ mapbuilder fx_map(const fxspec& spec) {
     b.sector(inner).floorshadelevel = b.sector(inner).ceilshadelevel = spec.sectorshade;
     for (int w : b.walls_of(inner)) b.wall(w).shadelevel = spec.sectorshade;
     b.link_portals();
-    if (spec.sectorextra != 0) {   // a speed marker: level start sets the sector's extravalue from it
+    if (spec.sectorextra != 0 || spec.speedmarker) {   // a speed marker: level start sets the sector's extravalue from it
         int m = b.add_sprite(inner, CX + 64, CY + 64, spec.floorz, 10);
         b.sprite(m).lotag = spec.sectorextra;
     }
@@ -871,7 +872,7 @@ TEST(EffectorLights, CrushingCeilingComesDownAndGoesBack) {
     f.sectorextra = 512;
     int16_t e, sec;
     ASSERT_TRUE(start_fx(f, &e, &sec));
-    actortab[e].actionpointer = -16384;   // the top it returns to
+    EXPECT_EQ(actortab[e].actionpointer, 0);   // no top set: it returns to the effector
     EXPECT_EQ(sectortab[sec].ceilheight, -16384);
     int32_t lowest = INT32_MIN;
     for (int t = 0; t < 17; t++) {
@@ -885,5 +886,127 @@ TEST(EffectorLights, CrushingCeilingComesDownAndGoesBack) {
     sim_run(5);
     EXPECT_EQ(sectortab[sec].ceilheight, -16384);
     EXPECT_EQ(actortab[e].counter, 0);
+    // a top set in its state word is where it returns to
+    actortab[e].actionpointer = -14336;
+    sim_run(21);   // 17 tics down, 4 up
+    EXPECT_EQ(sectortab[sec].ceilheight, -14336);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Ceiling that follows another sector's animation (kind 22): while the
+// named sector's ceiling moves, this ceiling moves by 9 * its speed a tic;
+// when that animation ends, it stops for good.
+TEST(EffectorLights, FollowingCeilingMovesWhileTheOtherMoves) {
+    fxspec f;
+    f.kind = 22;
+    f.sectorextra = 16;
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    const int16_t room = 0;
+    ASSERT_NE(room, sec);
+    actortab[e].counter = room;
+    actortab[e].movepointer = 1;
+    ASSERT_GE(start_floor_ceiling_animation(room, ceilz_ref(room), -16384 - 4 * 256, 64), 0);   // 4 tics of 256
+    sim_run(2);
+    EXPECT_EQ(sectortab[sec].ceilheight, -16384 + 2 * 9 * 16);
+    sim_run(10);
+    EXPECT_EQ(actortab[e].movepointer, 0);
+    const int32_t c = sectortab[sec].ceilheight;
+    start_floor_ceiling_animation(room, ceilz_ref(room), -16384, 64);
+    sim_run(5);
+    EXPECT_EQ(sectortab[sec].ceilheight, c);
+}
+
+// Map and state values that make no sense run harmlessly: a flicker rate
+// of -1 (a divisor of 0), zero, negative and huge speeds, state words naming
+// no sector or wall, closed sectors, stray command words; nothing crashes or
+// loops and the sprite lists stay whole.
+TEST(EffectorLights, BadEffectorDataIsHarmless) {
+    struct row {
+        const char* what;
+        int16_t kind, hitag, speed;
+        int32_t floorz, ceilz;
+        void (*poke)(actorrec&);
+    };
+    auto none = [](actorrec&) {};
+    const row rows[] = {
+        {"flicker rate -1", 3, -1, 0, 0, -16384, [](actorrec& a) { a.actionpointer = 1; }},
+        {"one-shot flicker rate -1", 4, -1, 0, 0, -16384, none},
+        {"ramp with inverted limits", 8, 0, 0, 0, -16384, [](actorrec& a) { a.counter = -100, a.actionframe = 100000, a.actionpointer = 1; }},
+        {"exploding, negative speed", 13, 0, -32768, 0, -16384, [](actorrec& a) { a.actioncount = 1; }},
+        {"reactor in a closed sector", 16, 0, 0, 0, 0, none},
+        {"car with an odd direction and huge speed", 17, 0, 32767, 0, -16384, [](actorrec& a) { a.counter = 5, a.movepointer = 1; }},
+        {"rising floor without speed or run length", 18, 0, 0, 0, -16384, [](actorrec& a) { a.counter = 1; }},
+        {"rising floor, negative speed", 18, 1, -32768, 0, -16384, [](actorrec& a) { a.counter = 1; }},
+        {"collapse without speed", 19, 0, 0, 0, -16384, [](actorrec& a) { a.counter = 1; }},
+        {"drop at a huge speed", 21, 0, 32767, 0, -16384, [](actorrec& a) { a.counter = 1; }},
+        {"drop without speed", 21, 0, 0, 0, -16384, [](actorrec& a) { a.counter = 1; }},
+        {"follower of no sector", 22, 0, 0, 0, -16384, [](actorrec& a) { a.counter = 30000, a.movepointer = 1; }},
+        {"follower of a negative sector", 22, 0, 0, 0, -16384, [](actorrec& a) { a.counter = -5, a.movepointer = 1; }},
+        {"piston at a huge speed", 25, 0, 32767, 0, -16384, none},
+        {"lightning with a negative length", 28, 0, 0, 0, -16384, [](actorrec& a) { a.counter = 1, a.movepointer = -5; }},
+        {"wave at a huge amplitude", 29, 0, 32767, 0, -16384, none},
+        {"floor lift without speed", 31, 0, 0, 0, -16384, [](actorrec& a) { a.counter = 1; }},
+        {"floor lift, negative speed", 31, 0, -300, 0, -16384, [](actorrec& a) { a.counter = 1; }},
+        {"ceiling lift, negative speed", 32, 0, -300, 0, -16384, [](actorrec& a) { a.counter = 1; }},
+        {"crusher without speed", 35, 0, 0, 0, -16384, none},
+        {"shooter of no tile", 36, 0, 30000, 0, -16384, [](actorrec& a) { a.counter = 1; }},
+        {"shooter of a negative tile", 36, 0, -5, 0, -16384, [](actorrec& a) { a.counter = 1; }},
+        {"glass of no wall", 128, 0, 0, 0, -16384, [](actorrec& a) { a.actioncount = 99999, a.movepointer = 5; }},
+        {"glass of a negative wall", 128, 0, 0, 0, -16384, [](actorrec& a) { a.actioncount = -3; }},
+        {"debris in a closed sector", 130, 0, 0, 0, 0, none},
+        {"small debris in an inverted sector", 131, 0, 0, -4096, 0, none},
+        {"quake debris", 33, 0, 0, 0, -16384, none},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fxspec f;
+        f.kind = r.kind;
+        f.hitag = r.hitag;
+        f.sectorextra = r.speed;
+        f.speedmarker = true;
+        f.floorz = r.floorz;
+        f.ceilz = r.ceilz;
+        f.fxz = -4096;
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        r.poke(actortab[e]);
+        quaketimer = 48;
+        sim_run(300);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// The hall of the scripted run "effector-kinds": every kind runs on its own
+// for the scenario's length; the closer shuts the open door, the debris
+// spawners end, the player's car was operated by his standing in it.
+TEST(EffectorLights, EffectorKindsHallRunsWhole) {
+    std::vector<simscript> scripts;
+    std::string err;
+    ASSERT_EQ(sim_load_script_file(std::string(VASK_SOURCE_DIR) + "/tests/sim/scripted_runs.txt", &scripts, &err), 0)
+        << err;
+    const simscript* sc = nullptr;
+    for (const simscript& s : scripts)
+        if (s.name == "effector-kinds") sc = &s;
+    ASSERT_NE(sc, nullptr);
+    std::vector<uint64_t> hashes;
+    ASSERT_EQ(sim_run_script(*sc, &hashes), 0) << simerror;
+    EXPECT_EQ(hashes.size(), 300u);
+    std::vector<int> kinds;
+    for (int s : sim_status_sprites(STAT_EFFECTOR)) {
+        const spriterec& e = spritetab[s];
+        kinds.push_back(e.lotag);
+        const sectorrec& sec = sectortab[e.sector];
+        if (e.lotag == 10) {   // the door was shut by its closer
+            EXPECT_EQ((uint16_t)sec.lotag, 20);
+            EXPECT_EQ(sec.ceilheight, sec.floorheight);
+        }
+        if (e.lotag == 12) {   // faded in on its lit channel
+            EXPECT_EQ(actortab[s].counter, 2);
+            EXPECT_EQ(sec.floorshadelevel, 4);
+        }
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int>{4, 10, 12, 16, 17, 17, 25, 28, 29, 35}));   // the debris spawners ended
     EXPECT_EQ(check_sprite_lists(), 0);
 }
