@@ -5,6 +5,7 @@
 #include "demolevel2.h"
 #include "demoscript.h"
 #include "demosprites.h"
+#include "movermap.h"
 #include "sim_harness.h"
 
 namespace {
@@ -145,6 +146,7 @@ const namedmap maps[] = {
     {"enemies", enemies_map},
     {"level2", build_demo_level2_map},
     {"standing", standing_map},
+    {"movers", [] { return mover_world_map(nullptr, true); }},
 };
 }  // namespace
 
