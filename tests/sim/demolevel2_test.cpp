@@ -17,6 +17,7 @@
 #include "player/player.h"
 #include "sectors/switches.h"
 #include "sim_harness.h"
+#include "tiles.h"
 #include "world.h"
 
 using namespace demolevel2;
@@ -59,6 +60,18 @@ void start_channel(int16_t channel) {
     operate_activators_by_tag(channel, 0);
 }
 
+// The harness knows the sizes of the first textures and sprites only; the use
+// search needs the deck objects' real sizes, which the game reads from their art.
+void give_level2_tile_sizes() {
+    art_set art;
+    tools_write_demo_level2_art(art);
+    for (auto& [n, t] : art.tiles) {
+        tilewidth[n] = t.width;
+        tileheight[n] = t.height;
+        tilesizelog2[n] = (uint8_t)(tile_size_log2(t.width) | tile_size_log2(t.height) << 4);
+    }
+}
+
 const char* const refusals[] = {"lonely", "Subway", "Too many", "Could not find", "not a level", "not found"};
 
 }  // namespace
@@ -86,34 +99,52 @@ TEST(DemoLevel2, EntersWithEveryRoomInPlace) {
     EXPECT_EQ(check_sprite_lists(), 0);
 }
 
-// Each moving room, started through its own channel where it waits for one,
-// moves its sector within the given tics; nothing leaves the lists.
-TEST(DemoLevel2, MovingRoomsMoveOnceStarted) {
+// Each room, started through its own channel where it waits for one, changes
+// its sector within the given tics (walls, heights or shades, by what it
+// shows) and not before; nothing leaves the lists.
+TEST(DemoLevel2, RoomsComeAliveOnceStarted) {
+    enum probe { WALLS, HEIGHTS, SHADES };
     struct row {
         int kind;
         int16_t channel;   // 0: runs from the start
         int tics;
+        probe what;
     };
-    const row rows[] = {{0, 0, 10}, {6, 0, 10}, {14, 0, 10}, {11, CH_DOORS, 10}, {15, CH_DOORS, 10},
-                        {30, CH_LIFT, 10}};
+    const row rows[] = {
+        {0, 0, 10, WALLS},        {6, 0, 10, WALLS},         {14, 0, 10, WALLS},       {11, CH_DOORS, 10, WALLS},
+        {15, CH_DOORS, 10, WALLS}, {30, CH_LIFT, 10, WALLS},  {2, CH_QUAKE, 30, WALLS},  {18, CH_BLAST, 30, HEIGHTS},
+        {13, CH_BLAST, 120, HEIGHTS}, {4, 0, 60, SHADES},     {3, CH_LIGHTS, 90, SHADES}, {8, CH_RAMPS, 30, SHADES},
+        {9, CH_RAMPS, 300, SHADES},
+    };
+    auto snapshot = [](int sector, probe what) {
+        std::vector<int32_t> v;
+        const sectorrec& sec = sectortab[sector];
+        if (what == WALLS)
+            for (const mappoint& p : sector_points(sector)) v.insert(v.end(), {p.x, p.y});
+        if (what == HEIGHTS) v = {sec.floorheight, sec.ceilheight};
+        if (what == SHADES) v = {sec.floorshadelevel, sec.ceilshadelevel};
+        return v;
+    };
     for (const row& r : rows) {
         SCOPED_TRACE(r.kind);
         start_level2();
-        const std::vector<int> es = effectors_of_kind(r.kind);
-        ASSERT_EQ(es.size(), 1u);
-        const int sector = spritetab[es[0]].sector;
-        const std::vector<mappoint> rest = sector_points(sector);
-        sim_run(r.tics);
+        // the room a kind shows, not the ceiling door that drives the light ramps
+        int sector = -1;
+        for (int e : effectors_of_kind(r.kind))
+            if ((sectortab[spritetab[e].sector].lotag & 0xFF) != 20) sector = spritetab[e].sector;
+        ASSERT_GE(sector, 0);
+        const std::vector<int32_t> rest = snapshot(sector, r.what);
         if (r.channel) {
-            EXPECT_EQ(sector_points(sector)[0].x, rest[0].x) << "moved before it was started";
-            EXPECT_EQ(sector_points(sector)[0].y, rest[0].y);
-            start_channel(r.channel);
             sim_run(r.tics);
+            EXPECT_EQ(snapshot(sector, r.what), rest) << "changed before it was started";
+            start_channel(r.channel);
         }
-        const std::vector<mappoint> now = sector_points(sector);
-        bool moved = false;
-        for (size_t k = 0; k < rest.size(); k++) moved = moved || now[k].x != rest[k].x || now[k].y != rest[k].y;
-        EXPECT_TRUE(moved);
+        bool changed = false;
+        for (int t = 0; t < r.tics && !changed; t++) {
+            sim_run(1);
+            changed = snapshot(sector, r.what) != rest;
+        }
+        EXPECT_TRUE(changed);
         EXPECT_EQ(check_sprite_lists(), 0);
     }
 }
@@ -212,4 +243,67 @@ TEST(DemoLevel2, GroupHoldsTheMapThatLoads) {
         EXPECT_EQ(walltab[walltab[w].otherwall].otherwall, w) << w;
     }
     EXPECT_GE(portals, 40);
+}
+
+// The elevator: the use key in the gallery's car takes the rider up, handed
+// over to the deck's car on the way, and the use key there brings him down.
+TEST(DemoLevel2, ElevatorTakesItsRiderToTheDeckAndBack) {
+    start_level2([](mapbuilder& b) { b.set_start(GALLERY_END + 512, GALLERY_W / 2, -8192, 0); });
+    int lower = -1, upper = -1;
+    for (int e : effectors_of_kind(17)) (sectortab[spritetab[e].sector].hitag == 1 ? lower : upper) = spritetab[e].sector;
+    ASSERT_GE(lower, 0);
+    ASSERT_GE(upper, 0);
+    ASSERT_EQ(playertab[0].cursector, lower);
+    sim_set_inputs([](int tic, int) {
+        inputrec r{};
+        if ((tic >= 10 && tic < 14) || (tic >= 200 && tic < 204)) r.buttons = 0x20000000;   // use
+        return r;
+    });
+    sim_run(190);
+    EXPECT_EQ(playertab[0].cursector, upper);
+    EXPECT_EQ(sectortab[upper].floorheight, -20480);
+    EXPECT_LT(playertab[0].locz, -20480);
+    sim_run(190);
+    EXPECT_EQ(playertab[0].cursector, lower);
+    EXPECT_EQ(sectortab[lower].floorheight, 0);
+    EXPECT_GT(playertab[0].locz, -16384);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// On the deck the use key switches the view screen to the train's camera and
+// starts the fountain.
+TEST(DemoLevel2, DeckScreenAndFountainAnswerTheUseKey) {
+    const int32_t ux = GALLERY_END - 4096, uy1 = 7168;
+    struct row {
+        const char* what;
+        int32_t x;
+        int16_t tile;
+    };
+    const row rows[] = {{"view screen", ux + 2048, VIEWSCREEN}, {"fountain", ux + 512, FOUNTAIN}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        start_level2([&](mapbuilder& b) { b.set_start(r.x, uy1 - 800, -20480 - 8192, 512); });
+        give_level2_tile_sizes();
+        int object = -1, camera = -1;
+        for (int s : sim_status_sprites(STAT_STANDING))
+            if (spritetab[s].tile == r.tile) object = s;
+        for (int s : sim_status_sprites(STAT_ACTOR))
+            if (spritetab[s].tile == CAMERA) camera = s;
+        ASSERT_GE(object, 0);
+        ASSERT_GE(camera, 0);
+        sim_set_inputs([](int tic, int) {
+            inputrec r{};
+            if (tic >= 5 && tic < 7) r.buttons = 0x20000000;
+            return r;
+        });
+        sim_run(10);
+        if (r.tile == VIEWSCREEN) {
+            EXPECT_EQ(playertab[0].camerasprite, camera);
+            EXPECT_EQ(spritetab[object].parent, camera);
+        } else {
+            EXPECT_GT(actortab[object].counter, 0);
+            EXPECT_NE(spritetab[object].tile, FOUNTAIN);   // the jet is running
+        }
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
 }

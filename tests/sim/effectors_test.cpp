@@ -10,6 +10,12 @@
 #include "actors/spawn.h"
 #include "geometry.h"
 #include "player/player.h"
+#include "movermap.h"
+#include "sectors/effector_setup.h"
+#include "sectors/sectorops.h"
+#include "shell/gameoptions.h"
+#include "sim/ticrunner.h"
+#include "tables.h"
 #include "sim_harness.h"
 #include "world.h"
 
@@ -34,6 +40,9 @@ mapbuilder mover_map(const effectorspec& spec) {
     b.sector(mover).lotag = spec.sectorlotag;
     b.sector(mover).extravalue = spec.sectorextra;
     b.sector(mover).floorflags |= spec.floorflags;
+    // level entry gives every sector speed 256; a speed marker sets another
+    int m = b.add_sprite(mover, CX - 128, CY - 128, 0, 10);
+    b.sprite(m).lotag = spec.sectorextra;
     b.link_portals();
     int e = b.add_sprite(mover, CX, CY, 0, 1);
     b.sprite(e).lotag = spec.kind;
@@ -127,7 +136,7 @@ TEST(Effectors, SlidingDoorOpensAndClosesToExactPoints) {
 // a carrying floor (flag 0x40) turns with it.
 TEST(Effectors, TurningSectorQuarterAndWholeTurn) {
     simsetup s;
-    s.map = [] { return mover_map({0, 7, 512, 0, 16, 0x40, true}); };
+    s.map = [] { return mover_map({0, 7, 512, 0, 256, 0x40, true}); };
     ASSERT_EQ(sim_start(s), 0) << simerror;
     const int16_t sec = mover_sector();
     ASSERT_GE(sec, 0);
@@ -194,6 +203,12 @@ TEST(Effectors, BadEffectorDataIsHarmless) {
         {11, 0, 0, 0, 32767, 0, false},    // swinging door, huge speed
         {24, 0, 0, 0, -32768, 0, false},   // conveyor, huge negative speed
         {30, 0, 0, 0, 0, 0, false},        // lift car without locators
+        {2, 32767, 0, 0, 0, 0, false},     // earthquake, endless length
+        {5, 0, 0, 0, 256, 0, false},       // flying sector without locators
+        {20, 0, 0, 27, 32767, 0, false},   // sliding wall pair, huge travel
+        {20, 0, 0, 27, 0, 0, false},       // sliding wall pair, no travel
+        {26, 0, 0, 0, -32768, 0, false},   // moving steps
+        {6, 0, 0, 0, 32767, 0, false},     // train without locators, huge speed
     };
     for (const effectorspec& r : rows) {
         SCOPED_TRACE(r.kind);
@@ -206,6 +221,17 @@ TEST(Effectors, BadEffectorDataIsHarmless) {
             spritetab[e].extravalue = 1;
         }
         sim_run(200);
+        EXPECT_EQ(check_sprite_lists(), 0);
+        // state words as a damaged saved game could give them: partner
+        // sector and sprite outside the map, wall-point start past the table
+        const int16_t f = effector_of_kind(r.kind);
+        if (f >= 0) {
+            actortab[f].counter = 30000;
+            actortab[f].movepointer = 5000;
+            actortab[f].actioncount = -70000;
+            spritetab[f].parent = 4000;
+        }
+        sim_run(50);
         EXPECT_EQ(check_sprite_lists(), 0);
     }
 }
@@ -246,4 +272,288 @@ TEST(Effectors, TrainRunsTowardItsLocatorCarryingSprites) {
     sim_run(10);
     EXPECT_EQ(spritetab[e].velx, 0);
     EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+namespace {
+
+// The 12288-square room with one fixture mover at its centre (a barrel 100
+// units south of the centre when asked) and the player in a corner.
+mapbuilder room_with_mover(moverkind kind, bool barrel = true) {
+    mapbuilder b;
+    int room = b.add_sector(mapbuilder::rect(0, 0, 12288, 12288), 0, -16384);
+    moverplaced m = add_mover(b, room, kind, CX, CY, 9);
+    if (barrel) b.add_sprite(m.sector, CX, CY + 100, 0, 1228);
+    b.link_portals();
+    b.set_start(1024, 1024, -8192, 0);
+    return b;
+}
+
+bool same_points(const std::vector<mappoint>& a, const std::vector<mappoint>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); k++)
+        if (a[k].x != b[k].x || a[k].y != b[k].y) return false;
+    return true;
+}
+
+void expect_shifted(const std::vector<mappoint>& now, const std::vector<mappoint>& rest, int32_t dx, int32_t dy) {
+    ASSERT_EQ(now.size(), rest.size());
+    for (size_t k = 0; k < rest.size(); k++) {
+        EXPECT_EQ(now[k].x, rest[k].x + dx) << k;
+        EXPECT_EQ(now[k].y, rest[k].y + dy) << k;
+    }
+}
+
+}  // namespace
+
+// Earthquake: started (w4 = 1) it waits until w4 reaches its length (hitag),
+// then for 95 tics drifts the sector 3 units a tic along its angle with what
+// stands in it, steps the floor slope by 16 toward the stored slope, sets the
+// quake timer when its count is 8 (mod 32), and ends at 97.
+TEST(Effectors, EarthquakeShakesDriftsAndEnds) {
+    simsetup s;
+    s.map = [] {
+        mapbuilder b = mover_map({2, 4, 0, 0, 256, 0, false});
+        int16_t sec = -1;
+        for (int k = 0; k < b.sector_count(); k++)
+            if (b.sector(k).walls == 4 && b.sector(k).firstwall > 0) sec = (int16_t)k;
+        b.set_floor_slope(sec, 256);
+        return b;
+    };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    const int16_t sec = mover_sector(), e = effector_of_kind(2);
+    ASSERT_GE(e, 0);
+    EXPECT_EQ(sectortab[sec].floorslope, 0);   // set-up keeps the slope as the goal
+    const std::vector<mappoint> rest = square_points(sec);
+    const int16_t barrel = sprite_of_tile(sec, 1228);
+    ASSERT_GE(barrel, 0);
+    const int32_t bx = spritetab[barrel].locx;
+
+    sim_run(20);
+    EXPECT_TRUE(same_points(square_points(sec), rest));   // not started: nothing moves
+    actortab[e].actionpointer = 1;
+    sim_run(9);
+    EXPECT_NE(quaketimer, 48);
+    sim_run(1);   // its count reaches 8
+    EXPECT_EQ(quaketimer, 48);
+    expect_shifted(square_points(sec), rest, 7 * 3, 0);
+    EXPECT_EQ(sectortab[sec].floorslope, 7 * 16);
+    sim_run(68);
+    EXPECT_EQ(sectortab[sec].floorslope, 256);
+    sim_run(20);   // the 98th tic: the last shift
+    EXPECT_EQ(effector_of_kind(2), e);
+    sim_run(1);
+    EXPECT_EQ(effector_of_kind(2), -1);
+    expect_shifted(square_points(sec), rest, 95 * 3, 0);
+    EXPECT_EQ(spritetab[barrel].locx, bx + 95 * 3);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Sliding wall pair: the two wall points nearest the effector (the east
+// corners) slide 8 a tic while the travel (256, rounded down to 64s) is not
+// reached: 31 steps out, and back to the exact rest on the reverse command.
+// The barrel goes along, the floor pans back.
+TEST(Effectors, SlidingWallPairStretchesAndComesBack) {
+    simsetup s;
+    s.map = [] { return room_with_mover(moverkind::slidingwalls); };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    const int16_t sec = mover_sector(), e = effector_of_kind(20);
+    ASSERT_GE(e, 0);
+    const std::vector<mappoint> rest = square_points(sec);
+    const int16_t barrel = sprite_of_tile(sec, 1228);
+    ASSERT_GE(barrel, 0);
+    const int32_t bx = spritetab[barrel].locx;
+    actortab[e].counter = 1;
+    sim_run(40);
+    EXPECT_EQ(actortab[e].counter, 0);
+    const std::vector<mappoint> out = square_points(sec);
+    for (size_t k = 0; k < rest.size(); k++) {
+        const bool east = rest[k].x == CX + 256;
+        EXPECT_EQ(out[k].x, rest[k].x + (east ? 31 * 8 : 0)) << k;
+        EXPECT_EQ(out[k].y, rest[k].y) << k;
+    }
+    EXPECT_EQ(spritetab[barrel].locx, bx + 31 * 8);
+    EXPECT_EQ(sectortab[sec].floorxpan, (uint8_t)(0 - 31));
+    actortab[e].counter = 2;
+    sim_run(40);
+    EXPECT_EQ(actortab[e].counter, 0);
+    EXPECT_TRUE(same_points(square_points(sec), rest));
+    EXPECT_EQ(spritetab[barrel].locx, bx);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Moving floor steps: 32 units a tic along the angle while the floor steps
+// by velz (-256: the effector's shade is the floor's) for seven tics; on the
+// eighth both spring back and the sector starts again from its rest.
+TEST(Effectors, MovingFloorStepsCycleEveryEightTics) {
+    simsetup s;
+    s.map = [] { return room_with_mover(moverkind::steps); };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    const int16_t sec = mover_sector(), e = effector_of_kind(26);
+    ASSERT_GE(e, 0);
+    ASSERT_EQ(spritetab[e].velz, -256);
+    const std::vector<mappoint> rest = square_points(sec);
+    const int32_t floor0 = sectortab[sec].floorheight;
+    const int16_t barrel = sprite_of_tile(sec, 1228);
+    ASSERT_GE(barrel, 0);
+    const int32_t bx = spritetab[barrel].locx;
+    sim_run(7);
+    expect_shifted(square_points(sec), rest, 7 * 32, 0);
+    EXPECT_EQ(sectortab[sec].floorheight, floor0 - 7 * 256);
+    EXPECT_EQ(spritetab[barrel].locx, bx + 7 * 32);
+    sim_run(1);
+    expect_shifted(square_points(sec), rest, 32, 0);
+    EXPECT_EQ(sectortab[sec].floorheight, floor0);
+    EXPECT_EQ(spritetab[e].locx, CX + 32);
+    sim_run(8 * 10);
+    expect_shifted(square_points(sec), rest, 32, 0);
+    EXPECT_EQ(sectortab[sec].floorheight, floor0);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Flying sector: heads for the locator nearest the player at 256 a tic, its
+// walls following the effector turned by its own turn w2; its ceiling and
+// that of its neighbour move by velz; near the goal it picks another; the
+// fifth hit makes it climb fast and tells the player.
+TEST(Effectors, FlyingSectorHuntsAndClimbsAfterFiveHits) {
+    simsetup s;
+    s.map = [] {
+        mapbuilder b = mover_map({5, 0, 0, 0, 256, 0, false});
+        int l0 = b.add_sprite(0, 11000, 1200, -4096, 6);   // nearer the player
+        b.sprite(l0).lotag = 0;
+        int l1 = b.add_sprite(0, 11000, 11000, 4096, 6);
+        b.sprite(l1).lotag = 1;
+        b.set_start(11500, 600, -8192, 0);
+        return b;
+    };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    const int16_t sec = mover_sector(), e = effector_of_kind(5);
+    ASSERT_GE(e, 0);
+    const int32_t room0 = sectortab[0].ceilheight, ceil0 = sectortab[sec].ceilheight;
+    for (int t = 0; t < 12; t++) {
+        const int32_t x0 = spritetab[e].locx, y0 = spritetab[e].locy;
+        sim_run(1);
+        const spriterec& f = spritetab[e];
+        ASSERT_GE(f.parent, 0);
+        EXPECT_EQ(spritetab[f.parent].lotag, 0);
+        EXPECT_EQ(f.velz, -16);   // the goal is higher
+        EXPECT_EQ(f.locx, x0 + (int32_t)(((int64_t)256 * sinelookup[(f.angle + 512) & 2047]) >> 14)) << t;
+        EXPECT_EQ(f.locy, y0 + (int32_t)(((int64_t)256 * sinelookup[f.angle & 2047]) >> 14)) << t;
+        const int32_t w2 = actortab[e].actioncount;
+        const int64_t c = sinelookup[(w2 + 512) & 2047], sn = sinelookup[w2 & 2047];
+        const sectorrec& m = sectortab[sec];
+        for (int k = 0; k < m.walls; k++) {
+            const int64_t dx = sectorpointdx[actortab[e].movepointer + k], dy = sectorpointdy[actortab[e].movepointer + k];
+            EXPECT_EQ(walltab[m.firstwall + k].locx, f.locx + (int32_t)((dx * c - dy * sn) >> 14));
+            EXPECT_EQ(walltab[m.firstwall + k].locy, f.locy + (int32_t)((dx * sn + dy * c) >> 14));
+        }
+    }
+    EXPECT_EQ(sectortab[sec].ceilheight, ceil0 - 12 * 16);
+    EXPECT_EQ(sectortab[0].ceilheight, room0 - 12 * 16);
+    gameoptions.showmessages = 1;
+    // a hit is taken on a tic the sector flies on (not while it picks a goal)
+    for (int t = 0; t < 40 && actortab[e].actionframe < 5; t++) {
+        if (actortab[e].pendingdamage < 0) {
+            actortab[e].pendingdamage = 0;
+            actortab[e].hittile = 2536;
+            actortab[e].hitby = playertab[0].spriteindex;
+        }
+        sim_run(1);
+    }
+    EXPECT_EQ(actortab[e].actionframe, 5);
+    EXPECT_EQ(spritetab[e].velz, 1024 - 16);
+    EXPECT_EQ(playertab[0].quotenumber, 7);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// A train engine at full speed under an open sky fires rockets (tile 2605) at a
+// player within reach now and then; under a roof it never does.
+TEST(Effectors, TrainFiresAtPlayersOnlyUnderOpenSky) {
+    for (bool sky : {true, false}) {
+        SCOPED_TRACE(sky);
+        simsetup s;
+        s.map = [sky] {
+            mapbuilder b;
+            int room = b.add_sector(mapbuilder::rect(0, 0, 12288, 12288), 0, -16384);
+            add_mover(b, room, moverkind::train, CX, CY, 3, sky);
+            b.link_portals();
+            b.set_start(CX + 2500, CY + 2500, -8192, 0);
+            return b;
+        };
+        ASSERT_EQ(sim_start(s), 0) << simerror;
+        // without its car the engine keeps its full speed (a car's spacing nudges it)
+        remove_sprite(effector_of_kind(14));
+        invulnerable = 1;
+        int fired = 0;
+        for (int t = 0; t < 600 && fired == 0; t++) {
+            sim_run(1);
+            for (int k : sim_status_sprites(STAT_PROJECTILE)) fired += spritetab[k].tile == 2605;
+        }
+        invulnerable = 0;
+        EXPECT_EQ(fired > 0, sky);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// The many-movers world for 10,000 tics: trains with cars (one firing under
+// an open sky), lifts called back and forth, turning floors, sliding wall
+// pairs, sliding and swinging doors operated now and then, moving steps. The
+// sprite lists stay whole every tic, every wall point and sprite stays inside
+// the map, and the player riding the first train is never outside every
+// sector: he is still on it at the end.
+TEST(Effectors, ManyMoversKeepTheWorldWholeFor10000Tics) {
+    std::vector<moverplaced> placed;
+    simsetup s;
+    s.map = [&] { return mover_world_map(&placed); };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    ASSERT_FALSE(placed.empty());
+    const int16_t train = placed[0].sector;
+    ASSERT_EQ(placed[0].kind, moverkind::train);
+    ASSERT_EQ(playertab[0].cursector, train);
+    invulnerable = 1;   // the sky train's rockets would end the ride
+    int failures = 0;
+    for (int t = 0; t < 10000 && failures == 0; t++) {
+        if (t % 150 == 0) {
+            for (const moverplaced& m : placed) {
+                if (m.kind == moverkind::slidingwalls || m.kind == moverkind::slidingdoor ||
+                    m.kind == moverkind::swingingdoor)
+                    operate_sector((int16_t)m.sector, playertab[0].spriteindex);
+            }
+            for (int e : sim_status_sprites(STAT_EFFECTOR))
+                if (spritetab[e].lotag == 30 && actortab[e].actionpointer == 0 && spritetab[e].velx == 0)
+                    actortab[e].actionpointer = 1;
+        }
+        sim_run(1);
+        if (check_sprite_lists() != 0) {
+            ADD_FAILURE() << "sprite lists broken at tic " << t;
+            failures++;
+        }
+        for (int w = 0; w < wallcount; w++) {
+            const wallrec& wl = walltab[w];
+            if (wl.locx < 0 || wl.locx > MOVERWORLDW || wl.locy < 0 || wl.locy > MOVERWORLDH) {
+                ADD_FAILURE() << "wall " << w << " at (" << wl.locx << "," << wl.locy << ") at tic " << t;
+                failures++;
+            }
+        }
+        for (int k = 0; k < MAXSPRITES; k++) {
+            const spriterec& sp = spritetab[k];
+            if (sp.status == MAXSTATUS) continue;
+            if (sp.sector < 0 || sp.sector >= sectorcount || sp.locx < 0 || sp.locx > MOVERWORLDW || sp.locy < 0 ||
+                sp.locy > MOVERWORLDH) {
+                ADD_FAILURE() << "sprite " << k << " tile " << sp.tile << " at (" << sp.locx << "," << sp.locy
+                              << ") sector " << sp.sector << " at tic " << t;
+                failures++;
+            }
+        }
+        int16_t at = playertab[0].cursector;
+        find_point_sector(playertab[0].locx, playertab[0].locy, &at);
+        if (at < 0) {
+            ADD_FAILURE() << "player outside every sector at tic " << t;
+            failures++;
+        }
+    }
+    invulnerable = 0;
+    EXPECT_EQ(playertab[0].cursector, train);
+    int16_t at = train;
+    find_point_sector(playertab[0].locx, playertab[0].locy, &at);
+    EXPECT_EQ(at, train);
 }

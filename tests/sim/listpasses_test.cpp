@@ -7,8 +7,10 @@
 #include "actors/actor.h"
 #include "actors/listpasses.h"
 #include "actors/spawn.h"
+#include "config/config.h"
 #include "player/actionkeys.h"
 #include "player/player.h"
+#include "script/script_data.h"
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "sim/ticrunner.h"
@@ -99,6 +101,14 @@ TEST(ListPasses, FallingGroupsKeepTheirStrengthAgainstOtherHitsAndShatter) {
     sim_run(1);
     EXPECT_EQ(actortab[a].counter, 0);
     EXPECT_EQ(spritetab[a].extravalue, 0);
+    // a releasing tile that leaves strength keeps its damage but releases nothing
+    spritetab[a].extravalue = 100;
+    actortab[a].pendingdamage = 30;
+    actortab[a].hittile = 2605;
+    sim_run(1);
+    EXPECT_EQ(actortab[a].counter, 0);
+    EXPECT_EQ(spritetab[a].extravalue, 70);
+    spritetab[a].extravalue = 0;
     actortab[a].pendingdamage = 30;
     actortab[a].hittile = 1670;
     sim_run(1);
@@ -130,6 +140,40 @@ TEST(ListPasses, ShortLivedEffectsEnd) {
     spritetab[z].xscale = 0;   // no size: gone at once
     sim_run(1);
     EXPECT_EQ(spritetab[z].status, MAXSTATUS);
+}
+
+TEST(ListPasses, FlickeringLightsByTicRandomAndLotag) {
+    struct row { int16_t lotag; uint16_t random; int8_t shade; };
+    // (random / (lotag + 1)) & 31 at most 4 gives 127; a lotag of -1 flickers as 0 does
+    for (row r : {row{0, 64, 127}, row{3, 64, -127}, row{-1, 64, 127}, row{-1, 65, 127}, row{-1, 70, -127},
+                  row{-5, 64, -127}}) {
+        SCOPED_TRACE(r.lotag);
+        start_room();
+        int16_t e = add(925, STAT_EFFECT);
+        spritetab[e].lotag = r.lotag;
+        ticrandom = r.random;
+        tick_effect_sprites();
+        EXPECT_EQ(spritetab[e].shadelevel, r.shade) << r.random;
+    }
+}
+
+TEST(ListPasses, RandomAmbienceWaitsByTheTicRandomRemainder) {
+    start_room();
+    const int sound = 30;
+    const uint8_t flags = soundflags[sound];
+    soundflags[sound] = 0x10;
+    ambiencetoggle = 1;
+    int16_t a = add(5, STAT_AMBIENT);
+    spritetab[a].lotag = sound;
+    spritetab[a].hitag = 0;
+    actortab[a].movepointer = soundtoggle;
+    for (uint16_t r : {uint16_t{1000}, uint16_t{40000}}) {
+        actortab[a].actionpointer = 0;
+        ticrandom = r;
+        tick_ambient_sprites();
+        EXPECT_EQ(actortab[a].actionpointer, 1040 + r % 1040) << r;
+    }
+    soundflags[sound] = flags;
 }
 
 TEST(ListPasses, RespawnMarkerCountsTwelvePassesThenSpawns) {

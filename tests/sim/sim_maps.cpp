@@ -4,6 +4,7 @@
 #include "demodata.h"
 #include "demolevel2.h"
 #include "demoscript.h"
+#include "demosprites.h"
 #include "sim_harness.h"
 
 namespace {
@@ -108,6 +109,29 @@ mapbuilder enemies_map() {
     return b;
 }
 
+// A tall hall (ceiling 40960 above the floor) with a square pad in its east
+// half: a crane (hitag 7) hangs over (1536, 2048) with its pole in the pad,
+// and a laser mine on the south wall faces north, an emblem in its beam.
+// Start in the west.
+mapbuilder standing_map() {
+    mapbuilder b;
+    int hall = b.add_sector(mapbuilder::rect(0, 0, 8192, 4096), 0, -40960);
+    b.add_loop(hall, mapbuilder::rect(5632, 1536, 6656, 2560));
+    int pad = b.add_sector(mapbuilder::rect(5632, 1536, 6656, 2560), 0, -40960);
+    b.link_portals();
+    int crane = b.add_sprite(hall, 1536, 2048, 0, 1222);
+    b.sprite(crane).hitag = 7;
+    int pole = b.add_sprite(pad, 6144, 2048, 0, 1221);
+    b.sprite(pole).hitag = 7;
+    int mine = b.add_sprite(hall, 3072, 4080, -4096, 2566);
+    b.sprite(mine).angle = 1536;
+    int emblem = b.add_sprite(hall, 3072, 2600, 0, demotile::EMBLEM);   // in the mine's beam
+    b.sprite(emblem).cstat = 0x100;   // hit by rays, passed by movers
+    b.set_start(1024, 1024, -8192, 0);
+    add_starts_east(b, hall, 1024, 1024, -8192);
+    return b;
+}
+
 struct namedmap {
     const char* name;
     mapbuilder (*build)();
@@ -120,6 +144,7 @@ const namedmap maps[] = {
     {"actors", actors_map},
     {"enemies", enemies_map},
     {"level2", build_demo_level2_map},
+    {"standing", standing_map},
 };
 }  // namespace
 

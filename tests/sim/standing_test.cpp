@@ -1,12 +1,17 @@
 // Standing objects through the harness: each object's state over tics in a
-// plain room (player 0 in the middle at 2048, 2048); the lists stay whole.
+// plain room (player 0 in the middle at 2048, 2048) or, for the crane, the
+// tall "standing" hall; the lists stay whole.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "actors/actor.h"
 #include "actors/spawn.h"
+#include "demoscript.h"
 #include "player/player.h"
+#include "sectors/effector_setup.h"
+#include "tables.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
 #include "world.h"
@@ -25,6 +30,59 @@ int16_t add(int16_t tile, int32_t x, int32_t y, int32_t z = 0) {
 }
 
 bool gone(int16_t i) { return spritetab[i].status == MAXSTATUS; }
+
+// Puts player p on the floor of the map at (x, y) (its eye 40 units of 256 up).
+void put_player(int p, int32_t x, int32_t y) {
+    playerrec& pl = playertab[p];
+    pl.locx = pl.prevx = pl.stepfromx = x;
+    pl.locy = pl.prevy = pl.stepfromy = y;
+    pl.locz = pl.prevz = -10240;
+    move_sprite_to(pl.spriteindex, x, y, 0);
+    pl.cursector = spritetab[pl.spriteindex].sector;
+}
+
+int16_t first_of_tile(int status, int16_t lo, int16_t hi) {
+    for (int j : sim_status_sprites(status))
+        if (spritetab[j].tile >= lo && spritetab[j].tile <= hi) return (int16_t)j;
+    return -1;
+}
+
+// ---- the crane of the "standing" hall: rest point (1536, 2048), its pole in
+// the pad at (6144, 2048) ----
+constexpr int32_t RESTX = 1536, RESTY = 2048;
+
+struct cranefixture {
+    int16_t crane = -1, pole = -1;
+    bool started = false;
+};
+
+cranefixture start_crane(int players = 1) {
+    cranefixture f;
+    simsetup s;
+    s.map = sim_named_map("standing");
+    s.players = players;
+    if (sim_start(s) != 0) {
+        ADD_FAILURE() << simerror;
+        return f;
+    }
+    f.crane = first_of_tile(STAT_STANDING, 1222, 1225);
+    f.pole = first_of_tile(STAT_PLAIN, 1221, 1221);
+    f.started = f.crane >= 0 && f.pole >= 0;
+    EXPECT_TRUE(f.started);
+    return f;
+}
+
+// Runs until the crane's state is w0 (at most `limit` tics); false when it never got there.
+bool run_crane_to(const cranefixture& f, int32_t w0, int limit = 400) {
+    for (int t = 0; t < limit; t++) {
+        if (actortab[f.crane].counter == w0) return true;
+        sim_run(1);
+    }
+    return actortab[f.crane].counter == w0;
+}
+
+int32_t cos_of(int32_t a) { return sinelookup[(a + 512) & 2047]; }
+int32_t sin_of(int32_t a) { return sinelookup[a & 2047]; }
 
 }  // namespace
 
@@ -164,4 +222,289 @@ TEST(StandingObjects, ColumnSpansItsSector) {
     EXPECT_EQ(spritetab[c].xscale, 16);
     EXPECT_EQ(spritetab[c].yscale, (16384 >> 9) + 4);
     EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// The crane's round: it goes to its pole's pad, comes down, grabs what stands
+// there (a player on the ground first, else a standing object or actor),
+// carries it back to its rest point, lets it go and rises again; the pole
+// hangs under it all the way.
+TEST(StandingObjects, CraneCarriesWhatStandsAtItsPoleToItsRestPoint) {
+    struct row {
+        const char* name;
+        bool player;
+    };
+    const row rows[] = {{"a player on the pad", true}, {"an object on the pad", false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        cranefixture f = start_crane();
+        ASSERT_TRUE(f.started);
+        int16_t load = -1;
+        if (r.player) put_player(0, 6144, 2300);
+        else load = insert_actor_sprite(1, 6400, 2300, 0, 999, 0, 32, 32, 0, 0, 0, -1, STAT_STANDING);
+        spriterec& c = spritetab[f.crane];
+        const playerrec& pl = playertab[0];
+        std::vector<int32_t> states;
+        bool grabbed = false, carried = true, polefollows = true;
+        for (int t = 0; t < 400; t++) {
+            sim_run(1);
+            int32_t w0 = actortab[f.crane].counter;
+            if (states.empty() || states.back() != w0) states.push_back(w0);
+            if (w0 == 4 && !grabbed) {
+                grabbed = true;
+                EXPECT_EQ(c.tile, 1224);
+                if (r.player) {
+                    EXPECT_EQ(c.parent, -2);
+                    EXPECT_EQ(pl.heldbysprite, f.crane);
+                    EXPECT_EQ(pl.angle, (c.angle + 1024) & 2047);
+                } else {
+                    EXPECT_EQ(c.parent, load);
+                }
+            }
+            if (w0 >= 5 && w0 <= 7 && c.parent != -1) {
+                if (r.player)
+                    carried &= pl.locx == c.locx - (cos_of(pl.angle) >> 6) &&
+                               pl.locy == c.locy - (sin_of(pl.angle) >> 6) && pl.locz == c.locz + 512 &&
+                               spritetab[pl.spriteindex].locx == pl.locx;
+                else
+                    carried &= spritetab[load].locx == c.locx && spritetab[load].locy == c.locy &&
+                               spritetab[load].locz == c.locz && actortab[load].prevz == c.locz;
+            }
+            if (w0 >= 5 && w0 <= 8)
+                polefollows &= spritetab[f.pole].locx == c.locx && spritetab[f.pole].locy == c.locy &&
+                               spritetab[f.pole].locz == c.locz - 8704;
+            if (states.size() == 11) break;
+        }
+        EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+        EXPECT_TRUE(grabbed);
+        EXPECT_TRUE(carried);
+        EXPECT_TRUE(polefollows);
+        EXPECT_EQ(c.parent, -1);
+        EXPECT_EQ(pl.heldbysprite, -1);
+        // let go at the rest point
+        int32_t lx = r.player ? pl.locx : spritetab[load].locx, ly = r.player ? pl.locy : spritetab[load].locy;
+        EXPECT_LT(std::abs(lx - RESTX) + std::abs(ly - RESTY), 128 + 256);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+TEST(StandingObjects, ACraneThatIsHitDropsItsLoad) {
+    cranefixture f = start_crane();
+    ASSERT_TRUE(f.started);
+    put_player(0, 6144, 2300);
+    ASSERT_TRUE(run_crane_to(f, 6));
+    ASSERT_EQ(playertab[0].heldbysprite, f.crane);
+    actortab[f.crane].pendingdamage = 1;
+    actortab[f.crane].hittile = 1;
+    actortab[f.crane].hitby = playertab[0].spriteindex;
+    sim_run(1);
+    EXPECT_EQ(spritetab[f.crane].parent, -1);
+    EXPECT_EQ(spritetab[f.crane].tile, 1222);
+    EXPECT_EQ(playertab[0].heldbysprite, -1);
+    EXPECT_TRUE(run_crane_to(f, 0));   // the round goes on empty
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// With two players the crane carries the one it holds, not whichever is
+// nearest, and letting go frees it even when another player is nearer.
+TEST(StandingObjects, CraneCarriesAndFreesTheHeldPlayerNotTheNearest) {
+    cranefixture f = start_crane(2);
+    ASSERT_TRUE(f.started);
+    put_player(0, 6144, 2300);
+    put_player(1, 3000, 3500);
+    ASSERT_TRUE(run_crane_to(f, 6));
+    ASSERT_EQ(playertab[0].heldbysprite, f.crane);
+    ASSERT_EQ(playertab[1].heldbysprite, -1);
+    sim_run(5);
+    const spriterec& c = spritetab[f.crane];
+    put_player(1, c.locx, c.locy);   // player 1 right under the crane: the nearer one
+    playertab[1].locz = playertab[1].prevz = c.locz - 7168;
+    sim_run(1);
+    EXPECT_EQ(playertab[0].locx, c.locx - (cos_of(playertab[0].angle) >> 6));
+    EXPECT_EQ(playertab[0].locz, c.locz + 512);
+    EXPECT_NE(playertab[1].locz, c.locz + 512);
+    ASSERT_TRUE(run_crane_to(f, 7));
+    put_player(1, c.locx, c.locy);
+    ASSERT_TRUE(run_crane_to(f, 8, 40));
+    EXPECT_EQ(playertab[0].heldbysprite, -1);
+    EXPECT_EQ(playertab[1].heldbysprite, -1);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// The crane's point-table index, pole sector, pole sprite and load come back
+// from saved games: any of them naming nothing is harmless. Bad points or
+// sector stop the crane (and free its player); a bad pole or load is left
+// alone while the crane goes on.
+TEST(StandingObjects, BadStoredCraneStateIsHarmless) {
+    enum what { POINTS_PAST_END, POINTS_NEGATIVE, NO_SECTOR, POLE_PAST_TABLE, POLE_NOT_A_POLE, LOAD_FREE_SLOT };
+    struct row {
+        const char* name;
+        what w;
+        bool stops;
+    };
+    const row rows[] = {
+        {"point index past the table", POINTS_PAST_END, true},
+        {"negative point index", POINTS_NEGATIVE, true},
+        {"pole sector outside the map", NO_SECTOR, true},
+        {"pole index past the sprite table", POLE_PAST_TABLE, false},
+        {"pole index naming another sprite", POLE_NOT_A_POLE, false},
+        {"load naming a free slot", LOAD_FREE_SLOT, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        cranefixture f = start_crane();
+        ASSERT_TRUE(f.started);
+        put_player(0, 6144, 2300);
+        int16_t other = insert_actor_sprite(0, 3000, 3000, -2048, 999, 0, 32, 32, 0, 0, 0, -1, STAT_PLAIN);
+        ASSERT_TRUE(run_crane_to(f, 6));
+        actorrec& a = actortab[f.crane];
+        const int32_t n = a.actionpointer;
+        switch (r.w) {
+        case POINTS_PAST_END: a.actionpointer = MAXSECTORPOINTS - 2; break;
+        case POINTS_NEGATIVE: a.actionpointer = -3; break;
+        case NO_SECTOR: a.movepointer = 4000; break;
+        case POLE_PAST_TABLE: sectorpointdy[n + 2] = 70000; break;
+        case POLE_NOT_A_POLE: sectorpointdy[n + 2] = other; break;
+        case LOAD_FREE_SLOT:
+            playertab[0].heldbysprite = -1;
+            spritetab[f.crane].parent = MAXSPRITES - 1;
+            break;
+        }
+        const int32_t x = spritetab[f.crane].locx;
+        sim_run(2);
+        if (r.stops) {
+            EXPECT_EQ(spritetab[f.crane].locx, x);
+            EXPECT_EQ(playertab[0].heldbysprite, -1);
+            EXPECT_EQ(spritetab[f.crane].parent, -1);
+        } else {
+            EXPECT_NE(spritetab[f.crane].locx, x);
+            EXPECT_TRUE(run_crane_to(f, 0));
+        }
+        EXPECT_EQ(spritetab[other].locx, 3000);
+        EXPECT_EQ(spritetab[other].locz, -2048);
+        sim_run(50);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// ---- the laser mine: on the room's west wall at (16, 1024), 4096 up, facing
+// east along its w5; armed at w0 32, its beam crosses the room ----
+int16_t add_mine(int32_t w0) {
+    int16_t m = insert_actor_sprite(0, 16, 1024, -4096, 2566, -16, 4, 5, 0, 0, 0, -1, STAT_STANDING);
+    spritetab[m].hitag = m;
+    actortab[m].counter = w0;
+    actortab[m].aipointer = 0;
+    return m;
+}
+
+std::vector<int16_t> beam_of(int16_t mine) {
+    std::vector<int16_t> out;
+    for (int j : sim_status_sprites(STAT_EFFECT))
+        if (spritetab[j].tile == 2567 && spritetab[j].hitag == mine) out.push_back((int16_t)j);
+    return out;
+}
+
+TEST(StandingObjects, MineArmsOnlyWhileNobodyIsCloseThenLaysItsBeam) {
+    struct row {
+        const char* name;
+        int32_t playerx;   // player 0 at (playerx, 1100)
+        int32_t w0;        // the mine's starting w0
+        int32_t after10;   // w0 after ten tics
+    };
+    const row rows[] = {
+        {"player beside a new mine: it waits", 300, 0, 0},
+        {"player far away: it arms", 3000, 0, 10},
+        {"past 16 it arms with the player beside it", 300, 17, 27},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        start_room();
+        put_player(0, r.playerx, 1100);
+        int16_t m = add_mine(r.w0);
+        sim_run(10);
+        EXPECT_EQ(actortab[m].counter, r.after10);
+        EXPECT_TRUE(beam_of(m).empty());
+    }
+
+    // the beam: one segment per 1024 of the probe's length, the last one cut
+    // to the remainder, each at the beam's height 768 up; the mine goes back
+    start_room();
+    int16_t m = add_mine(30);
+    sim_run(1);
+    EXPECT_EQ(actortab[m].counter, 31);
+    sim_run(1);
+    EXPECT_EQ(actortab[m].counter, 33);
+    const int32_t len = actortab[m].lastseenx;
+    EXPECT_GT(len, 3800);   // to the east wall 4048 away, by the probe's estimate
+    EXPECT_LT(len, 4200);
+    std::vector<int16_t> beam = beam_of(m);
+    ASSERT_EQ((int32_t)beam.size(), (len + 1023) / 1024);
+    int16_t last = beam[0];
+    for (int16_t j : beam) {
+        EXPECT_EQ(spritetab[j].locz, -4096 - 768);
+        EXPECT_EQ(actortab[j].movepointer, -4096 - 768);
+        EXPECT_EQ(spritetab[j].angle, 512);
+        if (spritetab[j].locx > spritetab[last].locx) last = j;
+    }
+    EXPECT_EQ(spritetab[last].xscale, (len - 1024 * ((int32_t)beam.size() - 1)) >> 5);
+    EXPECT_EQ(spritetab[m].locx, 16);
+    EXPECT_EQ(spritetab[m].locy, 1024);
+    EXPECT_EQ(spritetab[m].locz, -4096);
+    EXPECT_EQ(actortab[m].actioncount, 0);   // nothing in the beam
+    sim_run(10);
+    EXPECT_FALSE(gone(m));   // an empty beam keeps it waiting
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Crossed, the mine goes off when its countdown from 13 reaches 8; shot, from
+// 16. A countdown once started runs out, whatever then stands in the beam or
+// however the arming goes on.
+TEST(StandingObjects, MineGoesOffAfterItsCountdown) {
+    enum how { CROSSED_AND_GONE, STANDS_IN_BEAM, SHOT, SHOT_WHILE_ARMING };
+    struct row {
+        const char* name;
+        how h;
+        int goesat;   // tics after the trigger tic (the tic that set the countdown)
+    };
+    const row rows[] = {
+        {"crossed, the crosser leaves", CROSSED_AND_GONE, 4},
+        {"crossed, the crosser stays in the beam", STANDS_IN_BEAM, 4},
+        {"shot", SHOT, 7},
+        {"shot just before its beam is laid", SHOT_WHILE_ARMING, 7},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        start_room();
+        int16_t m = add_mine(r.h == SHOT_WHILE_ARMING ? 30 : 31);
+        if (r.h != SHOT_WHILE_ARMING) {
+            sim_run(2);
+            ASSERT_EQ(actortab[m].counter, 33);
+        }
+        int16_t crosser = -1;
+        if (r.h == CROSSED_AND_GONE || r.h == STANDS_IN_BEAM) {
+            crosser = insert_actor_sprite(0, 2048, 1024, 0, demoscript::TILE_DRONE, 0, 32, 32, 0, 0, 0, -1, STAT_PLAIN);
+            spritetab[crosser].cstat = 0x101;
+        } else {
+            actortab[m].pendingdamage = 5;
+            actortab[m].hittile = 1;
+            actortab[m].hitby = playertab[0].spriteindex;
+        }
+        sim_run(1);
+        EXPECT_EQ(actortab[m].actioncount, r.h == CROSSED_AND_GONE || r.h == STANDS_IN_BEAM ? 12 : 15);
+        if (r.h == CROSSED_AND_GONE) remove_sprite(crosser);
+        std::vector<int16_t> beam;
+        int t = 0;
+        while (!gone(m) && t < 30) beam = beam_of(m), sim_run(1), t++;
+        EXPECT_EQ(t, r.goesat);
+        ASSERT_FALSE(beam.empty());
+        for (int16_t j : beam) {
+            EXPECT_EQ(spritetab[j].xscale, 0);
+            EXPECT_EQ(spritetab[j].yscale, 0);
+        }
+        EXPECT_GE(first_of_tile(STAT_EFFECT, 1890, 1890), 0);   // the explosion
+        int scrap = 0;
+        for (int j : sim_status_sprites(STAT_EFFECT))
+            if (spritetab[j].tile >= 2390 && spritetab[j].tile < 2406 && spritetab[j].parent == m) scrap++;
+        EXPECT_EQ(scrap, 5);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
 }

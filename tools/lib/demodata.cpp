@@ -7,6 +7,7 @@
 #include "geometry.h"
 #include "demolevel.h"
 #include "demolevel2.h"
+#include "demostanding.h"
 #include "demoscript.h"
 #include "demohudart.h"
 #include "demotitles.h"
@@ -103,6 +104,7 @@ std::vector<grp_entry> demo_group_entries() {
     tools_write_demo_titles(art);
     tools_write_demo_level_art(art);
     tools_write_demo_level2_art(art);
+    tools_write_demo_standing_art(art);
     for (grp_entry& f : build_art_files(art)) e.push_back(std::move(f));
     e.push_back({"E1L1.MAP", build_demo_map().serialize()});
     e.push_back({"E1L2.MAP", build_demo_level2_map().serialize()});

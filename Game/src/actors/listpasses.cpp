@@ -184,8 +184,8 @@ void falling_object(int i) {
         a.movepointer = s.angle;
         int16_t strength = s.extravalue;
         int32_t hit = take_pending_hit((int16_t)i);
-        if (hit >= 0) {
-            if (releasing_tile(hit) && s.extravalue <= 0) {
+        if (hit >= 0 && releasing_tile(hit)) {
+            if (s.extravalue <= 0) {
                 a.counter = 1;
                 for (int j = statlisthead[STAT_FALLING]; j >= 0; j = statlistnext[j]) {
                     if (spritetab[j].hitag != s.hitag) continue;
@@ -193,10 +193,10 @@ void falling_object(int i) {
                     spritetab[j].cstat &= (uint16_t)~0x40;
                     if (spritetab[j].tile == 1250 || spritetab[j].tile == 1255) spritetab[j].cstat |= SPRITE_INVISIBLE;
                 }
-            } else {
-                s.extravalue = strength;
-                a.pendingdamage = 0;
             }
+        } else if (hit >= 0) {
+            s.extravalue = strength;
+            a.pendingdamage = 0;
         }
         s.locz = wadd(s.locz, 4096);
         s.angle = (int16_t)a.movepointer;
@@ -482,9 +482,12 @@ void effect_sprite(int i) {
         run_actor_script(i, q, d);
         return;
     }
-    case 925: case 926: case 1007: case 1008: case 1009: case 1046:
-        s.shadelevel = (int8_t)((((int32_t)ticrandom / (s.lotag + 1)) & 31) <= 4 ? 127 : -127);
+    case 925: case 926: case 1007: case 1008: case 1009: case 1046: {
+        // a map lotag of -1 would divide by zero: it flickers as lotag 0 does
+        int32_t divisor = s.lotag + 1 != 0 ? s.lotag + 1 : 1;
+        s.shadelevel = (int8_t)((((int32_t)ticrandom / divisor) & 31) <= 4 ? 127 : -127);
         return;
+    }
     case 1031: case 1032: case 1033: {
         apply_actor_gravity((int16_t)i);
         if (!in_use(i)) return;
@@ -657,7 +660,7 @@ void ambient_sprite(int i) {
             a.actionpointer--;
         } else if (valid_player(myconnectindex) && playertab[myconnectindex].cursector == s.sector) {
             emit_sound_global(s.lotag + (int32_t)((uint32_t)ticrandom % (uint32_t)(s.hitag + 1 > 0 ? s.hitag + 1 : 1)));
-            a.actionpointer = 1040 + (int16_t)ticrandom % 1040;
+            a.actionpointer = 1040 + (int32_t)ticrandom % 1040;
         }
     }
 }

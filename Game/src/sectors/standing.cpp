@@ -12,6 +12,7 @@
 #include "player/player.h"
 #include "script/interp.h"
 #include "script/script_data.h"
+#include "sectors/effector_setup.h"
 #include "sectors/sectorops.h"
 #include "sectors/switches.h"
 #include "sim/ticrunner.h"
@@ -19,6 +20,7 @@
 #include "tables.h"
 #include "tiles.h"
 #include "view/view.h"
+#include "weapons/shots.h"
 #include "world.h"
 
 namespace {
@@ -28,8 +30,8 @@ constexpr uint32_t CLIPMASK = 0x10001;
 int32_t sine(int32_t a) { return sinelookup[a & 2047]; }
 int32_t cosine(int32_t a) { return sinelookup[(a + 512) & 2047]; }
 int32_t draw() { return engine_random(); }
-bool in_use(int i) { return i >= 0 && i < MAXSPRITES && spritetab[i].status != MAXSTATUS; }
-bool sector_ok(int s) { return s >= 0 && s < sectorcount; }
+bool in_use(int i) { return sprite_in_use(i); }
+bool sector_ok(int s) { return sector_in_map(s); }
 bool player_ok(int p) { return p >= 0 && p < MAXPLAYERS; }
 
 // First player of the link list whose sprite is in the sector, or -1.
@@ -66,16 +68,25 @@ int16_t spawn_at(int i, int16_t tile) { return spawn_sprite((int16_t)i, tile); }
 
 // ---- explosives ----
 
-void scrap_tail_piece(int i) {
+// One scrap piece thrown by the object: its seven random fields are drawn in
+// the caller's order, named by letter (x, y, z, t tile, a angle, v velx,
+// w velz), because the order of the draws is part of the shared state.
+void scrap_piece(int i, const char (&order)[8]) {
     const spriterec& s = spritetab[i];
-    // draw order velx, angle, tile, z, y, x, velz
-    int32_t vx = 64 + (draw() & 63);
-    int32_t ang = draw() & 2047;
-    int32_t tile = 2390 + (draw() & 15);
-    int32_t z = wadd(wadd(s.locz, -2048), -(draw() & 8191));
-    int32_t y = wadd(wadd(s.locy, -128), draw() & 255);
-    int32_t x = wadd(wadd(s.locx, -128), draw() & 255);
-    int32_t vz = -512 - (draw() & 2047);
+    int32_t x = 0, y = 0, z = 0, tile = 0, ang = 0, vx = 0, vz = 0;
+    for (int k = 0; k < 7; k++) {
+        int32_t r = draw();
+        switch (order[k]) {
+        case 'x': x = wadd(wadd(s.locx, -128), r & 255); break;
+        case 'y': y = wadd(wadd(s.locy, -128), r & 255); break;
+        case 'z': z = wadd(wadd(s.locz, -2048), -(r & 8191)); break;
+        case 't': tile = 2390 + (r & 15); break;
+        case 'a': ang = r & 2047; break;
+        case 'v': vx = 64 + (r & 63); break;
+        case 'w': vz = -512 - (r & 2047); break;
+        default: break;
+        }
+    }
     insert_actor_sprite(s.sector, x, y, z, (int16_t)tile, -8, 48, 48, (int16_t)ang, (int16_t)vx, (int16_t)vz,
                         (int16_t)i, 5);
 }
@@ -301,16 +312,19 @@ void burning(int i) {
         } else {
             s.shadelevel = (int8_t)(s.shadelevel + 1);
         }
-        s.xscale = (uint8_t)(s.xscale - (draw() & 7));
-        if (s.xscale < 10) {
+        // the sizes shrink as numbers: a small one is removed, never wrapped round to a large one
+        int32_t xs = s.xscale - (draw() & 7);
+        if (xs < 10) {
             remove_sprite(i);
             return;
         }
-        s.yscale = (uint8_t)(s.yscale - (draw() & 7));
-        if (s.yscale < 4) {
+        s.xscale = (uint8_t)xs;
+        int32_t ys = s.yscale - (draw() & 7);
+        if (ys < 4) {
             remove_sprite(i);
             return;
         }
+        s.yscale = (uint8_t)ys;
     }
     if (s.tile == 951) {
         apply_actor_gravity((int16_t)i);
@@ -338,7 +352,7 @@ void view_screen(int i) {
     }
     int32_t d = 0;
     nearest_player(i, &d);
-    if (d < 2048) {
+    if (d < 2047) {
         if (s.vely == 1) viewscreensprite = (int16_t)i;
     } else if (viewscreensprite != -1 && actortab[i].counter == 1) {
         viewscreensprite = -1;
@@ -406,7 +420,10 @@ void flame(int i) {
         a.actioncount--;
         return;
     }
-    for (int round = 0; round < 3; round++) {
+    // Unlike the lamp, a hidden flame draws again every round, so the loop
+    // ends only with a draw that has bit 3. The random sequence never gives
+    // more than 21 draws in a row without it; the guard only bounds the loop.
+    for (int round = 0; round < 1024; round++) {
         if (s.xscale == 0 && s.yscale == 0) {
             s.xscale = (uint8_t)a.counter;
             s.yscale = (uint8_t)a.movepointer;
@@ -430,7 +447,8 @@ void drip(int i) {
     spriterec& s = spritetab[i];
     actorrec& a = actortab[i];
     if (a.movepointer != 0) {
-        if (--a.movepointer == 0) s.cstat &= 0x7FFF;
+        a.movepointer = wsub(a.movepointer, 1);
+        if (a.movepointer == 0) s.cstat &= 0x7FFF;
         return;
     }
     apply_actor_gravity((int16_t)i);
@@ -473,20 +491,340 @@ void scrap_object(int i) {
     if (!in_use(i)) return;
     if (take_pending_hit((int16_t)i) < 0) return;
     sound_at(18, i);
-    for (int k = 0; k < 10; k++) {
-        // draw order x, y, z, tile, angle, velx, velz
-        int32_t x = wadd(wadd(s.locx, -128), draw() & 255);
-        int32_t y = wadd(wadd(s.locy, -128), draw() & 255);
-        int32_t z = wadd(wadd(s.locz, -2048), -(draw() & 8191));
-        int32_t tile = 2390 + (draw() & 15);
-        int32_t ang = draw() & 2047;
-        int32_t vx = 64 + (draw() & 63);
-        int32_t vz = -512 - (draw() & 2047);
-        insert_actor_sprite(s.sector, x, y, z, (int16_t)tile, -8, 48, 48, (int16_t)ang, (int16_t)vx, (int16_t)vz,
-                            (int16_t)i, 5);
-    }
+    for (int k = 0; k < 10; k++) scrap_piece(i, "xyztavw");
     if (s.lotag > 0 && s.lotag < MAXTILES) spawn_at(i, s.lotag);
     remove_sprite(i);
+}
+
+// ---- crane ----
+// The spawn set-up gave the crane three point-table entries from w4 = n: n
+// its rest point, n + 1 the pick-up point, n + 2 the travel height (dx) and
+// the pole sprite (dy); w1 is the pole's sector. A saved game restores all of
+// them, so each is checked before it indexes anything.
+
+constexpr int16_t CRANE_OPEN = 1222, CRANE_SHUT = 1224, CRANE_POLE = 1221;
+constexpr int16_t LOAD_NONE = -1, LOAD_PLAYER = -2;
+
+struct craneparts {
+    int32_t n;
+    int16_t polesector;
+    int16_t pole;   // -1 when the stored index names no pole
+};
+
+bool crane_parts(int i, craneparts* c) {
+    const actorrec& a = actortab[i];
+    if (a.actionpointer < 0 || a.actionpointer > MAXSECTORPOINTS - 3 || !sector_ok(a.movepointer)) return false;
+    c->n = a.actionpointer;
+    c->polesector = (int16_t)a.movepointer;
+    int32_t k = sectorpointdy[c->n + 2];
+    c->pole = in_use(k) && spritetab[k].tile == CRANE_POLE ? (int16_t)k : -1;
+    return true;
+}
+
+// Every player the crane holds goes free: the one it carries need not be the
+// nearest when the load is let go, and a player left held could never walk.
+void crane_release_players(int i) {
+    for (int p = 0; p < MAXPLAYERS; p++)
+        if (playertab[p].heldbysprite == i) playertab[p].heldbysprite = -1;
+}
+
+// The player the crane carries: the first of the link list it holds, or -1.
+int16_t crane_held_player(int i) {
+    int guard = 0;
+    for (int16_t p = playerlinkfirst; player_ok(p) && guard < MAXPLAYERS; p = playerlinknext[p], guard++)
+        if (playertab[p].heldbysprite == i) return p;
+    return -1;
+}
+
+int64_t squared_distance(int32_t dx, int32_t dy) { return (int64_t)dx * dx + (int64_t)dy * dy; }
+
+void crane_step(int i) {
+    spriterec& s = spritetab[i];
+    step_sprite_with_collision((int16_t)i, mulscale(cosine(s.angle), s.velx, 14), mulscale(sine(s.angle), s.velx, 14),
+                               s.velz, CLIPMASK);
+}
+
+void crane_turn_to(int i, int32_t x, int32_t y) {
+    spriterec& s = spritetab[i];
+    s.angle = (int16_t)vector_angle(wsub(x, s.locx), wsub(y, s.locy));
+}
+
+// Rises by 1536 a tic to the travel height; there it stops and goes to `next`.
+void crane_rise(int i, const craneparts& c, int32_t next) {
+    spriterec& s = spritetab[i];
+    if (s.locz >= sectorpointdx[c.n + 2]) {
+        s.locz = wsub(s.locz, 1536);
+    } else {
+        actortab[i].counter = next;
+        s.velx = 0;
+    }
+}
+
+// The first player of the link list standing on the ground in the sector.
+int16_t player_on_ground_in_sector(int16_t sector) {
+    int guard = 0;
+    for (int16_t p = playerlinkfirst; player_ok(p) && guard < MAXPLAYERS; p = playerlinknext[p], guard++) {
+        int16_t ps = playertab[p].spriteindex;
+        if (in_use(ps) && spritetab[ps].sector == sector && playertab[p].onground) return p;
+    }
+    return -1;
+}
+
+void crane_grab(int i, const craneparts& c) {
+    spriterec& s = spritetab[i];
+    int16_t p = player_on_ground_in_sector(c.polesector);
+    if (p >= 0) {
+        s.parent = LOAD_PLAYER;
+        playertab[p].heldbysprite = (int16_t)i;
+        sound_at(38, playertab[p].spriteindex);
+        playertab[p].angle = (int16_t)((s.angle + 1024) & 2047);
+        return;
+    }
+    // The crane hangs in that sector itself by now; it never carries itself.
+    for (int j = sectlisthead[c.polesector]; j >= 0; j = sectlistnext[j]) {
+        int8_t st = spritetab[j].status;
+        if (j != i && (st == 1 || st == 6)) s.parent = (int16_t)j;
+    }
+}
+
+// The load follows the crane, or a hit makes the crane drop it.
+void crane_carry(int i) {
+    spriterec& s = spritetab[i];
+    int32_t d = 0;
+    nearest_player(i, &d);
+    if (take_pending_hit((int16_t)i) >= 0) {
+        crane_release_players(i);
+        s.parent = LOAD_NONE;
+        s.tile = CRANE_OPEN;
+        return;
+    }
+    if (s.parent == LOAD_PLAYER) {
+        int16_t p = crane_held_player(i);
+        if (p < 0) return;   // let go elsewhere (a new life): nobody to carry
+        playerrec& pl = playertab[p];
+        pl.locx = pl.prevx = wsub(s.locx, cosine(pl.angle) >> 6);
+        pl.locy = pl.prevy = wsub(s.locy, sine(pl.angle) >> 6);
+        pl.locz = pl.prevz = wadd(s.locz, 512);
+        int16_t ps = pl.spriteindex;
+        if (in_use(ps)) {
+            move_sprite_to(ps, pl.locx, pl.locy, pl.locz);
+            pl.cursector = spritetab[ps].sector;
+        }
+        return;
+    }
+    int16_t j = s.parent;
+    if (!in_use(j)) {   // a load that is gone, or a stored index naming nothing
+        s.parent = LOAD_NONE;
+        return;
+    }
+    move_sprite_to(j, s.locx, s.locy, s.locz);
+    actortab[j].prevx = s.locx;
+    actortab[j].prevy = s.locy;
+    actortab[j].prevz = s.locz;
+    s.velz = 0;
+}
+
+void crane(int i) {
+    spriterec& s = spritetab[i];
+    actorrec& a = actortab[i];
+    craneparts c;
+    if (!crane_parts(i, &c)) {
+        // Stored state that names no points or sector: the crane stands still
+        // and lets go of whatever it held.
+        if (s.parent != LOAD_NONE) crane_release_players(i);
+        s.parent = LOAD_NONE;
+        return;
+    }
+    if (s.velx != 0) update_actor_floor_ceiling((int16_t)i);
+    const int32_t below = wsub(a.floorheight, s.locz);   // the floor's depth under the crane
+    switch (a.counter) {
+    case 0:
+        for (int j = sectlisthead[c.polesector]; j >= 0; j = sectlistnext[j]) {
+            int8_t st = spritetab[j].status;
+            if (st == 1 || st == 2 || st == 6 || st == 10) {
+                move_sprite_to(j, sectorpointdx[c.n + 1], sectorpointdy[c.n + 1], spritetab[j].locz);
+                break;
+            }
+        }
+        crane_turn_to(i, sectorpointdx[c.n + 1], sectorpointdy[c.n + 1]);
+        a.counter = 1;
+        return;
+    case 1: {
+        if (s.velx < 184) {
+            s.velx = (int16_t)(s.velx + 8);
+            s.tile = 1223;
+        }
+        const int16_t from = s.sector;
+        crane_step(i);
+        if (from == c.polesector) a.counter = 2;
+        break;
+    }
+    case 2:
+        s.locz = wadd(s.locz, 1536);
+        if (wsub(a.floorheight, s.locz) < 16384) {
+            if (s.tile > CRANE_OPEN) s.tile = (int16_t)(s.tile - 1);
+            if (wsub(a.floorheight, s.locz) < 5120) a.counter = 3;
+        }
+        break;
+    case 3:
+        s.tile = (int16_t)(s.tile + 1);
+        if (s.tile == CRANE_SHUT) {
+            crane_grab(i, c);
+            a.counter = 4;
+            a.actioncount = 0;
+            return;
+        }
+        break;
+    case 4:
+        if (++a.actioncount > 10) a.counter = 5;
+        break;
+    case 5:
+        crane_rise(i, c, 6);
+        break;
+    case 6:
+        if (s.velx < 192) s.velx = (int16_t)(s.velx + 8);
+        crane_turn_to(i, sectorpointdx[c.n], sectorpointdy[c.n]);
+        crane_step(i);
+        if (squared_distance(wsub(s.locx, sectorpointdx[c.n]), wsub(s.locy, sectorpointdy[c.n])) < 16384)
+            a.counter = 7;
+        break;
+    case 7:
+        s.locz = wadd(s.locz, 1536);
+        if (wsub(a.floorheight, s.locz) < 16384) {
+            if (s.tile > CRANE_OPEN) {
+                s.tile = (int16_t)(s.tile - 1);
+            } else {
+                if (s.parent == LOAD_PLAYER) {
+                    int16_t p = nearest_player(i, nullptr);
+                    if (player_ok(p)) sound_at(38, playertab[p].spriteindex);
+                }
+                crane_release_players(i);
+                a.counter = 8;
+                s.parent = LOAD_NONE;
+            }
+        }
+        break;
+    case 8:
+        if (s.tile < CRANE_SHUT && below > 8192) s.tile = (int16_t)(s.tile + 1);
+        crane_rise(i, c, 9);
+        break;
+    case 9:
+        a.counter = 0;
+        break;
+    default:
+        break;
+    }
+    if (c.pole >= 0) move_sprite_to(c.pole, s.locx, s.locy, wsub(s.locz, 8704));
+    if (s.parent != LOAD_NONE) crane_carry(i);
+}
+
+// ---- laser mine ----
+// w0 arms it (to 32, then 33 with the beam laid), w2 counts down to the blast
+// at 8, w3/w4 keep its place while the beam is measured, w5 is its facing;
+// `lastseenx` the beam's length when laid.
+
+// One beam never takes more segments than a map's width can need, so a
+// probe through a huge map cannot fill the sprite table.
+constexpr int MAXBEAMSEGMENTS = 256;
+
+// Moves the mine to the beam's start (32 out along w5 and 768 up) and probes
+// along w5 from there; the length, the sprite met (or -1) in *met.
+int32_t mine_lift_and_probe(int i, int16_t* met) {
+    spriterec& s = spritetab[i];
+    const int32_t w5 = actortab[i].aipointer;
+    move_sprite_to(i, wadd(s.locx, cosine(w5) >> 9), wadd(s.locy, sine(w5) >> 9), wsub(s.locz, 768));
+    const int16_t angle = s.angle;
+    s.angle = (int16_t)(w5 & 2047);
+    int32_t len = probe_sprite_hit_target((int16_t)i, met);
+    s.angle = angle;
+    return len;
+}
+
+// A crossing (or a hit) starts the countdown; one under way is not started
+// again, so a mine goes off even while something stays in its beam.
+void mine_trip(int i) {
+    actorrec& a = actortab[i];
+    if (a.actioncount >= 1) return;
+    a.actioncount = 13;
+    sound_at(16, i);
+}
+
+void mine_lay_beam(int i) {
+    spriterec& s = spritetab[i];
+    actorrec& a = actortab[i];
+    const int32_t w5 = a.aipointer, z = s.locz;
+    a.actionframe = s.locx;
+    a.actionpointer = s.locy;
+    int16_t met = -1;
+    a.lastseenx = mine_lift_and_probe(i, &met);
+    int32_t left = a.lastseenx;
+    for (int k = 0; left > 0 && k < MAXBEAMSEGMENTS && statlisthead[MAXSTATUS] >= 0; k++) {
+        int16_t j = spawn_at(i, 2567);
+        move_sprite_to(j, s.locx, s.locy, s.locz);
+        spritetab[j].hitag = s.hitag;
+        actortab[j].movepointer = spritetab[j].locz;
+        move_sprite_to(i, wadd(s.locx, cosine(w5) >> 4), wadd(s.locy, sine(w5) >> 4), s.locz);
+        if (left < 1024) spritetab[j].xscale = (uint8_t)(left >> 5);
+        left -= 1024;
+    }
+    move_sprite_to(i, a.actionframe, a.actionpointer, z);
+    a.actionframe = 0;
+    a.counter = 33;
+    if (met >= 0) mine_trip(i);
+    else if (a.actioncount < 1) a.actioncount = 0;
+}
+
+void mine_explode(int i) {
+    spriterec& s = spritetab[i];
+    sound_at(17, i);
+    for (int k = 0; k < 5; k++) scrap_piece(i, "yawvtzx");
+    const int32_t st = s.extravalue;
+    blast_damage((int16_t)i, standingblastradius, st >> 2, st >> 1, st - (st >> 2), st);
+    if (!in_use(i)) return;
+    int16_t e = spawn_at(i, 1890);
+    if (in_use(e)) {
+        spritetab[e].angle = s.angle;
+        spritetab[e].velx = 348;
+        step_sprite_along_angle(e, CLIPMASK);
+    }
+    for (int j = statlisthead[5]; j >= 0; j = statlistnext[j]) {
+        if (spritetab[j].tile != 2567 || spritetab[j].hitag != s.hitag) continue;
+        spritetab[j].xscale = 0;
+        spritetab[j].yscale = 0;
+    }
+    remove_sprite(i);
+}
+
+void laser_mine(int i) {
+    spriterec& s = spritetab[i];
+    actorrec& a = actortab[i];
+    if (a.actioncount < 1) {
+        // a hit is taken as if the mine had 1 point left: any hit sets it off
+        const int16_t strength = s.extravalue, angle = s.angle;
+        s.extravalue = 1;
+        int32_t hit = take_pending_hit((int16_t)i);
+        s.extravalue = strength;
+        s.angle = angle;
+        if (hit >= 0) a.actioncount = 16;
+    }
+    if (a.counter < 32) {
+        int32_t d = 0;
+        nearest_player(i, &d);
+        if (d > 768 || a.counter > 16) a.counter++;
+    }
+    if (a.counter == 32) {
+        mine_lay_beam(i);
+    } else if (a.counter == 33) {
+        a.movepointer = wadd(a.movepointer, 1);
+        const int32_t x = s.locx, y = s.locy, z = s.locz;
+        int32_t len = mine_lift_and_probe(i, nullptr);
+        move_sprite_to(i, x, y, z);
+        if (len != a.lastseenx) mine_trip(i);
+    }
+    if (a.actioncount >= 1) {
+        a.actioncount--;
+        if (a.actioncount == 8) mine_explode(i);
+    }
 }
 
 bool is_script_run(int16_t t) {
@@ -510,6 +848,7 @@ void run_object(int i) {
     if (t >= 634 && t <= 637) return lamp(i);
     if (t >= 4525 && t <= 4528) return flame(i);
     if (t == 1232 || (t >= 4580 && t <= 4582)) return scrap_object(i);
+    if (t >= 1222 && t <= 1225) return crane(i);
     switch (t) {
     case 3: return touch_plate(i);
     case 8: return master_switch(i);
@@ -517,6 +856,7 @@ void run_object(int i) {
     case 499: case 502: return view_screen(i);
     case 660: return drip(i);
     case 1272: return tumbling_piece(i);
+    case 2566: return laser_mine(i);
     default: break;
     }
     if (is_script_run(t)) {
@@ -550,7 +890,7 @@ void standing_explosion_tail(int16_t i) {
         sound_at(14, i);
     }
     if (in_use(i) && s.xscale != 0)
-        for (int k = 0; k < 8; k++) scrap_tail_piece(i);
+        for (int k = 0; k < 8; k++) scrap_piece(i, "vatzyxw");
     if (in_use(i)) remove_sprite(i);
 }
 
