@@ -1,10 +1,14 @@
 // Named maps of the scripted runs. A scenario that needs a map of its own
 // adds a builder and one row to the table.
+#include <iterator>
+#include <vector>
+
 #include "actorworld.h"
 #include "demodata.h"
 #include "demolevel2.h"
 #include "demoscript.h"
 #include "demosprites.h"
+#include "movermap.h"
 #include "sim_harness.h"
 
 namespace {
@@ -109,6 +113,66 @@ mapbuilder enemies_map() {
     return b;
 }
 
+// A hall of square rooms, each driven by a light, height or timed effector
+// that runs on its own: a flickering light, a piston, a reactor ceiling with
+// its reactor, a wave floor, lightning with its bolts, debris spawners, a
+// crushing ceiling, a light fade on a lit switch's channel, an open door
+// with its closer, and two elevator cars; the player starts in the low car,
+// which he operates by standing in it, and walks out east.
+mapbuilder effector_kinds_map() {
+    mapbuilder b;
+    int hall = b.add_sector(mapbuilder::rect(0, 0, 24576, 8192), 0, -32768);
+    struct room {
+        int16_t kind, hitag;
+        int32_t floorz, ceilz, fxz;
+        int16_t lotag, sectorhitag, speed;
+    };
+    const room rooms[] = {
+        {17, 3, 0, -10240, 0, 15, 1, 256},         // the low car the player stands in
+        {4, 2, 0, -16384, 0, 0, 0, 0},
+        {25, 0, 0, -16384, -8192, 0, 0, 64},
+        {16, 0, 0, -16384, 0, 0, 0, 0},
+        {29, 0, 0, -16384, -1024, 0, 0, 512},
+        {28, 7, 0, -16384, -8192, 0, 0, 0},
+        {130, 0, 0, -16384, -4096, 0, 0, 0},
+        {131, 0, 0, -16384, -4096, 0, 0, 0},
+        {35, 0, -12288, -16384, -16384, 0, 0, 512},
+        {12, 9, 0, -16384, 0, 0, 0, 0},
+        {10, 40, 0, -16384, 0, (int16_t)(20 | 0x8000), 0, 512},
+        {17, 3, -2048, -12288, 0, 15, 2, 256},     // the next car up
+    };
+    std::vector<int> sectors;
+    for (size_t k = 0; k < std::size(rooms); k++) {
+        const int32_t x0 = 1024 + 2048 * (int32_t)k, y0 = 3072;
+        b.add_loop(hall, mapbuilder::rect(x0, y0, x0 + 1024, y0 + 1024));
+    }
+    for (size_t k = 0; k < std::size(rooms); k++) {
+        const room& r = rooms[k];
+        const int32_t x0 = 1024 + 2048 * (int32_t)k, y0 = 3072;
+        int s = b.add_sector(mapbuilder::rect(x0, y0, x0 + 1024, y0 + 1024), r.floorz, r.ceilz);
+        b.sector(s).lotag = r.lotag;
+        b.sector(s).hitag = r.sectorhitag;
+        b.sector(s).floorshadelevel = b.sector(s).ceilshadelevel = 20;
+        sectors.push_back(s);
+    }
+    b.link_portals();
+    for (size_t k = 0; k < std::size(rooms); k++) {
+        const room& r = rooms[k];
+        const int32_t cx = 1536 + 2048 * (int32_t)k, cy = 3584;
+        int e = b.add_sprite(sectors[k], cx, cy, r.fxz, 1);
+        b.sprite(e).lotag = r.kind;
+        b.sprite(e).hitag = r.hitag;
+        b.sprite(e).shadelevel = 4;
+        if (r.speed != 0) b.sprite(b.add_sprite(sectors[k], cx + 128, cy + 128, r.floorz, 10)).lotag = r.speed;
+        if (r.kind == 16) b.add_sprite(sectors[k], cx - 256, cy, 0, 1088);
+        if (r.kind == 28)
+            for (int n = 0; n < 3; n++) b.sprite(b.add_sprite(hall, cx - 512 + 512 * n, cy + 2048, -12000, 4890)).hitag = 7;
+        if (r.kind == 12) b.sprite(b.add_sprite(hall, cx, cy - 1500, -4096, 133)).lotag = 9;   // a lit switch
+    }
+    b.set_start(1536, 3584, -9728, 0);
+    return b;
+}
+
 // A tall hall (ceiling 40960 above the floor) with a square pad in its east
 // half: a crane (hitag 7) hangs over (1536, 2048) with its pole in the pad,
 // and a laser mine on the south wall faces north, an emblem in its beam.
@@ -144,7 +208,9 @@ const namedmap maps[] = {
     {"actors", actors_map},
     {"enemies", enemies_map},
     {"level2", build_demo_level2_map},
+    {"effector-kinds", effector_kinds_map},
     {"standing", standing_map},
+    {"movers", [] { return mover_world_map(nullptr, true); }},
 };
 }  // namespace
 

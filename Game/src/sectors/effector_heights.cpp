@@ -478,9 +478,13 @@ void kind35_crushing(int16_t i) {
         if (sec.ceilheight > sec.floorheight) sec.floorheight = sec.ceilheight;
         if ((int64_t)sec.ceilheight > (int64_t)e.locz + 8192) a.counter = 1;
     } else if (a.counter == 1) {
+        // w4 is the top it returns to; nothing sets it for a map's crusher,
+        // so an unset top is the effector's height, where set-up put the
+        // ceiling (a top of z 0 would pull it anywhere in the map)
+        const int32_t top = a.actionpointer != 0 ? a.actionpointer : e.locz;
         const int64_t c = (int64_t)sec.ceilheight - 4 * (int64_t)e.vely;
-        if (c <= a.actionpointer) {
-            sec.ceilheight = a.actionpointer;
+        if (c <= top) {
+            sec.ceilheight = top;
             a.counter = 0;
         } else {
             sec.ceilheight = clamp_step(c);
