@@ -197,6 +197,28 @@ TEST(PlayerTic, NoSectorKillsOnceUnlessWalkingThroughWalls) {
     }
 }
 
+// A move that ends outside every sector (here: walking through walls for the
+// move only, then not) leaves the rest of the tic without a sector: the
+// push-out and the sector touch find nothing to index, and the next tic
+// takes the player out as any player without a sector.
+int noclipcalls = 0;
+TEST(PlayerTic, MoveEndingOutsideEverySectorFinishesTheTic) {
+    start("room");
+    sim_run(5);
+    playerrec& pl = playertab[0];
+    noclipcalls = 0;
+    hook_script_noclipping = +[]() { return noclipcalls++ == 1; };   // the move alone
+    pl.velx = 40000 << 14;   // far beyond the room's east wall
+    pl.vely = 0;
+    ticinputs[0] = inputrec{};
+    process_player_tic(0);
+    EXPECT_EQ(pl.cursector, -1);
+    EXPECT_GT(health(), 0);
+    reset_script_hooks();
+    process_player_tic(0);
+    EXPECT_LT(health(), 1);
+}
+
 TEST(ActionKeys, ItemsAndHolster) {
     start("room");
     sim_run(5);

@@ -418,6 +418,8 @@ void damaging_floors(int16_t p, int32_t fz) {
 // has room.
 bool push_out_and_crush(int16_t p) {
     playerrec& pl = playertab[p];
+    // out of every sector there is no wall to be pushed from
+    if (!sector_in_map(pl.cursector)) return false;
     for (int restarts = 0; restarts < 32; restarts++) {
         bool pushed = false;
         int16_t visited[64];
@@ -857,7 +859,8 @@ void process_player_tic(int16_t p) {
                 kill_player_instantly(p);
                 return;
             }
-        } else if ((int64_t)fz - cz < 8192 && sector_type_operable_inside((uint16_t)sectortab[pl.cursector].lotag)) {
+        } else if ((int64_t)fz - cz < 8192 && sector_in_map(pl.cursector) &&
+                   sector_type_operable_inside((uint16_t)sectortab[pl.cursector].lotag)) {
             operate_by_sector_touch(pl.cursector, s);
         }
     }
