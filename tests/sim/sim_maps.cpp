@@ -8,6 +8,7 @@
 #include "demolevel2.h"
 #include "demoscript.h"
 #include "demosprites.h"
+#include "movermap.h"
 #include "sim_harness.h"
 
 namespace {
@@ -209,6 +210,7 @@ const namedmap maps[] = {
     {"level2", build_demo_level2_map},
     {"effector-kinds", effector_kinds_map},
     {"standing", standing_map},
+    {"movers", [] { return mover_world_map(nullptr, true); }},
 };
 }  // namespace
 

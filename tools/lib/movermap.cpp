@@ -67,10 +67,10 @@ moverplaced add_mover(mapbuilder& b, int room, moverkind kind, int32_t x, int32_
         m.effector = effector(b, m.sector, x, y, 26, 0, 0);
         break;
     case moverkind::swingingdoor:
-        m.sector = island(b, room, mapbuilder::rect(x, y - 32, x + 512, y + 32));
+        m.sector = island(b, room, mapbuilder::rect(x - 32, y - 256, x + 32, y + 256));
         b.sector(m.sector).lotag = 23;
-        speed(b, m.sector, x + 256, y, 256);
-        m.effector = effector(b, m.sector, x + 16, y, 11, channel, 0);
+        speed(b, m.sector, x, y, 256);
+        m.effector = effector(b, m.sector, x, y - 240, 11, channel, 0);
         break;
     case moverkind::train: {
         const int track = square(b, room, x, y, 1800);
@@ -95,11 +95,24 @@ moverplaced add_mover(mapbuilder& b, int room, moverkind kind, int32_t x, int32_
         m.effector = effector(b, m.sector, x - 1400, y, 30, channel, 0);
         break;
     }
+    case moverkind::flying:
+        m.sector = square(b, room, x, y, 256);
+        m.effector = effector(b, m.sector, x, y, 5, 0, 0);
+        break;
+    case moverkind::conveyor:
+        m.sector = square(b, room, x, y, 512);
+        speed(b, m.sector, x - 128, y - 128, 128);
+        m.effector = effector(b, m.sector, x, y, 24, channel, 0);
+        break;
+    case moverkind::earthquake:
+        m.sector = square(b, room, x, y, 256);
+        m.effector = effector(b, m.sector, x, y, 2, 30, 0);
+        break;
     }
     return m;
 }
 
-mapbuilder mover_world_map(std::vector<moverplaced>* placed) {
+mapbuilder mover_world_map(std::vector<moverplaced>* placed, bool extras) {
     mapbuilder b;
     const int hall = b.add_sector(mapbuilder::rect(0, 0, MOVERWORLDW, MOVERWORLDH), FLOORZ, CEILZ);
     std::vector<moverplaced> out;
@@ -123,9 +136,36 @@ mapbuilder mover_world_map(std::vector<moverplaced>* placed) {
             break;
         }
     }
-    b.link_portals();
-    // on the first train's engine
-    b.set_start(MOVERTRACKCELL / 2 - 400, MOVERTRACKCELL / 2 - 1024, -1024, 0);
+    if (extras) {
+        const int32_t y = 3 * MOVERTRACKCELL + MOVERTRACKCELL / 2;
+        out.push_back(add_mover(b, hall, moverkind::flying, MOVERTRACKCELL / 2, y, channel++));
+        moverplaced c = add_mover(b, hall, moverkind::conveyor, MOVERTRACKCELL + MOVERTRACKCELL / 2, y, channel++);
+        b.add_sprite(c.sector, c.x, c.y + 200, FLOORZ, 1228);
+        out.push_back(c);
+        out.push_back(add_mover(b, hall, moverkind::earthquake, 2 * MOVERTRACKCELL + MOVERTRACKCELL / 2, y, channel++));
+        const int32_t x = 3 * MOVERTRACKCELL + MOVERTRACKCELL / 2;
+        out.push_back(add_mover(b, hall, moverkind::slidingdoor, x + 900, y, channel++));
+        // the sliding wall pair and the swinging door answer activators, worked
+        // by switches in front of them
+        moverplaced w = add_mover(b, hall, moverkind::slidingwalls, x, y - 900, channel);
+        int act = b.add_sprite(w.sector, x - 128, y - 900 + 128, FLOORZ, 2);
+        b.sprite(act).lotag = channel;
+        int sw = b.add_sprite(hall, x, y - 600, -4096, 132);
+        b.sprite(sw).lotag = channel++;
+        out.push_back(w);
+        moverplaced d = add_mover(b, hall, moverkind::swingingdoor, x - 700, y, channel);
+        act = b.add_sprite(d.sector, x - 700, y + 128, FLOORZ, 2);
+        b.sprite(act).lotag = channel;
+        sw = b.add_sprite(hall, x - 400, y, -4096, 132);
+        b.sprite(sw).lotag = channel++;
+        out.push_back(d);
+        b.link_portals();
+        b.set_start(x, y, -1024, 0);
+    } else {
+        b.link_portals();
+        // on the first train's engine
+        b.set_start(MOVERTRACKCELL / 2 - 400, MOVERTRACKCELL / 2 - 1024, -1024, 0);
+    }
     if (placed) *placed = out;
     return b;
 }

@@ -14,9 +14,12 @@ enum class moverkind {
     slidingwalls,   // kind 20 near its east side, sector type 27
     slidingdoor,    // kind 15, sector type 25
     steps,          // kind 26, sliding east and stepping its floor
-    swingingdoor,   // kind 11 at the door's west end, sector type 23
+    swingingdoor,   // kind 11 hinged at the door's south end, sector type 23
     train,          // kind 6 engine and a kind-14 car in a track room with four locators (one a station)
     lift,           // kind 30 in a track room with its two locators
+    flying,         // kind 5 (its locators are any in the map)
+    conveyor,       // kind 24
+    earthquake,     // kind 2, idle until something sets its start delay
 };
 
 // Cell sizes: small kinds keep within a 2048 square around their centre,
@@ -36,8 +39,12 @@ struct moverplaced {
 // fire at players there). Call link_portals after the last mover.
 moverplaced add_mover(mapbuilder& b, int room, moverkind kind, int32_t x, int32_t y, int16_t channel, bool sky = false);
 
-// The many-movers world: a hall of 4 x 3 track cells: trains (one under an
-// open sky), lifts, and cells of four small movers of every kind; the start
-// stands on the first train. The movers placed go to *placed when given.
-mapbuilder mover_world_map(std::vector<moverplaced>* placed = nullptr);
-inline constexpr int32_t MOVERWORLDW = 4 * MOVERTRACKCELL, MOVERWORLDH = 3 * MOVERTRACKCELL;
+// The many-movers world: a hall of 4 x 4 track cells; the first three rows
+// hold trains (one under an open sky), lifts, and cells of four small movers
+// of every kind; the start stands on the first train. With `extras` the last
+// row gets a flying sector, a conveyor with a barrel, an idle earthquake, and
+// the start moves to the last cell, facing east a sliding door, with a
+// sliding wall pair to its north and a swinging door to its west (both
+// worked by switches in front of them), all within reach of the use key. The movers placed go to *placed when given.
+mapbuilder mover_world_map(std::vector<moverplaced>* placed = nullptr, bool extras = false);
+inline constexpr int32_t MOVERWORLDW = 4 * MOVERTRACKCELL, MOVERWORLDH = 4 * MOVERTRACKCELL;
