@@ -300,6 +300,18 @@ mapbuilder build_demo_level2_map() {
     b.sprite(barrel).cstat = SPRITE_BLOCK | SPRITE_HITSCAN;
     marker(b, craneroom, kx + 1536, -1024, 0, 9, CH_RESPAWN, demolevel::ITEMHEALTH);
 
+    // A wall switch in each room that waits for its channel, for starting it
+    // again by hand (the plates start it on the way past).
+    struct wallswitch { int sector; int32_t x, y; int16_t angle, channel; };
+    const wallswitch switches[] = {
+        {doorroom, dx + 6656, dtop - 2, 1536, CH_DOORS}, {lightroom, lx + 3072, -4094, 512, CH_LIGHTS},
+        {outer, ax + 1024, -4094, 512, CH_RAMPS},        {quakeroom, qx + 3584, -4094, 512, CH_QUAKE},
+        {lifthall, fx + 5632, -4094, 512, CH_LIFT},      {blastroom, ex + 512, -4094, 512, CH_BLAST},
+        {craneroom, kx + 512, -6142, 512, CH_RESPAWN},
+    };
+    for (const wallswitch& w : switches)
+        on_wall(b, w.sector, w.x, w.y, -6144, demolevel::SWITCHOFF, w.angle, w.channel, 0);
+
     // ---- the gallery, the elevator car at its east end, the deck above ----
     std::vector<mappoint> gpts;
     gpts.push_back({0, 0});
