@@ -91,7 +91,7 @@ TEST(DemoLevel2, EntersWithEveryRoomInPlace) {
         {STAT_STANDING, VIEWSCREEN, 1}, {STAT_STANDING, FOUNTAIN, 1}, {STAT_STANDING, CHARGE, 1},
         {STAT_STANDING, CHARGE2, 1},    {STAT_STANDING, 8, 3},        {STAT_STANDING, 3, 7},
         {STAT_FALLING, HANGING, 3},     {STAT_AMBIENT, 9, 1},         {STAT_ACTOR, CAMERA, 1},
-        {STAT_LOCATOR, 6, 6},           {STAT_ACTIVATOR, 2, 5},
+        {STAT_LOCATOR, 6, 6},           {STAT_DORMANT, LASERMINE, 1},           {STAT_ACTIVATOR, 2, 5},
     };
     for (const placed& p : objects)
         EXPECT_EQ(count_tile(p.status, p.tile), p.count) << "tile " << p.tile << " status " << p.status;
@@ -333,5 +333,27 @@ TEST(DemoLevel2, WallSwitchStartsItsRoom) {
     for (int s = 0; s < MAXSPRITES; s++)
         flipped += spritetab[s].status != MAXSTATUS && spritetab[s].tile == demolevel::SWITCHON && spritetab[s].lotag == CH_LIFT;
     EXPECT_EQ(flipped, 1);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// The crane takes the crate from its pole's pad (the crate wakes when the
+// player is in the room) and lets it fall at its own rest point.
+TEST(DemoLevel2, CraneCarriesTheCrateToItsRestPoint) {
+    mapbuilder probe = build_demo_level2_map();
+    mappoint rest{0, 0}, pad{0, 0};
+    for (int s = 0; s < probe.sprite_count(); s++) {
+        if (probe.sprite(s).tile == CRANE) rest = {probe.sprite(s).locx, probe.sprite(s).locy};
+        if (probe.sprite(s).tile == CRANELOAD) pad = {probe.sprite(s).locx, probe.sprite(s).locy};
+    }
+    ASSERT_NE(rest.x, 0);
+    start_level2([&](mapbuilder& b) { b.set_start(rest.x, rest.y + 2048, -8192, 1536); });
+    int crate = -1;
+    for (int s = 0; s < MAXSPRITES; s++)
+        if (spritetab[s].status != MAXSTATUS && spritetab[s].tile == CRANELOAD) crate = s;
+    ASSERT_GE(crate, 0);
+    EXPECT_EQ(spritetab[crate].locx, pad.x);
+    sim_run(150);
+    EXPECT_LT(std::abs(spritetab[crate].locx - rest.x) + std::abs(spritetab[crate].locy - rest.y), 256);
+    EXPECT_GT(spritetab[crate].locz, -1024) << "it fell to the floor";
     EXPECT_EQ(check_sprite_lists(), 0);
 }
