@@ -187,7 +187,10 @@ TEST(DemoLevel2, RidersAreCarried) {
         mapbuilder probe = build_demo_level2_map();
         int32_t cx = 0, cy = 0;
         for (int s = 0; s < probe.sprite_count(); s++)
-            if (probe.sprite(s).tile == 1 && probe.sprite(s).lotag == r.kind) cx = probe.sprite(s).locx, cy = probe.sprite(s).locy;
+            if (probe.sprite(s).tile == 1 && probe.sprite(s).lotag == r.kind) {
+                cx = probe.sprite(s).locx;
+                cy = probe.sprite(s).locy;
+            }
         ASSERT_NE(cx, 0);
         start_level2([&](mapbuilder& b) { b.set_start(cx + 128, cy + 128, -8192, 0); });
         const int e = effectors_of_kind(r.kind)[0];
@@ -252,7 +255,10 @@ TEST(DemoLevel2, GroupHoldsTheMapThatLoads) {
 TEST(DemoLevel2, ElevatorTakesItsRiderToTheDeckAndBack) {
     start_level2([](mapbuilder& b) { b.set_start(GALLERY_END + 512, GALLERY_W / 2, -8192, 0); });
     int lower = -1, upper = -1;
-    for (int e : effectors_of_kind(17)) (sectortab[spritetab[e].sector].hitag == 1 ? lower : upper) = spritetab[e].sector;
+    for (int e : effectors_of_kind(17)) {
+        const int sector = spritetab[e].sector;
+        (sectortab[sector].hitag == 1 ? lower : upper) = sector;   // the stops are numbered bottom up
+    }
     ASSERT_GE(lower, 0);
     ASSERT_GE(upper, 0);
     ASSERT_EQ(playertab[0].cursector, lower);
@@ -316,8 +322,10 @@ TEST(DemoLevel2, WallSwitchStartsItsRoom) {
     mapbuilder probe = build_demo_level2_map();
     int32_t sx = 0, sy = 0;
     for (int s = 0; s < probe.sprite_count(); s++)
-        if (probe.sprite(s).tile == demolevel::SWITCHOFF && probe.sprite(s).lotag == CH_LIFT)
-            sx = probe.sprite(s).locx, sy = probe.sprite(s).locy;
+        if (probe.sprite(s).tile == demolevel::SWITCHOFF && probe.sprite(s).lotag == CH_LIFT) {
+            sx = probe.sprite(s).locx;
+            sy = probe.sprite(s).locy;
+        }
     ASSERT_NE(sx, 0);
     start_level2([&](mapbuilder& b) { b.set_start(sx, sy + 700, -8192, 1536); });   // facing the switch
     give_level2_tile_sizes();
@@ -331,7 +339,8 @@ TEST(DemoLevel2, WallSwitchStartsItsRoom) {
     EXPECT_GT(spritetab[car].velx, 0);
     int flipped = 0;
     for (int s = 0; s < MAXSPRITES; s++)
-        flipped += spritetab[s].status != MAXSTATUS && spritetab[s].tile == demolevel::SWITCHON && spritetab[s].lotag == CH_LIFT;
+        flipped += spritetab[s].status != MAXSTATUS && spritetab[s].tile == demolevel::SWITCHON &&
+                   spritetab[s].lotag == CH_LIFT;
     EXPECT_EQ(flipped, 1);
     EXPECT_EQ(check_sprite_lists(), 0);
 }
