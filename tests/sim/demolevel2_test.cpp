@@ -17,6 +17,7 @@
 #include "geometry.h"
 #include "player/player.h"
 #include "sectors/switches.h"
+#include "sim/ticrunner.h"
 #include "sim_harness.h"
 #include "tiles.h"
 #include "world.h"
@@ -364,5 +365,58 @@ TEST(DemoLevel2, CraneCarriesTheCrateToItsRestPoint) {
     sim_run(150);
     EXPECT_LT(std::abs(spritetab[crate].locx - rest.x) + std::abs(spritetab[crate].locy - rest.y), 256);
     EXPECT_GT(spritetab[crate].locz, -1024) << "it fell to the floor";
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// The earthquake room: its master switch starts the quake, the ground shakes
+// (the quake timer runs) and the debris effector throws pieces into the room
+// while it does; when the quake is over the rubble field has stopped.
+TEST(DemoLevel2, EarthquakeShakesAndThrowsDebris) {
+    start_level2();
+    const std::vector<int> debris = effectors_of_kind(33);
+    ASSERT_EQ(debris.size(), 1u);
+    const int room = spritetab[debris[0]].sector;
+    start_channel(CH_QUAKE);
+    bool shook = false;
+    int pieces = 0;
+    for (int t = 0; t < 150; t++) {
+        sim_run(1);
+        shook = shook || quaketimer > 0;
+        for (int s : sim_sector_sprites(room))
+            pieces += spritetab[s].status == STAT_EFFECT && spritetab[s].tile >= 2390 && spritetab[s].tile < 2406;
+    }
+    EXPECT_TRUE(shook);
+    EXPECT_GT(pieces, 0);
+    EXPECT_TRUE(effectors_of_kind(2).empty()) << "the quake ends";
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// The explosives' channel: the charges go off, the hanging panels fall and
+// shatter, the sealed passage blasts open. The respawn channel: the marker
+// brings back its health item where it stands.
+TEST(DemoLevel2, ChargesBringDownThePanelsAndTheMarkerRespawnsItsItem) {
+    start_level2();
+    ASSERT_EQ(count_tile(STAT_FALLING, HANGING), 3);
+    start_channel(CH_BLAST);
+    sim_run(150);
+    EXPECT_EQ(count_tile(STAT_STANDING, CHARGE) + count_tile(STAT_STANDING, CHARGE2), 0) << "the charges went off";
+    EXPECT_EQ(count_tile(STAT_FALLING, HANGING), 0) << "the panels fell";
+    EXPECT_EQ(check_sprite_lists(), 0);
+
+    start_level2();
+    std::vector<int> markers;
+    for (int s : sim_status_sprites(STAT_AMBIENT))
+        if (spritetab[s].tile == 9) markers.push_back(s);
+    ASSERT_EQ(markers.size(), 1u);
+    const int32_t mx = spritetab[markers[0]].locx, my = spritetab[markers[0]].locy;
+    const int16_t item = spritetab[markers[0]].hitag;
+    start_channel(CH_RESPAWN);
+    sim_run(20);
+    EXPECT_EQ(spritetab[markers[0]].status == STAT_AMBIENT && spritetab[markers[0]].tile == 9, false);
+    int back = 0;
+    for (int s = 0; s < MAXSPRITES; s++)
+        back += spritetab[s].status != MAXSTATUS && spritetab[s].tile == item && spritetab[s].locx == mx &&
+                spritetab[s].locy == my;
+    EXPECT_EQ(back, 1);
     EXPECT_EQ(check_sprite_lists(), 0);
 }
