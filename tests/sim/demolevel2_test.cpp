@@ -12,6 +12,7 @@
 #include "actors/actor.h"
 #include "actors/spawn.h"
 #include "demodata.h"
+#include "demolevel.h"
 #include "demolevel2.h"
 #include "geometry.h"
 #include "player/player.h"
@@ -64,6 +65,7 @@ void start_channel(int16_t channel) {
 // search needs the deck objects' real sizes, which the game reads from their art.
 void give_level2_tile_sizes() {
     art_set art;
+    tools_write_demo_level_art(art);   // the wall switch
     tools_write_demo_level2_art(art);
     for (auto& [n, t] : art.tiles) {
         tilewidth[n] = t.width;
@@ -89,7 +91,7 @@ TEST(DemoLevel2, EntersWithEveryRoomInPlace) {
         {STAT_STANDING, VIEWSCREEN, 1}, {STAT_STANDING, FOUNTAIN, 1}, {STAT_STANDING, CHARGE, 1},
         {STAT_STANDING, CHARGE2, 1},    {STAT_STANDING, 8, 3},        {STAT_STANDING, 3, 7},
         {STAT_FALLING, HANGING, 3},     {STAT_AMBIENT, 9, 1},         {STAT_ACTOR, CAMERA, 1},
-        {STAT_LOCATOR, 6, 6},           {STAT_ACTIVATOR, 2, 5},
+        {STAT_LOCATOR, 6, 6},           {STAT_DORMANT, LASERMINE, 1},           {STAT_ACTIVATOR, 2, 5},
     };
     for (const placed& p : objects)
         EXPECT_EQ(count_tile(p.status, p.tile), p.count) << "tile " << p.tile << " status " << p.status;
@@ -306,4 +308,52 @@ TEST(DemoLevel2, DeckScreenAndFountainAnswerTheUseKey) {
         }
         EXPECT_EQ(check_sprite_lists(), 0);
     }
+}
+
+// A room's wall switch starts it again by hand: the lift hall's switch sends
+// the car off and shows its other picture.
+TEST(DemoLevel2, WallSwitchStartsItsRoom) {
+    mapbuilder probe = build_demo_level2_map();
+    int32_t sx = 0, sy = 0;
+    for (int s = 0; s < probe.sprite_count(); s++)
+        if (probe.sprite(s).tile == demolevel::SWITCHOFF && probe.sprite(s).lotag == CH_LIFT)
+            sx = probe.sprite(s).locx, sy = probe.sprite(s).locy;
+    ASSERT_NE(sx, 0);
+    start_level2([&](mapbuilder& b) { b.set_start(sx, sy + 700, -8192, 1536); });   // facing the switch
+    give_level2_tile_sizes();
+    const int car = effectors_of_kind(30)[0];
+    sim_set_inputs([](int tic, int) {
+        inputrec r{};
+        if (tic >= 5 && tic < 7) r.buttons = 0x20000000;
+        return r;
+    });
+    sim_run(40);
+    EXPECT_GT(spritetab[car].velx, 0);
+    int flipped = 0;
+    for (int s = 0; s < MAXSPRITES; s++)
+        flipped += spritetab[s].status != MAXSTATUS && spritetab[s].tile == demolevel::SWITCHON && spritetab[s].lotag == CH_LIFT;
+    EXPECT_EQ(flipped, 1);
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// The crane takes the crate from its pole's pad (the crate wakes when the
+// player is in the room) and lets it fall at its own rest point.
+TEST(DemoLevel2, CraneCarriesTheCrateToItsRestPoint) {
+    mapbuilder probe = build_demo_level2_map();
+    mappoint rest{0, 0}, pad{0, 0};
+    for (int s = 0; s < probe.sprite_count(); s++) {
+        if (probe.sprite(s).tile == CRANE) rest = {probe.sprite(s).locx, probe.sprite(s).locy};
+        if (probe.sprite(s).tile == CRANELOAD) pad = {probe.sprite(s).locx, probe.sprite(s).locy};
+    }
+    ASSERT_NE(rest.x, 0);
+    start_level2([&](mapbuilder& b) { b.set_start(rest.x, rest.y + 2048, -8192, 1536); });
+    int crate = -1;
+    for (int s = 0; s < MAXSPRITES; s++)
+        if (spritetab[s].status != MAXSTATUS && spritetab[s].tile == CRANELOAD) crate = s;
+    ASSERT_GE(crate, 0);
+    EXPECT_EQ(spritetab[crate].locx, pad.x);
+    sim_run(150);
+    EXPECT_LT(std::abs(spritetab[crate].locx - rest.x) + std::abs(spritetab[crate].locy - rest.y), 256);
+    EXPECT_GT(spritetab[crate].locz, -1024) << "it fell to the floor";
+    EXPECT_EQ(check_sprite_lists(), 0);
 }

@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "player/actionkeys.h"
 #include "player/player.h"
+#include "sectors/switches.h"
 #include "script/script_data.h"
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
@@ -176,6 +177,17 @@ TEST(ListPasses, RandomAmbienceWaitsByTheTicRandomRemainder) {
     soundflags[sound] = flags;
 }
 
+TEST(ListPasses, DebrisInTheAirAdvancesItsFrameEverySecondTic) {
+    start_room();
+    int16_t d = add(2390, STAT_EFFECT, 1024, 1024, -12000);
+    const int32_t want[] = {0, 1, 1, 2, 2, 3};   // the frame after each tic
+    for (int32_t frame : want) {
+        tick_effect_sprites();
+        ASSERT_NE(spritetab[d].status, MAXSTATUS);
+        EXPECT_EQ(actortab[d].counter, frame);
+    }
+}
+
 TEST(ListPasses, RespawnMarkerCountsTwelvePassesThenSpawns) {
     start_room();
     int16_t m = add(TILE_RESPAWN, STAT_AMBIENT);
@@ -189,4 +201,14 @@ TEST(ListPasses, RespawnMarkerCountsTwelvePassesThenSpawns) {
     EXPECT_EQ(spritetab[m].status, MAXSTATUS);
     EXPECT_GE(sim_status_sprites(STAT_PLAIN).size() + sim_status_sprites(STAT_ACTOR).size(), plain + 1);
     EXPECT_EQ(check_sprite_lists(), 0);
+
+    // a marker at the top of the z range: its spark is raised with a wrap, not an overflow
+    int16_t top = add(TILE_RESPAWN, STAT_AMBIENT, 1024, 1024, INT32_MIN + 100);
+    spritetab[top].lotag = 12;
+    operate_respawn_markers(12);
+    EXPECT_EQ(spritetab[top].extravalue, 54);
+    bool spark = false;
+    for (int j : sim_sector_sprites(0))
+        spark = spark || (spritetab[j].tile == 1630 && spritetab[j].locz == (int32_t)((uint32_t)INT32_MIN + 100u - 8192u));
+    EXPECT_TRUE(spark);
 }

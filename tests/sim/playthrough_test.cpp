@@ -187,6 +187,18 @@ TEST(Playthrough, DemoLevelFromStartToExit) {
     }
     EXPECT_NE(me().modebits & MODE_LEVELENDED, 0);
     if (getenv("VASK_PRINT_PLAYTHROUGH")) printf("%s", as_scenario(records).c_str());
+
+    // Behind the player the doors with closers have shut again by themselves
+    // (the far door's closer waits longer than this).
+    next = inputrec{};
+    sim_run(400);
+    for (int32_t x : {FLOORDOOR_X + 128, SPLITDOOR_X + 128}) {
+        const sectorrec& door = sectortab[sector_at(x, -2560)];
+        EXPECT_EQ(door.floorheight, door.ceilheight) << "the door at x " << x << " is still open";
+    }
+    const sectorrec& panel = sectortab[sector_at(SWINGHINGE_X, -2560)];
+    EXPECT_EQ(walltab[panel.firstwall].locx, SWINGHINGE_X - 64) << "the swinging door is still open";
+    EXPECT_EQ(walltab[panel.firstwall].locy, BAND_S + 96);
 }
 
 // The route's record in the scenario file (replayed by both builds for the

@@ -3,17 +3,20 @@
 // tall "standing" hall; the lists stay whole.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
 #include "actors/actor.h"
 #include "actors/spawn.h"
 #include "demoscript.h"
+#include "geometry.h"
 #include "player/player.h"
 #include "sectors/effector_setup.h"
-#include "tables.h"
+#include "sectors/standing.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
+#include "tables.h"
 #include "world.h"
 
 namespace {
@@ -507,4 +510,114 @@ TEST(StandingObjects, MineGoesOffAfterItsCountdown) {
         EXPECT_EQ(scrap, 5);
         EXPECT_EQ(check_sprite_lists(), 0);
     }
+}
+
+// A flame that hides with ticrandom & 4 clear goes round again and draws
+// again: it keeps hiding and drawing until a draw has bit 3, then steps its
+// frame (and draws once more for its sound). Run straight through the pass so
+// the tic's random values are the test's.
+TEST(StandingObjects, HiddenFlameDrawsAgainUntilItSteps) {
+    auto next = [](uint32_t s) { return s * 27584621u + 1u; };
+    for (int misses : {0, 3, 6}) {
+        SCOPED_TRACE(misses);
+        // a state whose next `misses` draws lack bit 3 and whose following one has it
+        uint32_t seed = 1;
+        for (;; seed++) {
+            uint32_t s = seed;
+            int k = 0;
+            for (; k < misses; k++)
+                if (((s = next(s)) >> 16) & 8) break;
+            if (k == misses && (((s = next(s)) >> 16) & 8)) break;
+        }
+        start_room();
+        int16_t f = add(4525, 2300, 2048);
+        spritetab[f].xscale = 20;
+        spritetab[f].yscale = 24;
+        ticrandom = 0;   // every hide leaves w2 at 0: the loop goes round
+        gamerandstate = seed;
+        tick_standing_objects();
+        EXPECT_EQ(spritetab[f].tile, 4526);
+        EXPECT_EQ(spritetab[f].xscale, 20);
+        EXPECT_EQ(spritetab[f].yscale, 24);
+        EXPECT_EQ(actortab[f].actioncount, 0);
+        uint32_t after = seed;
+        for (int k = 0; k < misses + 2; k++) after = next(after);
+        EXPECT_EQ(gamerandstate, after);   // the misses, the step and the sound's draw
+    }
+}
+
+// Burning objects step every fourth tic of w1: at the step a shade above 63
+// or a size shrinking past its floor removes the object (a small size is never
+// wrapped round to a large one); tile 990 at w1 32 turns solid off and throws
+// its flame instead.
+TEST(StandingObjects, BurningObjectStepsEveryFourthTic) {
+    struct row {
+        const char* name;
+        int16_t tile;
+        int8_t shade;
+        uint8_t xscale;
+        int32_t w1;
+        bool removed;
+    };
+    const row rows[] = {
+        {"shade rises", 908, 10, 40, 3, false},
+        {"shade past 63 goes", 908, 64, 40, 3, true},
+        {"a size shrinking below 10 goes", 910, 10, 0, 3, true},
+        {"990 at 32 throws its flame", 990, 10, 40, 31, false},
+        {"not a fourth tic: nothing", 908, 64, 5, 4, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        start_room();
+        int16_t b = add(r.tile, 1024, 1024);
+        spritetab[b].shadelevel = r.shade;
+        spritetab[b].xscale = r.xscale;
+        spritetab[b].yscale = 40;
+        spritetab[b].cstat = 0x101;
+        actortab[b].counter = 1;
+        actortab[b].movepointer = r.w1;
+        sim_run(1);
+        EXPECT_EQ(gone(b), r.removed);
+        if (!r.removed && (r.w1 + 1) % 4 == 0) {
+            EXPECT_LE(spritetab[b].xscale, r.xscale);
+            EXPECT_GE(spritetab[b].xscale, r.xscale - 7);
+            if (r.tile == 990) {
+                EXPECT_EQ(spritetab[b].cstat, 0);
+                int16_t flame = first_of_tile(STAT_EFFECT, 1226, 1226);
+                if (flame < 0) flame = first_of_tile(STAT_STANDING, 1226, 1226);
+                ASSERT_GE(flame, 0);
+                EXPECT_EQ(spritetab[flame].shadelevel, 127);
+            } else {
+                EXPECT_EQ(spritetab[b].shadelevel, r.shade + 1);
+            }
+        }
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// State words restored from a saved game at the ends of their range count on
+// without a signed overflow (the sanitizer build checks).
+TEST(StandingObjects, StoredWordsAtTheirLimitsAreHarmless) {
+    start_room();
+    int16_t drip = add(660, 1024, 1024, -8192);
+    actortab[drip].movepointer = INT32_MIN;
+    int16_t chain = add(1079, 1500, 1500);
+    spritetab[chain].shadelevel = -33;
+    spritetab[chain].xscale = 32;
+    actortab[chain].actioncount = INT32_MAX;
+    int16_t burn = add(908, 2500, 2500);
+    actortab[burn].counter = 1;
+    actortab[burn].movepointer = INT32_MAX;
+    sim_run(3);
+    EXPECT_FALSE(gone(drip));
+    EXPECT_TRUE(gone(chain));   // a count already past 3 goes off at once
+    EXPECT_EQ(check_sprite_lists(), 0);
+
+    cranefixture f = start_crane();
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(run_crane_to(f, 4));
+    actortab[f.crane].actioncount = INT32_MAX;
+    sim_run(1);
+    EXPECT_EQ(actortab[f.crane].counter, 5);   // a wait already past 10 ends at once
+    EXPECT_EQ(check_sprite_lists(), 0);
 }

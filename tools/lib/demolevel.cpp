@@ -153,7 +153,7 @@ void furnish_east_wing(mapbuilder& b, const eastwing& e) {
     add_marker(b, e.floordoor, FLOORDOOR_X + 128, -2560, 0, 1, 10, 240);
     add_marker(b, e.splitdoor, SPLITDOOR_X + 128, -2560, UPPER, 1, 10, 240);
     add_marker(b, e.swinger, SWINGHINGE_X, -2560, UPPER, 1, 10, 300);
-    add_marker(b, e.fardoor, FARDOOR_X + 128, -2560, UPPER, 1, 10, 1800);
+    add_marker(b, e.fardoor, FARDOOR_X + 128, -2560, UPPER, 1, 10, 900);   // time to come from the switch
     // The sliding panel moves south along its pocket (its effector faces
     // north: the first command turns it round); the swinging one turns a
     // quarter about its south end, away from the player coming from the west.

@@ -269,6 +269,9 @@ mapbuilder build_demo_level2_map() {
     speed(b, passage, 8);
     effector(b, passage, ex + 3072, -4352, -6144, 13, BLAST_GROUP, 0);   // sealed at mid height
     put(b, vault, ex + 3072, -5632, 0, demolevel::ITEMHEALTH);
+    // a laser mine on the vault's west wall lays its beam across the way in
+    int mine = put(b, vault, ex + 2056, -5120, -2048, LASERMINE);
+    b.sprite(mine).angle = 0;
     int c1 = put(b, blastroom, ex + 2304, -3584, 0, CHARGE, 0, BLAST_GROUP);
     int c2 = put(b, blastroom, ex + 3840, -3584, 0, CHARGE2, 0, BLAST_GROUP);
     for (int c : {c1, c2}) b.sprite(c).cstat = SPRITE_BLOCK | SPRITE_HITSCAN;
@@ -286,7 +289,7 @@ mapbuilder build_demo_level2_map() {
     marker(b, riser, ex + 4864, -2048, 0, 2, CH_BLAST, 0);
     put(b, riser, ex + 5120, -2048, 0, demolevel::ITEMGADGET);
 
-    // Crane and respawning item: the crane lifts the barrel from its pad and
+    // Crane and respawning item: the crane lifts the crate from its pad and
     // sets it down at its rest point; a respawn marker brings back a health item.
     const int32_t kx = 42496;
     int craneroom = keep(b.add_sector(room_rect(g, false, kx, kx + 6144, 6144), 0, -28672));
@@ -296,9 +299,21 @@ mapbuilder build_demo_level2_map() {
     dress(b, cranepad, demotile::METAL, demotile::LIGHT, demotile::CEILING);
     put(b, craneroom, kx + 1536, -3072, 0, CRANE, 0, CRANE_GROUP);
     put(b, cranepad, kx + 4608, -4608, 0, CRANEPOLE, 0, CRANE_GROUP);
-    int barrel = put(b, cranepad, kx + 4608, -4608, 0, BARREL);
-    b.sprite(barrel).cstat = SPRITE_BLOCK | SPRITE_HITSCAN;
+    int load = put(b, cranepad, kx + 4608, -4608, 0, CRANELOAD);   // wakes when a player comes near, falls, breaks when shot
+    b.sprite(load).cstat = SPRITE_BLOCK | SPRITE_HITSCAN;
     marker(b, craneroom, kx + 1536, -1024, 0, 9, CH_RESPAWN, demolevel::ITEMHEALTH);
+
+    // A wall switch in each room that waits for its channel, for starting it
+    // again by hand (the plates start it on the way past).
+    struct wallswitch { int sector; int32_t x, y; int16_t angle, channel; };
+    const wallswitch switches[] = {
+        {doorroom, dx + 6656, dtop - 2, 1536, CH_DOORS}, {lightroom, lx + 3072, -4094, 512, CH_LIGHTS},
+        {outer, ax + 1024, -4094, 512, CH_RAMPS},        {quakeroom, qx + 3584, -4094, 512, CH_QUAKE},
+        {lifthall, fx + 5632, -4094, 512, CH_LIFT},      {blastroom, ex + 512, -4094, 512, CH_BLAST},
+        {craneroom, kx + 512, -6142, 512, CH_RESPAWN},
+    };
+    for (const wallswitch& w : switches)
+        on_wall(b, w.sector, w.x, w.y, -6144, demolevel::SWITCHOFF, w.angle, w.channel, 0);
 
     // ---- the gallery, the elevator car at its east end, the deck above ----
     std::vector<mappoint> gpts;
@@ -435,11 +450,11 @@ art_tile pole() {
     return make_tile(8, 128, [](int32_t x, int32_t) -> uint8_t { return demo_colour(RAMP_STEEL, 5 + x % 3); });
 }
 
-art_tile barrel() {
-    return make_tile(32, 40, [](int32_t x, int32_t y) -> uint8_t {
-        double dx = x - 15.5;
-        if (std::abs(dx) > 12 + (y > 4 && y < 36)) return CLEAR;
-        return demo_colour(RAMP_OLIVE, (y % 12 < 2) ? 4 : 9 - (int)std::abs(dx) / 4);
+// A slatted crate with a darker frame.
+art_tile crate() {
+    return make_tile(32, 32, [](int32_t x, int32_t y) -> uint8_t {
+        const bool frame = x < 3 || y < 3 || x > 28 || y > 28;
+        return demo_colour(RAMP_WOOD, frame ? 4 : 9 + ((y / 6) & 1));
     });
 }
 
@@ -448,6 +463,14 @@ art_tile hanging_panel() {
     return make_tile(48, 32, [](int32_t x, int32_t y) -> uint8_t {
         if ((x == 3 || x == 44) && (y == 3 || y == 28)) return demo_colour(RAMP_GREY, 15);
         return demo_colour(RAMP_STEEL, 7 + ((x + y) >> 3 & 1));
+    });
+}
+
+// A laser mine: a small grey box with a red eye.
+art_tile mine() {
+    return make_tile(16, 12, [](int32_t x, int32_t y) -> uint8_t {
+        if (std::abs(x - 8) < 2 && std::abs(y - 6) < 2) return demo_colour(RAMP_RED, 15);
+        return demo_colour(RAMP_GREY, 6 + ((x + y) & 1));
     });
 }
 
@@ -470,7 +493,8 @@ void tools_write_demo_level2_art(art_set& set) {
     for (int k = 0; k < 3; k++) put_missing(set, CHARGE2 + k, charge(k));
     for (int k = 0; k < 4; k++) put_missing(set, CRANE + k, crane(k >= 2));
     put_missing(set, CRANEPOLE, pole());
-    put_missing(set, BARREL, barrel());
+    put_missing(set, LASERMINE, mine());
+    for (int k = 0; k < 3; k++) put_missing(set, CRANELOAD + k, crate());   // the breakable crates
     put_missing(set, HANGING, hanging_panel());
     put_missing(set, 1630, flash());
 }

@@ -2,7 +2,7 @@
 // each moving, light and timed effect and each standing object of the game
 // (turntable, sliding and swinging doors, train, conveyor, lift car, lights,
 // light ramps, earthquake, explosives with falling debris and a blasted
-// passage, rising floor, crane, respawning item, elevator to an observation
+// passage to a vault behind a laser mine, rising floor, crane, respawning item, elevator to an observation
 // deck with a view screen and a fountain), and the pictures they need.
 // Used by the demo group builder and the simulation tests; our own design.
 #pragma once
@@ -18,7 +18,8 @@ inline constexpr int16_t TURN_GROUP = 50, TRAIN_GROUP = 0, ELEVATOR_GROUP = 40, 
                          CRANE_GROUP = 70, CAMERA_LINK = 80, RAMP_GROUP = 33, DEBRIS_GROUP = 7;
 // Tiles of the game's vocabulary used here beyond the first level's.
 inline constexpr int16_t VIEWSCREEN = 499, FOUNTAIN = 563, CAMERA = 621, CHARGE = 1079, CHARGE2 = 1247,
-                         CRANE = 1222, CRANEPOLE = 1221, BARREL = 1228, HANGING = 3650;
+                         CRANE = 1222, CRANEPOLE = 1221, CRANELOAD = 4580, HANGING = 3650,
+                         LASERMINE = 2566;
 // The gallery runs along x in y 0..GALLERY_W; the player starts at its west
 // end looking east; the elevator car closes its east end at x = GALLERY_END.
 inline constexpr int32_t GALLERY_W = 2048, GALLERY_END = 49152;

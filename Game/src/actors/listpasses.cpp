@@ -325,10 +325,12 @@ void debris_tic(int i) {
         return;
     }
     if ((int64_t)s.locz < (int64_t)sectortab[s.sector].floorheight - 512) {
-        a.movepointer = a.movepointer > 0 ? 0 : 1;
-        if (a.movepointer > 0) {
+        if (a.movepointer > 0) {   // w1 alternates: a positive count restarts and the frame advances
+            a.movepointer = 0;
             int frames = s.tile > 2397 ? 4 : 8;
             a.counter = (a.counter + 1) % frames;
+        } else {
+            a.movepointer = 1;
         }
         if (s.velz < 4096) s.velz = (int16_t)(s.velz + gravity - 50);
         drift(s);

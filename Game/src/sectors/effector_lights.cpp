@@ -296,7 +296,8 @@ void kind28_lightning(int16_t i) {
     }
     if (a.actioncount <= len >> 3 || a.actioncount >= len >> 2) return;
     const playerrec& view = playertab[vp];
-    const int seen = line_of_sight(e.locx, e.locy, e.locz, e.sector, view.locx, view.locy, view.locz, view.cursector);
+    const int seen = sector_ok(view.cursector) &&
+                     line_of_sight(e.locx, e.locy, e.locz, e.sector, view.locx, view.locy, view.locz, view.cursector);
     const int32_t r = engine_random();
     if ((r >> 8) < 0x3F || (a.actioncount & 1) == 0) {
         if (seen) playertab[vp].visibility = defaultvisibility;

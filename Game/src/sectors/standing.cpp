@@ -164,7 +164,12 @@ void chain_explosive(int i) {
             standing_explosion_tail((int16_t)i);
             return;
         }
-        if (++a.actioncount < 3) return;
+        // w2 counts to 3; a stored count already there (or past it) goes at once
+        if (a.actioncount < 2) {
+            a.actioncount++;
+            return;
+        }
+        a.actioncount = 3;
         if (s.tile == 1079) {
             a.actioncount = 0;
             standing_explosion_tail((int16_t)i);
@@ -237,7 +242,7 @@ void touch_plate(int i) {
         } else {
             if (sec.floorheight > s.locz) {
                 int32_t d = -step;
-                if (wadd(sec.floorheight, d) < s.locz) d = s.locz - sec.floorheight;
+                if (wadd(sec.floorheight, d) < s.locz) d = wsub(s.locz, sec.floorheight);
                 sec.floorheight = wadd(sec.floorheight, d);
                 ride_floor(p, d);
             }
@@ -300,7 +305,7 @@ void burning(int i) {
     spriterec& s = spritetab[i];
     actorrec& a = actortab[i];
     if (a.counter == 1) {
-        a.movepointer++;
+        a.movepointer = wadd(a.movepointer, 1);   // a stored word: never a signed overflow
         if ((a.movepointer & 3) != 0) return;
         if (s.tile == 990 && a.movepointer == 32) {
             s.cstat = 0;
@@ -676,7 +681,9 @@ void crane(int i) {
         }
         break;
     case 4:
-        if (++a.actioncount > 10) a.counter = 5;
+        // w2 counts past 10 (a stored count already there goes at once)
+        if (a.actioncount >= 10) a.counter = 5;
+        a.actioncount = wadd(a.actioncount, 1);
         break;
     case 5:
         crane_rise(i, c, 6);

@@ -8,6 +8,7 @@
 #include "actors/actor_hooks.h"
 #include "actors/spawn.h"
 #include "hud/hud_messages.h"
+#include "fixmath.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "script/script_compiler.h"
@@ -285,7 +286,7 @@ void operate_respawn_markers(int16_t tag) {
             bool enemy = ht >= 0 && ht < MAXACTORTILES && (tile_is_enemy(ht) || tileactortype[ht] != 0);
             if (!(enemy && gameoptions.activenomonsters)) {
                 int16_t k = spawn_sprite((int16_t)j, TILE_RESPAWNSPARK);
-                if (sprite_in_use(k)) spritetab[k].locz -= 8192;
+                if (sprite_in_use(k)) spritetab[k].locz = wsub(spritetab[k].locz, 8192);   // a map z may lie anywhere
                 r.extravalue = 54;
             }
         }
