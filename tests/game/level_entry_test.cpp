@@ -390,6 +390,11 @@ TEST_F(BeginLevel, MissingMapsAndLevelsOutsideTheTableEndTheProgram) {
     gameoptions.gamevolume = 4;
     EXPECT_EXIT(begin_level(LEVEL_NEW), ::testing::ExitedWithCode(1), "Episode 5 level 1 is not a level");
     gameoptions.gamevolume = 0;
+    // the level after the script's last one (its table slot is empty), as a finished last level asks for
+    levelfilenames[1][0] = 0;
+    gameoptions.gamelevel = 1;
+    EXPECT_EXIT(begin_level(LEVEL_NEW), ::testing::ExitedWithCode(1), "Episode 1 level 2 is not a level");
+    gameoptions.gamelevel = 0;
     snprintf(usermapname, USERMAPNAMELEN, "GONE.MAP");
     gameoptions.menulevel = 7;
     EXPECT_EXIT(begin_level(LEVEL_NEW), ::testing::ExitedWithCode(1), "User Map GONE.MAP not found!");

@@ -17,6 +17,7 @@
 #include "geometry.h"
 #include "player/player.h"
 #include "sectors/switches.h"
+#include "sim/ticrunner.h"
 #include "sim_harness.h"
 #include "tiles.h"
 #include "world.h"
@@ -187,7 +188,10 @@ TEST(DemoLevel2, RidersAreCarried) {
         mapbuilder probe = build_demo_level2_map();
         int32_t cx = 0, cy = 0;
         for (int s = 0; s < probe.sprite_count(); s++)
-            if (probe.sprite(s).tile == 1 && probe.sprite(s).lotag == r.kind) cx = probe.sprite(s).locx, cy = probe.sprite(s).locy;
+            if (probe.sprite(s).tile == 1 && probe.sprite(s).lotag == r.kind) {
+                cx = probe.sprite(s).locx;
+                cy = probe.sprite(s).locy;
+            }
         ASSERT_NE(cx, 0);
         start_level2([&](mapbuilder& b) { b.set_start(cx + 128, cy + 128, -8192, 0); });
         const int e = effectors_of_kind(r.kind)[0];
@@ -252,7 +256,10 @@ TEST(DemoLevel2, GroupHoldsTheMapThatLoads) {
 TEST(DemoLevel2, ElevatorTakesItsRiderToTheDeckAndBack) {
     start_level2([](mapbuilder& b) { b.set_start(GALLERY_END + 512, GALLERY_W / 2, -8192, 0); });
     int lower = -1, upper = -1;
-    for (int e : effectors_of_kind(17)) (sectortab[spritetab[e].sector].hitag == 1 ? lower : upper) = spritetab[e].sector;
+    for (int e : effectors_of_kind(17)) {
+        const int sector = spritetab[e].sector;
+        (sectortab[sector].hitag == 1 ? lower : upper) = sector;   // the stops are numbered bottom up
+    }
     ASSERT_GE(lower, 0);
     ASSERT_GE(upper, 0);
     ASSERT_EQ(playertab[0].cursector, lower);
@@ -316,8 +323,10 @@ TEST(DemoLevel2, WallSwitchStartsItsRoom) {
     mapbuilder probe = build_demo_level2_map();
     int32_t sx = 0, sy = 0;
     for (int s = 0; s < probe.sprite_count(); s++)
-        if (probe.sprite(s).tile == demolevel::SWITCHOFF && probe.sprite(s).lotag == CH_LIFT)
-            sx = probe.sprite(s).locx, sy = probe.sprite(s).locy;
+        if (probe.sprite(s).tile == demolevel::SWITCHOFF && probe.sprite(s).lotag == CH_LIFT) {
+            sx = probe.sprite(s).locx;
+            sy = probe.sprite(s).locy;
+        }
     ASSERT_NE(sx, 0);
     start_level2([&](mapbuilder& b) { b.set_start(sx, sy + 700, -8192, 1536); });   // facing the switch
     give_level2_tile_sizes();
@@ -331,7 +340,8 @@ TEST(DemoLevel2, WallSwitchStartsItsRoom) {
     EXPECT_GT(spritetab[car].velx, 0);
     int flipped = 0;
     for (int s = 0; s < MAXSPRITES; s++)
-        flipped += spritetab[s].status != MAXSTATUS && spritetab[s].tile == demolevel::SWITCHON && spritetab[s].lotag == CH_LIFT;
+        flipped += spritetab[s].status != MAXSTATUS && spritetab[s].tile == demolevel::SWITCHON &&
+                   spritetab[s].lotag == CH_LIFT;
     EXPECT_EQ(flipped, 1);
     EXPECT_EQ(check_sprite_lists(), 0);
 }
@@ -355,5 +365,58 @@ TEST(DemoLevel2, CraneCarriesTheCrateToItsRestPoint) {
     sim_run(150);
     EXPECT_LT(std::abs(spritetab[crate].locx - rest.x) + std::abs(spritetab[crate].locy - rest.y), 256);
     EXPECT_GT(spritetab[crate].locz, -1024) << "it fell to the floor";
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// The earthquake room: its master switch starts the quake, the ground shakes
+// (the quake timer runs) and the debris effector throws pieces into the room
+// while it does; when the quake is over the rubble field has stopped.
+TEST(DemoLevel2, EarthquakeShakesAndThrowsDebris) {
+    start_level2();
+    const std::vector<int> debris = effectors_of_kind(33);
+    ASSERT_EQ(debris.size(), 1u);
+    const int room = spritetab[debris[0]].sector;
+    start_channel(CH_QUAKE);
+    bool shook = false;
+    int pieces = 0;
+    for (int t = 0; t < 150; t++) {
+        sim_run(1);
+        shook = shook || quaketimer > 0;
+        for (int s : sim_sector_sprites(room))
+            pieces += spritetab[s].status == STAT_EFFECT && spritetab[s].tile >= 2390 && spritetab[s].tile < 2406;
+    }
+    EXPECT_TRUE(shook);
+    EXPECT_GT(pieces, 0);
+    EXPECT_TRUE(effectors_of_kind(2).empty()) << "the quake ends";
+    EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// The explosives' channel: the charges go off, the hanging panels fall and
+// shatter, the sealed passage blasts open. The respawn channel: the marker
+// brings back its health item where it stands.
+TEST(DemoLevel2, ChargesBringDownThePanelsAndTheMarkerRespawnsItsItem) {
+    start_level2();
+    ASSERT_EQ(count_tile(STAT_FALLING, HANGING), 3);
+    start_channel(CH_BLAST);
+    sim_run(150);
+    EXPECT_EQ(count_tile(STAT_STANDING, CHARGE) + count_tile(STAT_STANDING, CHARGE2), 0) << "the charges went off";
+    EXPECT_EQ(count_tile(STAT_FALLING, HANGING), 0) << "the panels fell";
+    EXPECT_EQ(check_sprite_lists(), 0);
+
+    start_level2();
+    std::vector<int> markers;
+    for (int s : sim_status_sprites(STAT_AMBIENT))
+        if (spritetab[s].tile == 9) markers.push_back(s);
+    ASSERT_EQ(markers.size(), 1u);
+    const int32_t mx = spritetab[markers[0]].locx, my = spritetab[markers[0]].locy;
+    const int16_t item = spritetab[markers[0]].hitag;
+    start_channel(CH_RESPAWN);
+    sim_run(20);
+    EXPECT_EQ(spritetab[markers[0]].status == STAT_AMBIENT && spritetab[markers[0]].tile == 9, false);
+    int back = 0;
+    for (int s = 0; s < MAXSPRITES; s++)
+        back += spritetab[s].status != MAXSTATUS && spritetab[s].tile == item && spritetab[s].locx == mx &&
+                spritetab[s].locy == my;
+    EXPECT_EQ(back, 1);
     EXPECT_EQ(check_sprite_lists(), 0);
 }

@@ -834,8 +834,9 @@ TEST(EffectorLights, DebrisSpawnersCountAndEnd) {
     }
 }
 
-// Lightning (kind 28): a player near starts a flash of 64..575 tics; it
-// ends with the viewed player's visibility back at the default.
+// Lightning (kind 28): a player near starts a storm of 64..575 tics; the
+// view flashes, a bolt beside the player strikes him, the bolts hide at a
+// quarter of the storm, and it ends with the view's visibility restored.
 TEST(EffectorLights, LightningRunsItsLengthAndRestoresTheView) {
     fxspec f;
     f.kind = 28;
@@ -853,7 +854,28 @@ TEST(EffectorLights, LightningRunsItsLengthAndRestoresTheView) {
     const int32_t len = actortab[e].movepointer;
     EXPECT_GE(len, 64);
     EXPECT_LE(len, 575);
-    sim_run(len);
+    const int16_t ps = playertab[0].spriteindex;
+    bool flashed = false, struck = false, hidden = false;
+    for (int t = 2; t <= len + 1; t++) {
+        const int16_t health = spritetab[ps].extravalue;
+        sim_run(1);
+        flashed |= playertab[0].visibility == 0;
+        // a bolt within 768 of the player hurts him by 8..15 and tints his view
+        if (spritetab[ps].extravalue < health) {
+            struck = true;
+            EXPECT_GE(health - spritetab[ps].extravalue, 8);
+            EXPECT_LE(health - spritetab[ps].extravalue, 15);
+            EXPECT_EQ(playertab[0].tintamount, 32);
+        }
+        if (t - 1 == (len >> 2)) {   // the storm counter is one behind the tic
+            hidden = true;
+            for (int b : sim_status_sprites(STAT_PLAIN))
+                if (spritetab[b].tile == 4890) EXPECT_TRUE(spritetab[b].cstat & SPRITE_INVISIBLE);
+        }
+    }
+    EXPECT_TRUE(flashed);
+    EXPECT_TRUE(struck);
+    EXPECT_TRUE(hidden);
     EXPECT_EQ(actortab[e].counter, 1);
     sim_run(1);
     EXPECT_EQ(actortab[e].counter, 0);
@@ -1009,4 +1031,34 @@ TEST(EffectorLights, EffectorKindsHallRunsWhole) {
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (std::vector<int>{4, 10, 12, 16, 17, 17, 25, 28, 29, 35}));   // the debris spawners ended
     EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// Shades stay bytes without wrapping: a flicker from the darkest level never
+// flashes brightest, and a fade to the brightest level ends there.
+TEST(EffectorLights, ShadesStopAtTheirEnds) {
+    {
+        fxspec f;
+        f.kind = 3;
+        f.shade = 127;
+        f.sectorshade = 100;
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        actortab[e].actionpointer = 1;
+        for (int t = 0; t < 200; t++) {
+            sim_run(1);
+            ASSERT_GE(sectortab[sec].floorshadelevel, 100) << t;
+        }
+    }
+    {
+        fxspec f;
+        f.kind = 12;
+        f.shade = -128;
+        f.sectorshade = -127;   // one step of 2 would pass the end
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        actortab[e].counter = 1;
+        sim_run(10);
+        EXPECT_EQ(sectortab[sec].floorshadelevel, -128);
+        EXPECT_EQ(actortab[e].counter, 2);
+    }
 }

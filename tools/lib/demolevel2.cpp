@@ -108,7 +108,7 @@ mapbuilder build_demo_level2_map() {
     int table = keep(b.add_sector(mapbuilder::regular(tc.x, tc.y, 1280, 8), -512, -16384));
     dress(b, table, demotile::METAL, demotile::WOOD, demotile::CEILING);
     b.sector(table).floorflags |= SECTOR_ALIGNFIRSTWALL;   // carries what stands on it
-    speed(b, table, 16);                       // 2 angle units a tic
+    speed(b, table, 16);   // 2 angle units a tic
     effector(b, table, tc.x, tc.y, 0, 0, TURN_GROUP, 512);
     effector(b, table, tc.x, tc.y, 0, 1, TURN_GROUP, 0);
     put(b, table, tc.x + 768, tc.y, -512, demolevel::ITEMBOX);
@@ -299,7 +299,8 @@ mapbuilder build_demo_level2_map() {
     dress(b, cranepad, demotile::METAL, demotile::LIGHT, demotile::CEILING);
     put(b, craneroom, kx + 1536, -3072, 0, CRANE, 0, CRANE_GROUP);
     put(b, cranepad, kx + 4608, -4608, 0, CRANEPOLE, 0, CRANE_GROUP);
-    int load = put(b, cranepad, kx + 4608, -4608, 0, CRANELOAD);   // wakes when a player comes near, falls, breaks when shot
+    // the load wakes when a player comes near, falls where it is let go, breaks when shot
+    int load = put(b, cranepad, kx + 4608, -4608, 0, CRANELOAD);
     b.sprite(load).cstat = SPRITE_BLOCK | SPRITE_HITSCAN;
     marker(b, craneroom, kx + 1536, -1024, 0, 9, CH_RESPAWN, demolevel::ITEMHEALTH);
 

@@ -2,8 +2,9 @@
 // each moving, light and timed effect and each standing object of the game
 // (turntable, sliding and swinging doors, train, conveyor, lift car, lights,
 // light ramps, earthquake, explosives with falling debris and a blasted
-// passage to a vault behind a laser mine, rising floor, crane, respawning item, elevator to an observation
-// deck with a view screen and a fountain), and the pictures they need.
+// passage to a vault behind a laser mine, rising floor, crane, respawning
+// item, elevator to an observation deck with a view screen and a fountain),
+// and the pictures they need.
 // Used by the demo group builder and the simulation tests; our own design.
 #pragma once
 #include "artwriter.h"

@@ -38,18 +38,19 @@ bool rides_floor(const spriterec& s) {
     return s.velz == 0 && s.status != STAT_EFFECTOR && s.status != STAT_PROJECTILE;
 }
 
-// The floor of the effector's sector moved by d: grounded players whose
-// sprite is in it and the sprites resting in it go along.
+// The floor of the effector's sector moved by d: players standing on it
+// (a live player's sprite in the sector, its player on the ground) and the
+// sprites resting in it go along.
 void carry_on_floor(int16_t sector, int32_t d) {
-    each_player([&](int16_t p) {
-        playerrec& pl = playertab[p];
-        if (pl.onground == 0 || !sprite_ok(pl.spriteindex) || spritetab[pl.spriteindex].sector != sector) return;
-        pl.locz = wadd(pl.locz, d);
-        pl.prevz = wadd(pl.prevz, d);
-        pl.floorheight = wadd(pl.floorheight, d);
-    });
     each_sector_sprite(sector, [&](int16_t k) {
         spriterec& s = spritetab[k];
+        const int p = live_player_of_sprite(k);
+        if (p >= 0 && playertab[p].onground != 0) {
+            playerrec& pl = playertab[p];
+            pl.locz = wadd(pl.locz, d);
+            pl.prevz = wadd(pl.prevz, d);
+            pl.floorheight = wadd(pl.floorheight, d);
+        }
         if (!rides_floor(s)) return;
         s.locz = wadd(s.locz, d);
         actortab[k].prevz = wadd(actortab[k].prevz, d);

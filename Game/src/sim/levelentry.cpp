@@ -140,7 +140,9 @@ void bare_handed_starts() {
 
 const char* level_file_name(int32_t volume, int32_t level) {
     if (volume < 0 || volume >= MAXVOLUMES || level < 0 || level >= LEVELSPERVOLUME) return nullptr;
-    return levelfilenames[volume * LEVELSPERVOLUME + level];
+    // a slot the script never named is no level (an empty name would open whatever "" finds)
+    const char* name = levelfilenames[volume * LEVELSPERVOLUME + level];
+    return name[0] ? name : nullptr;
 }
 
 void begin_level(uint8_t flags) {
