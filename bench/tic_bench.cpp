@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "../tests/sim/sim_harness.h"
 #include "actorworld.h"
+#include "movermap.h"
 #include "geometry.h"
 #include "demoscript.h"
 #include "sdl_driver.h"
@@ -72,7 +74,12 @@ BENCHMARK(BM_GameTicDemoMapOnePlayer)->Unit(benchmark::kMicrosecond);
 // and rovers of the demo script, the game's flyers touring eight locators,
 // clingers and crawlers. Every one is awake at the start; the clingers and
 // flyers stay near enough never to fall asleep again.
-mapbuilder fight_map() {
+// With movers, a second hall of the same size beside it (not joined: the
+// actors stay in theirs) holds 50 moving sectors in 16 of its 4096-square
+// cells: 4 trains with a car each (one under an open sky), 2 lifts and 10
+// cells of four small movers (turning floors, sliding wall pairs, sliding and
+// swinging doors, moving steps).
+mapbuilder fight_map(bool withmovers = false, std::vector<moverplaced>* placed = nullptr) {
     mapbuilder b;
     int hall = b.add_sector(mapbuilder::rect(0, 0, 24576, 16384), 0, -24576);
     for (int32_t x = 4096; x < 24576; x += 8192)
@@ -80,6 +87,30 @@ mapbuilder fight_map() {
     for (int k = 0; k < 8; k++) {
         int s = b.add_sprite(hall, 2048 + 2816 * k, k & 1 ? 12288 : 4096, -12288, 6);
         b.sprite(s).lotag = (int16_t)k;
+    }
+    if (withmovers) {
+        constexpr int32_t top = -512 - 4 * MOVERTRACKCELL;
+        const int annex = b.add_sector(mapbuilder::rect(0, top, 24576, -512), 0, -24576);
+        const moverkind small[] = {moverkind::turning, moverkind::slidingwalls, moverkind::slidingdoor,
+                                   moverkind::steps, moverkind::swingingdoor};
+        int smallnext = 0;
+        int16_t channel = 100;
+        for (int cell = 0; cell < 16; cell++) {
+            const int32_t x = (cell % 6) * MOVERTRACKCELL + MOVERTRACKCELL / 2;
+            const int32_t y = top + (cell / 6) * MOVERTRACKCELL + MOVERTRACKCELL / 2;
+            std::vector<moverplaced> got;
+            if (cell < 4) {
+                got.push_back(add_mover(b, annex, moverkind::train, x, y, channel++, cell == 0));
+            } else if (cell < 6) {
+                got.push_back(add_mover(b, annex, moverkind::lift, x, y, channel++));
+            } else {
+                for (int k = 0; k < 4; k++)
+                    got.push_back(add_mover(b, annex, small[smallnext++ % 5], x + (k & 1 ? 1024 : -1024),
+                                            y + (k & 2 ? 1024 : -1024), channel++));
+            }
+            if (placed) placed->insert(placed->end(), got.begin(), got.end());
+        }
+        b.link_portals();
     }
     const int16_t kinds[10] = {demoscript::TILE_DRONE, demoscript::TILE_DRONE, demoscript::TILE_DRONE,
                                demoscript::TILE_ROVER, demoscript::TILE_ROVER, demoscript::TILE_ROVER,
@@ -109,9 +140,9 @@ inputrec fight_input(int32_t tic) {
     return r;
 }
 
-bool start_fight(benchmark::State& state) {
+bool start_fight(benchmark::State& state, bool withmovers = false, std::vector<moverplaced>* placed = nullptr) {
     simsetup s;
-    s.map = fight_map;
+    s.map = [=] { return fight_map(withmovers, placed); };
     if (sim_start(s) != 0) {
         state.SkipWithError(simerror.c_str());
         return false;
@@ -146,6 +177,62 @@ void BM_GameTicThreeHundredActors(benchmark::State& state) {
     state.counters["actors_awake"] = tic >= 64 ? awake / (double)(tic & ~63) : 0.0;
 }
 BENCHMARK(BM_GameTicThreeHundredActors)->Unit(benchmark::kMicrosecond);
+
+// The 300-actor tic with 50 moving sectors: trains (one firing under an open
+// sky), lifts called back and forth, turning floors, sliding wall pairs,
+// sliding and swinging doors worked every 150 tics, moving steps. Target:
+// the whole tic within 2% of the tic's 33.3 ms (0.66 ms).
+void BM_GameTicFiftyMoversAndThreeHundredActors(benchmark::State& state) {
+    std::vector<moverplaced> placed;
+    if (!start_fight(state, true, &placed)) return;
+    int32_t tic = 0;
+    clock::time_point began = clock::now();
+    for (auto _ : state) {
+        if (tic % 150 == 0) {
+            for (const moverplaced& m : placed)
+                if (m.kind == moverkind::slidingwalls || m.kind == moverkind::slidingdoor ||
+                    m.kind == moverkind::swingingdoor)
+                    operate_sector((int16_t)m.sector, playertab[0].spriteindex);
+            for (int e = statlisthead[STAT_EFFECTOR]; e >= 0; e = statlistnext[e])
+                if (spritetab[e].lotag == 30 && actortab[e].actionpointer == 0 && spritetab[e].velx == 0)
+                    actortab[e].actionpointer = 1;
+        }
+        int32_t t = inputringend[0];
+        inputring[t & (INPUTRINGSIZE - 1)][0] = fight_input(tic);
+        inputringend[0] = t + 1;
+        run_game_tic();
+        tic++;
+    }
+    report(state, began);
+    invulnerable = 0;
+    state.counters["target_percent"] = 2.0;
+    state.counters["moving_sectors"] = (double)placed.size() + 4;   // each train's car too
+    state.counters["actors_awake"] = (double)sim_status_sprites(1).size();
+}
+BENCHMARK(BM_GameTicFiftyMoversAndThreeHundredActors)->Unit(benchmark::kMicrosecond);
+
+// The effector pass alone on that level, run as the only pass (the actors
+// stand still; the sky train's rockets are held back with monsters off, as
+// no projectile pass would move them).
+void BM_EffectorPassFiftyMovers(benchmark::State& state) {
+    std::vector<moverplaced> placed;
+    if (!start_fight(state, true, &placed)) return;
+    gameoptions.activenomonsters = 1;
+    int32_t tic = 0;
+    for (auto _ : state) {
+        if (tic % 150 == 0) {
+            for (const moverplaced& m : placed)
+                if (m.kind == moverkind::slidingwalls || m.kind == moverkind::slidingdoor ||
+                    m.kind == moverkind::swingingdoor)
+                    operate_sector((int16_t)m.sector, playertab[0].spriteindex);
+        }
+        tick_sector_effectors();
+        tic++;
+    }
+    gameoptions.activenomonsters = 0;
+    invulnerable = 0;
+}
+BENCHMARK(BM_EffectorPassFiftyMovers)->Unit(benchmark::kMicrosecond);
 
 // The same level, the tic's player steps and status-list passes called one
 // by one in the tic runner's order (the tic's own bookkeeping left out), to
