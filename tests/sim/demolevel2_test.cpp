@@ -84,15 +84,15 @@ const char* const refusals[] = {"lonely", "Subway", "Too many", "Could not find"
 TEST(DemoLevel2, EntersWithEveryRoomInPlace) {
     start_level2();
     for (const char* r : refusals) EXPECT_EQ(simlog.find(r), std::string::npos) << r << "\n" << simlog;
-    const int kinds[] = {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 13, 14, 15, 17, 18, 24, 30, 33};
+    const int kinds[] = {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 13, 14, 15, 17, 18, 24, 26, 29, 30, 31, 32, 33};
     for (int k : kinds) EXPECT_FALSE(effectors_of_kind(k).empty()) << "kind " << k;
     EXPECT_EQ(effectors_of_kind(17).size(), 2u);
     struct placed { int status, tile, count; };
     const placed objects[] = {
         {STAT_STANDING, VIEWSCREEN, 1}, {STAT_STANDING, FOUNTAIN, 1}, {STAT_STANDING, CHARGE, 1},
-        {STAT_STANDING, CHARGE2, 1},    {STAT_STANDING, 8, 3},        {STAT_STANDING, 3, 7},
+        {STAT_STANDING, CHARGE2, 1},    {STAT_STANDING, 8, 3},        {STAT_STANDING, 3, 8},
         {STAT_FALLING, HANGING, 3},     {STAT_AMBIENT, 9, 1},         {STAT_ACTOR, CAMERA, 1},
-        {STAT_LOCATOR, 6, 6},           {STAT_DORMANT, LASERMINE, 1},           {STAT_ACTIVATOR, 2, 5},
+        {STAT_LOCATOR, 6, 6},           {STAT_DORMANT, LASERMINE, 1},           {STAT_ACTIVATOR, 2, 7},
     };
     for (const placed& p : objects)
         EXPECT_EQ(count_tile(p.status, p.tile), p.count) << "tile " << p.tile << " status " << p.status;
@@ -117,7 +117,8 @@ TEST(DemoLevel2, RoomsComeAliveOnceStarted) {
         {0, 0, 10, WALLS},        {6, 0, 10, WALLS},         {14, 0, 10, WALLS},       {11, CH_DOORS, 10, WALLS},
         {15, CH_DOORS, 10, WALLS}, {30, CH_LIFT, 10, WALLS},  {2, CH_QUAKE, 30, WALLS},  {18, CH_BLAST, 30, HEIGHTS},
         {13, CH_BLAST, 120, HEIGHTS}, {4, 0, 60, SHADES},     {3, CH_LIGHTS, 90, SHADES}, {8, CH_RAMPS, 30, SHADES},
-        {9, CH_RAMPS, 300, SHADES},
+        {9, CH_RAMPS, 300, SHADES}, {29, 0, 10, HEIGHTS},     {26, 0, 10, WALLS},        {31, CH_LIFTS, 30, HEIGHTS},
+        {32, CH_LIFTS, 30, HEIGHTS},
     };
     auto snapshot = [](int sector, probe what) {
         std::vector<int32_t> v;
@@ -215,7 +216,8 @@ TEST(DemoLevel2, RidersAreCarried) {
 // sprite lists whole and every sprite in a sector.
 TEST(DemoLevel2, WholeLevelRunsWithListsWhole) {
     start_level2();
-    for (int16_t c : {CH_DOORS, CH_LIGHTS, CH_RAMPS, CH_QUAKE, CH_LIFT, CH_BLAST, CH_RESPAWN}) start_channel(c);
+    for (int16_t c : {CH_DOORS, CH_LIGHTS, CH_RAMPS, CH_QUAKE, CH_LIFT, CH_BLAST, CH_RESPAWN, CH_LIFTS})
+        start_channel(c);
     for (int k = 0; k < 10; k++) {
         sim_run(30);
         ASSERT_EQ(check_sprite_lists(), 0) << "after " << sim_tic() << " tics";

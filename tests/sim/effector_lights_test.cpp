@@ -1032,3 +1032,33 @@ TEST(EffectorLights, EffectorKindsHallRunsWhole) {
     EXPECT_EQ(kinds, (std::vector<int>{4, 10, 12, 16, 17, 17, 25, 28, 29, 35}));   // the debris spawners ended
     EXPECT_EQ(check_sprite_lists(), 0);
 }
+
+// Shades stay bytes without wrapping: a flicker from the darkest level never
+// flashes brightest, and a fade to the brightest level ends there.
+TEST(EffectorLights, ShadesStopAtTheirEnds) {
+    {
+        fxspec f;
+        f.kind = 3;
+        f.shade = 127;
+        f.sectorshade = 100;
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        actortab[e].actionpointer = 1;
+        for (int t = 0; t < 200; t++) {
+            sim_run(1);
+            ASSERT_GE(sectortab[sec].floorshadelevel, 100) << t;
+        }
+    }
+    {
+        fxspec f;
+        f.kind = 12;
+        f.shade = -128;
+        f.sectorshade = -127;   // one step of 2 would pass the end
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        actortab[e].counter = 1;
+        sim_run(10);
+        EXPECT_EQ(sectortab[sec].floorshadelevel, -128);
+        EXPECT_EQ(actortab[e].counter, 2);
+    }
+}

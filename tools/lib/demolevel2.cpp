@@ -176,6 +176,39 @@ mapbuilder build_demo_level2_map() {
     put(b, belt, cx + 768, W + 2048, 0, demolevel::ITEMBOX);
     put(b, belt, cx + 1280, W + 1792, 0, demolevel::ITEMSMALL);
 
+    // Waves and lifts: a pool of five strips whose floors roll in a wave, a
+    // step that slides out and back, and a floor lift and a ceiling lift that
+    // run a leg each time their channel fires.
+    const int32_t wx = 32768;
+    int waveroom = keep(b.add_sector(room_rect(g, true, wx, wx + 6144, 4096), 0, -16384));
+    dress(b, waveroom, demotile::WOOD, demotile::FLOOR, demotile::CEILING);
+    const int32_t px = wx + 512, py = W + 2560;
+    std::vector<mappoint> pool;
+    for (int k = 0; k <= 5; k++) pool.push_back({px + 512 * k, py});
+    for (int k = 5; k >= 0; k--) pool.push_back({px + 512 * k, py + 1024});
+    b.add_loop(waveroom, pool);
+    for (int k = 0; k < 5; k++) {
+        int strip = keep(b.add_sector(mapbuilder::rect(px + 512 * k, py, px + 512 * (k + 1), py + 1024), 0, -16384));
+        dress(b, strip, demotile::WATER, demotile::WATER, demotile::CEILING);
+        effector(b, strip, px + 512 * k + 256, py + 512, 0, 29, (int16_t)(k * 256));   // phase along the pool
+    }
+    b.add_loop(waveroom, mapbuilder::rect(wx + 3840, W + 512, wx + 4864, W + 1024));
+    int step = keep(b.add_sector(mapbuilder::rect(wx + 3840, W + 512, wx + 4864, W + 1024), -512, -16384));
+    dress(b, step, demotile::METAL, demotile::METAL, demotile::CEILING);
+    effector(b, step, wx + 4352, W + 768, -512, 26, 0, 512);   // steps north and back
+    b.add_loop(waveroom, mapbuilder::rect(wx + 4096, W + 2048, wx + 5120, W + 3072));
+    int floorlift = keep(b.add_sector(mapbuilder::rect(wx + 4096, W + 2048, wx + 5120, W + 3072), -4096, -16384));
+    dress(b, floorlift, demotile::METAL, demotile::LIGHT, demotile::CEILING);
+    speed(b, floorlift, 64);
+    effector(b, floorlift, wx + 4608, W + 2560, 0, 31, 30);   // rests at 0, rises 4096, pauses 30 tics
+    marker(b, floorlift, wx + 4352, W + 2560, 0, 2, CH_LIFTS, 0);
+    b.add_loop(waveroom, mapbuilder::rect(wx + 5376, W + 2048, wx + 5888, W + 3072));
+    int ceillift = keep(b.add_sector(mapbuilder::rect(wx + 5376, W + 2048, wx + 5888, W + 3072), 0, -16384));
+    dress(b, ceillift, demotile::METAL, demotile::FLOOR, demotile::METAL);
+    speed(b, ceillift, 64);
+    effector(b, ceillift, wx + 5632, W + 2560, -4096, 32, 0);   // rests low, rises to the room's ceiling
+    marker(b, ceillift, wx + 5500, W + 2560, 0, 2, CH_LIFTS, 0);
+
     // ---- south side, west to east ----
     // Lights: a flickering pad, a pad that flickers once its master switch
     // fires, and a cycling light.
@@ -311,7 +344,7 @@ mapbuilder build_demo_level2_map() {
         {doorroom, dx + 6656, dtop - 2, 1536, CH_DOORS}, {lightroom, lx + 3072, -4094, 512, CH_LIGHTS},
         {outer, ax + 1024, -4094, 512, CH_RAMPS},        {quakeroom, qx + 3584, -4094, 512, CH_QUAKE},
         {lifthall, fx + 5632, -4094, 512, CH_LIFT},      {blastroom, ex + 512, -4094, 512, CH_BLAST},
-        {craneroom, kx + 512, -6142, 512, CH_RESPAWN},
+        {craneroom, kx + 512, -6142, 512, CH_RESPAWN},   {waveroom, wx + 3072, W + 4094, 1536, CH_LIFTS},
     };
     for (const wallswitch& w : switches)
         on_wall(b, w.sector, w.x, w.y, -6144, demolevel::SWITCHOFF, w.angle, w.channel, 0);
@@ -340,6 +373,7 @@ mapbuilder build_demo_level2_map() {
     plate(b, hall, 24576, CH_LIFT);
     plate(b, hall, 37888, CH_BLAST);
     plate(b, hall, 44544, CH_RESPAWN);
+    plate(b, hall, 33280, CH_LIFTS);
 
     // Elevator: car A closes the gallery, car B stands in the deck's floor;
     // both move together (A leads), and a rider passes from one to the other.

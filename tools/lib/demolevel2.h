@@ -3,8 +3,9 @@
 // (turntable, sliding and swinging doors, train, conveyor, lift car, lights,
 // light ramps, earthquake, explosives with falling debris and a blasted
 // passage to a vault behind a laser mine, rising floor, crane, respawning
-// item, elevator to an observation deck with a view screen and a fountain),
-// and the pictures they need.
+// item, a wave pool with a moving step and floor and ceiling lifts, an
+// elevator to an observation deck with a view screen and a fountain), and the
+// pictures they need.
 // Used by the demo group builder and the simulation tests; our own design.
 #pragma once
 #include "artwriter.h"
@@ -13,7 +14,7 @@
 namespace demolevel2 {
 // Channels of the touch plates in the gallery, one per room that waits to be started.
 inline constexpr int16_t CH_DOORS = 21, CH_LIGHTS = 22, CH_RAMPS = 23, CH_QUAKE = 24, CH_LIFT = 25,
-                         CH_BLAST = 26, CH_RESPAWN = 27;
+                         CH_BLAST = 26, CH_RESPAWN = 27, CH_LIFTS = 28;
 // Effector and object groups (effector hitags, crane and camera links).
 inline constexpr int16_t TURN_GROUP = 50, TRAIN_GROUP = 0, ELEVATOR_GROUP = 40, BLAST_GROUP = 31,
                          CRANE_GROUP = 70, CAMERA_LINK = 80, RAMP_GROUP = 33, DEBRIS_GROUP = 7;

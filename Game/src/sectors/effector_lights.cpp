@@ -43,7 +43,9 @@ using namespace fxlocal;
 
 constexpr uint32_t CLIP_SPRITE_MOVE = 0x10001;
 
-int8_t shade_of(int32_t v) { return (int8_t)(uint8_t)(uint32_t)v; }
+// Shades are bytes: a value beyond them stays at the nearest end instead of
+// wrapping round to the other (a darkest flicker would flash brightest).
+int8_t shade_of(int64_t v) { return (int8_t)(v < -128 ? -128 : v > 127 ? 127 : v); }
 
 // The flicker test of kinds 3 and 4 on this tic's random value; a channel
 // rate of -1 (a divisor of 0) counts as 0.
@@ -123,7 +125,7 @@ void kind4_flicker(int16_t i) {
 }
 
 // ---- kinds 8 and 9: light ramps of a channel ----
-int32_t limit_shade(int32_t v, int32_t lo, int32_t hi) {
+int64_t limit_shade(int64_t v, int32_t lo, int32_t hi) {
     if (v < lo) return lo;
     if (v > hi) return hi;
     return v;
