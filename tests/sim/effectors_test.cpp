@@ -557,3 +557,72 @@ TEST(Effectors, ManyMoversKeepTheWorldWholeFor10000Tics) {
     find_point_sector(playertab[0].locx, playertab[0].locy, &at);
     EXPECT_EQ(at, train);
 }
+
+// A turning door (sector lotag 30): command 1 turns it a quarter (its counter
+// climbs by 4 to 256 while the turn steps by extravalue >> 5), one way with a
+// palette on the effector and the other way without; its floor rises to the
+// effector's height by 512 a tic. Command 3 brings points and floor back.
+TEST(Effectors, TurningDoorTurnsByItsPaletteAndComesBack) {
+    for (uint8_t palette : {(uint8_t)0, (uint8_t)1}) {
+        SCOPED_TRACE(palette);
+        simsetup s;
+        s.map = [palette] {
+            mapbuilder b = mover_map({0, 7, 0, 30, 256, 0, true});
+            for (int k = 0; k < b.sprite_count(); k++)
+                if (b.sprite(k).tile == 1 && b.sprite(k).lotag == 0) {
+                    b.sprite(k).palette = palette;
+                    b.sprite(k).locz = -2048;
+                }
+            return b;
+        };
+        ASSERT_EQ(sim_start(s), 0) << simerror;
+        const int16_t sec = mover_sector(), e = effector_of_kind(0);
+        ASSERT_GE(e, 0);
+        const std::vector<mappoint> rest = square_points(sec);
+        const int32_t floor0 = sectortab[sec].floorheight, ex = spritetab[e].locx, ey = spritetab[e].locy;
+        const int32_t dir = palette != 0 ? 1 : -1;
+        spritetab[e].extravalue = 1;
+        sim_run(70);
+        EXPECT_EQ(actortab[e].savedangle, 256);
+        EXPECT_EQ(actortab[e].actioncount, dir * 512);
+        EXPECT_EQ(sectortab[sec].floorheight, -2048);
+        const std::vector<mappoint> open = square_points(sec);
+        for (size_t k = 0; k < rest.size(); k++) {   // (dx, dy) turned a quarter: (-dy, dx) or (dy, -dx)
+            EXPECT_EQ(open[k].x, ex - dir * (rest[k].y - ey)) << k;
+            EXPECT_EQ(open[k].y, ey + dir * (rest[k].x - ex)) << k;
+        }
+        spritetab[e].extravalue = 3;
+        sim_run(70);
+        EXPECT_EQ(actortab[e].savedangle, 0);
+        EXPECT_EQ(actortab[e].actioncount, 0);
+        EXPECT_EQ(sectortab[sec].floorheight, floor0);
+        EXPECT_TRUE(same_points(square_points(sec), rest));
+    }
+}
+
+// A player standing in a train is carried with it, unless the train's sector
+// is under water (lotag 2): then neither he nor the barrel go along.
+TEST(Effectors, TrainCarriesItsRidersExceptUnderWater) {
+    for (int16_t lotag : {(int16_t)0, (int16_t)2}) {
+        SCOPED_TRACE(lotag);
+        simsetup s;
+        s.map = [lotag] {
+            mapbuilder b = mover_map({6, 0, 0, lotag, 16, 0, false});
+            int l0 = b.add_sprite(0, CX + 4096, CY, 0, 6);
+            b.sprite(l0).lotag = 0;
+            b.set_start(CX - 256, CY, -1024, 0);
+            return b;
+        };
+        ASSERT_EQ(sim_start(s), 0) << simerror;
+        const int16_t sec = mover_sector();
+        ASSERT_EQ(playertab[0].cursector, sec);
+        const int16_t barrel = sprite_of_tile(sec, 1228);
+        ASSERT_GE(barrel, 0);
+        const int32_t px = playertab[0].locx, bx = spritetab[barrel].locx;
+        sim_run(40);
+        const int32_t carried = lotag == 2 ? 0 : 40 * 16;
+        EXPECT_EQ(playertab[0].locx, px + carried);
+        EXPECT_EQ(spritetab[barrel].locx, bx + carried);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}

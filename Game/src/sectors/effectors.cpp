@@ -299,7 +299,7 @@ void kind24_conveyor(int16_t i) {
         if ((int64_t)actortab[k].floorheight - s.locz >= 4096) return;
         sprite_prev_here(k);
         move_sprite_to(k, wadd(s.locx, dx >> 2), wadd(s.locy, dy >> 2), s.locz);
-        if (s.status == STAT_DORMANT && sector_ok(s.sector) && sectortab[s.sector].floorslope != 0)
+        if (s.status == STAT_DORMANT && sector_ok(s.sector) && (sectortab[s.sector].floorflags & SECTOR_SLOPED))
             apply_actor_gravity(k);
     });
     if (myconnectindex >= 0 && myconnectindex < MAXNETPLAYERS) {
@@ -401,11 +401,11 @@ void fire_at_player(int16_t i, int16_t p, int16_t tile) {
     e.angle = keep;
 }
 
-// The shift of quakes and moving floors: in a network game the sprites'
-// previous positions are the new ones, so the picture does not smear.
-void shift_sprite(int16_t k, int32_t dx, int32_t dy, int32_t dz) {
+// The shift of quakes: in a network game the sprites' previous positions are
+// the new ones, so the picture does not smear.
+void shift_sprite(int16_t k, int32_t dx, int32_t dy) {
     const spriterec& s = spritetab[k];
-    move_sprite_to(k, wadd(s.locx, dx), wadd(s.locy, dy), wadd(s.locz, dz));
+    move_sprite_to(k, wadd(s.locx, dx), wadd(s.locy, dy), s.locz);
     if (netplayercount > 1) sprite_prev_here(k);
 }
 
@@ -451,7 +451,7 @@ void kind2_earthquake(int16_t i) {
         }
     });
     each_sector_sprite(e.sector, [&](int16_t k) {
-        if (k != i && spritetab[k].tile != TILE_EFFECTOR1) shift_sprite(k, dx, dy, 0);
+        if (k != i && spritetab[k].tile != TILE_EFFECTOR1) shift_sprite(k, dx, dy);
     });
     move_sector_and_self(i);
 }
@@ -582,9 +582,12 @@ void kind26_moving_steps(int16_t i) {
         e.locy = a.actionpointer;
         sec.floorheight = wsub(sec.floorheight, 7 * e.velz);
     }
+    // unlike the other carried sprites, these keep their previous position in
+    // every game: the sector springs back every eighth tic
     each_sector_sprite(e.sector, [&](int16_t k) {
-        const int16_t st = spritetab[k].status;
-        if (st != STAT_EFFECTOR && st != STAT_PLAYER) shift_sprite(k, dx, dy, e.velz);
+        const spriterec& sp = spritetab[k];
+        if (sp.status != STAT_EFFECTOR && sp.status != STAT_PLAYER)
+            move_sprite_to(k, wadd(sp.locx, dx), wadd(sp.locy, dy), wadd(sp.locz, e.velz));
     });
     if (myconnectindex >= 0 && myconnectindex < MAXNETPLAYERS) {
         const playerrec& pl = playertab[myconnectindex];
@@ -733,7 +736,8 @@ void tick_sector_effectors() {
     for (int16_t i = statlisthead[STAT_EFFECTOR]; i >= 0;) {
         const int16_t next = statlistnext[i];
         const spriterec& e = spritetab[i];
-        if (sector_ok(e.sector)) {
+        // a negative kind compares as a huge one and has no step
+        if (sector_ok(e.sector) && (uint32_t)(int32_t)e.lotag <= 131) {
             switch (e.lotag) {
             case 0: kind0_turning(i); break;
             case 1: kind1_pivot(i); break;
