@@ -13,6 +13,7 @@
 #include "movermap.h"
 #include "sectors/effector_setup.h"
 #include "sectors/sectorops.h"
+#include "script/interp_hooks.h"
 #include "shell/gameoptions.h"
 #include "sim/ticrunner.h"
 #include "tables.h"
@@ -623,6 +624,39 @@ TEST(Effectors, TrainCarriesItsRidersExceptUnderWater) {
         const int32_t carried = lotag == 2 ? 0 : 40 * 16;
         EXPECT_EQ(playertab[0].locx, px + carried);
         EXPECT_EQ(spritetab[barrel].locx, bx + carried);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// A fast train (speed 256) in a low sector runs into a player standing just
+// ahead of it: the player, now inside the train's sector while his own is the
+// room, is put at the engine and killed; with walk-through-walls on he is
+// never crushed.
+TEST(Effectors, FastLowTrainCrushesUnlessWalkThroughWalls) {
+    for (bool noclip : {false, true}) {
+        SCOPED_TRACE(noclip);
+        simsetup s;
+        s.map = [] {
+            mapbuilder b = mover_map({6, 0, 0, 0, 256, 0, false});
+            int l0 = b.add_sprite(0, CX + 4096, CY, 0, 6);
+            b.sprite(l0).lotag = 0;
+            b.set_start(CX + HALF + 100, CY, -1024, 0);
+            return b;
+        };
+        ASSERT_EQ(sim_start(s), 0) << simerror;
+        hook_script_noclipping = noclip ? +[] { return true; } : nullptr;
+        const int16_t sec = mover_sector(), e = effector_of_kind(6), ps = playertab[0].spriteindex;
+        ASSERT_NE(playertab[0].cursector, sec);
+        ASSERT_GT(spritetab[ps].extravalue, 0);
+        sim_run(1);
+        hook_script_noclipping = nullptr;
+        if (noclip) {
+            EXPECT_GT(spritetab[ps].extravalue, 0);
+        } else {
+            EXPECT_EQ(spritetab[ps].extravalue, 0);
+            EXPECT_EQ(playertab[0].cursector, sec);
+            EXPECT_EQ(spritetab[ps].locx, spritetab[e].locx);
+        }
         EXPECT_EQ(check_sprite_lists(), 0);
     }
 }
