@@ -120,8 +120,8 @@ bool sector_open(int s) { return ((uint16_t)sectortab[s].lotag & SECTOR_OPEN) !=
 // plain switch wall ahead but not before a tagged sector or sprite ahead. A
 // tagged masked wall or a sounding mirror straight ahead ends the use first.
 TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
-    enum { NONE, WALL, SPRITE, DOOR_AHEAD, UNDERFOOT, MIRROR_SOUND };
-    enum { SWITCHWALL, MASKED, MIRROR };
+    enum { NONE, WALL, SPRITE, DOOR_AHEAD, UNDERFOOT, MIRROR_SOUND, BUMP };
+    enum { SWITCHWALL, MASKED, MIRROR, PLAIN };
     constexpr int16_t MIRRORSOUND = 321;
     struct row {
         const char* name;
@@ -150,6 +150,8 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
         {"door ahead before the lift underfoot", 0, false, 0, 900, 16, DOOR_AHEAD},
         {"tagged masked wall ahead, switch sprite before it", 1000, false, 600, 0, 0, NONE, MASKED},
         {"mirror ahead, switch sprite before it", 1000, false, 600, 0, 0, MIRROR_SOUND, MIRROR},
+        {"nothing tagged, a plain wall close ahead: the bump sound", 400, false, 0, 0, 0, BUMP, PLAIN},
+        {"lift underfoot, a plain wall close ahead", 400, false, 0, 0, 16, UNDERFOOT, PLAIN},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -177,6 +179,7 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
                 make_switch_wall(b, ew);
                 if (r.wallkind == MASKED) b.wall(ew).tile = 0, b.wall(ew).cstat = WALL_MASKED;
                 if (r.wallkind == MIRROR) b.wall(ew).tile = 0, b.wall(ew).overtile = 560, b.wall(ew).lotag = MIRRORSOUND;
+                if (r.wallkind == PLAIN) b.wall(ew).tile = 0, b.wall(ew).lotag = 0;
             }
             if (r.underfoot) {
                 b.add_loop(room, mapbuilder::rect(EYEX - 256, EYEY - 256, EYEX + 256, EYEY + 256));
@@ -189,7 +192,7 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
             b.set_start(EYEX, EYEY, liftfloor - 10240, 0);
         });
         const int w = wall_with_lotag(WALLCHANNEL), s = sprite_with_lotag(SPRITECHANNEL);
-        ASSERT_EQ(w >= 0, r.walldist != 0 && r.wallkind != MIRROR);
+        ASSERT_EQ(w >= 0, r.walldist != 0 && (r.wallkind == SWITCHWALL || r.wallkind == MASKED));
         ASSERT_EQ(s >= 0, r.spritedist != 0);
         if (r.underfoot) {
             ASSERT_EQ(playertab[0].cursector, lift);
@@ -204,6 +207,7 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
         EXPECT_EQ(dooropened, r.want == DOOR_AHEAD);
         EXPECT_EQ(liftmoved, r.want == UNDERFOOT);
         EXPECT_EQ(heard_count(MIRRORSOUND), r.want == MIRROR_SOUND ? 1 : 0);
+        EXPECT_EQ(heard_count(207) + heard_count(209), r.want == BUMP ? 1 : 0);
     }
     reset_actor_hooks();
 }
