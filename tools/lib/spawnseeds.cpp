@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 
 #include "demodata.h"
+#include "demolevel2.h"
 #include "grpwriter.h"
 #include "mapbuild.h"
+#include "movermap.h"
 
 namespace {
 // Rooms joined by portals with a sprite of every kind the set-up knows.
@@ -62,7 +64,10 @@ std::vector<std::vector<uint8_t>> spawn_fuzz_seeds() {
     std::vector<uint8_t> kinds = kinds_map().serialize();
     std::vector<uint8_t> demo = build_demo_map().serialize();
     return {with_options(0x00, 0x02, kinds), with_options(0x13, 0x03, kinds), with_options(0x21, 0x81, kinds),
-            with_options(0x00, 0x02, demo), with_options(0x33, 0x40, demo)};
+            with_options(0x00, 0x02, demo), with_options(0x33, 0x40, demo),
+            // the gallery of every effector kind, and a world of moving sectors
+            with_options(0x00, 0x02, build_demo_level2_map().serialize()),
+            with_options(0x13, 0x02, mover_world_map(nullptr, true).serialize())};
 }
 
 bool write_spawn_seeds(const std::string& dir) {
