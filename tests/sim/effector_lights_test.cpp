@@ -1023,6 +1023,8 @@ TEST(EffectorLights, EffectorKindsHallRunsWhole) {
             EXPECT_EQ((uint16_t)sec.lotag, 20);
             EXPECT_EQ(sec.ceilheight, sec.floorheight);
         }
+        if (e.lotag == 16)   // the reactor runs: its shade holds a direction
+            EXPECT_TRUE(e.shadelevel == 0 || e.shadelevel == 1) << (int)e.shadelevel;
         if (e.lotag == 12) {   // faded in on its lit channel
             EXPECT_EQ(actortab[s].counter, 2);
             EXPECT_EQ(sec.floorshadelevel, 4);
@@ -1061,4 +1063,95 @@ TEST(EffectorLights, ShadesStopAtTheirEnds) {
         EXPECT_EQ(sectortab[sec].floorshadelevel, -128);
         EXPECT_EQ(actortab[e].counter, 2);
     }
+}
+
+// Reactor ceiling (kind 16): its shade is its direction, 0 up and 1 down; a
+// map's other shade moves nothing until the ceiling's place turns it.
+TEST(EffectorLights, ReactorMovesOnlyInItsTwoDirections) {
+    const std::tuple<int8_t, int32_t> rows[] = {{0, -16384 - 512}, {1, -16384 + 1024}, {5, -16384}};
+    for (const auto& [shade, after] : rows) {
+        SCOPED_TRACE(shade);
+        fxspec f;
+        f.kind = 16;
+        f.shade = shade;
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        insert_actor_sprite(sec, CX + 200, CY, 0, 1088, 0, 32, 32, 0, 0, 0, -1, 0);
+        ASSERT_EQ(spritetab[e].shadelevel, shade);
+        sim_run(1);
+        EXPECT_EQ(sectortab[sec].ceilheight, after);
+        if (shade != 5) continue;
+        sim_run(50);
+        EXPECT_EQ(sectortab[sec].ceilheight, -16384);
+        EXPECT_NE(spritetab[e].status, MAXSTATUS);
+    }
+}
+
+// State words read back from a saved game at the end of their range: each
+// kind ends its run as it would one step past its limit, without counting
+// over the end of the word (the sanitizer build checks the arithmetic).
+TEST(EffectorLights, SavedCountsAtTheirEndsStopCleanly) {
+    struct row {
+        const char* what;
+        int16_t kind;
+        void (*poke)(actorrec&);
+        bool removed;                   // the effector ends on the first tic
+        bool (*check)(const actorrec&);  // else what holds after it
+    };
+    const row rows[] = {
+        {"light ramp run-out", 8, [](actorrec& a) { a.actionpointer = INT32_MAX; }, true, nullptr},
+        {"exploding sector's run", 13, [](actorrec& a) { a.actioncount = INT32_MAX; }, true, nullptr},
+        {"lightning's count", 28, [](actorrec& a) { a.counter = 1, a.movepointer = INT32_MAX, a.actioncount = INT32_MAX; },
+         false, [](const actorrec& a) { return a.counter == 0; }},
+        {"rising floor's run", 18, [](actorrec& a) { a.counter = 1, a.actioncount = INT32_MAX; }, false,
+         [](const actorrec& a) { return a.counter == 1; }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fxspec f;
+        f.kind = r.kind;
+        f.sectorextra = 16;
+        f.fxz = -4096;
+        int16_t e, sec;
+        ASSERT_TRUE(start_fx(f, &e, &sec));
+        r.poke(actortab[e]);
+        sim_run(1);
+        EXPECT_EQ(spritetab[e].status == MAXSTATUS, r.removed);
+        if (!r.removed) EXPECT_TRUE(r.check(actortab[e]));
+        sim_run(20);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// Dropping floor (kind 21) with its goal and its floor at opposite ends of
+// the height range: the floor still drops toward the goal, not away.
+TEST(EffectorLights, DropHeadsForAGoalAcrossTheWholeRange) {
+    fxspec f;
+    f.kind = 21;
+    f.floorz = -2000000000;
+    f.ceilz = -2000016384;
+    f.fxz = 2000000000;
+    f.sectorextra = 4;   // 4 tics of delay, then 64 a tic
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    ASSERT_EQ(spritetab[e].locz, 2000000000);
+    actortab[e].counter = 1;
+    sim_run(10);
+    EXPECT_GT(sectortab[sec].floorheight, -2000000000);
+    EXPECT_GT(spritetab[e].velz, 0);
+}
+
+// Piston ceiling (kind 25) given a negative speed by its map: it stays where
+// set-up put it instead of running off past its top and the floor.
+TEST(EffectorLights, PistonWithANegativeSpeedStaysPut) {
+    fxspec f;
+    f.kind = 25;
+    f.fxz = -8192;
+    f.sectorextra = -300;
+    f.speedmarker = true;
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    ASSERT_LT(spritetab[e].vely, 0);
+    sim_run(50);
+    EXPECT_EQ(sectortab[sec].ceilheight, -8192);
 }

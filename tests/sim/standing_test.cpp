@@ -227,10 +227,10 @@ TEST(StandingObjects, ColumnSpansItsSector) {
     EXPECT_EQ(check_sprite_lists(), 0);
 }
 
-// The crane's round: it goes to its pole's pad, comes down, grabs what stands
-// there (a player on the ground first, else a standing object or actor),
-// carries it back to its rest point, lets it go and rises again; the pole
-// hangs under it all the way.
+// The crane's round: it waits at rest while its pole's pad is empty, then goes
+// to the pad, comes down, grabs what stands there (a player on the ground
+// first, else a standing object or actor), carries it back to its rest point,
+// lets it go, rises again and waits; the pole hangs under it all the way.
 TEST(StandingObjects, CraneCarriesWhatStandsAtItsPoleToItsRestPoint) {
     struct row {
         const char* name;
@@ -241,10 +241,14 @@ TEST(StandingObjects, CraneCarriesWhatStandsAtItsPoleToItsRestPoint) {
         SCOPED_TRACE(r.name);
         cranefixture f = start_crane();
         ASSERT_TRUE(f.started);
+        spriterec& c = spritetab[f.crane];
+        sim_run(20);
+        EXPECT_EQ(actortab[f.crane].counter, 0);
+        EXPECT_EQ(c.locx, RESTX);
+        EXPECT_EQ(c.locy, RESTY);
         int16_t load = -1;
         if (r.player) put_player(0, 6144, 2300);
         else load = insert_actor_sprite(1, 6400, 2300, 0, 999, 0, 32, 32, 0, 0, 0, -1, STAT_STANDING);
-        spriterec& c = spritetab[f.crane];
         const playerrec& pl = playertab[0];
         std::vector<int32_t> states;
         bool grabbed = false, carried = true, polefollows = true;
@@ -275,9 +279,11 @@ TEST(StandingObjects, CraneCarriesWhatStandsAtItsPoleToItsRestPoint) {
             if (w0 >= 5 && w0 <= 8)
                 polefollows &= spritetab[f.pole].locx == c.locx && spritetab[f.pole].locy == c.locy &&
                                spritetab[f.pole].locz == c.locz - 8704;
-            if (states.size() == 11) break;
+            if (states.size() == 10) break;
         }
-        EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+        EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
+        sim_run(20);   // what it let go of lies at its rest point, not on the pad
+        EXPECT_EQ(actortab[f.crane].counter, 0);
         EXPECT_TRUE(grabbed);
         EXPECT_TRUE(carried);
         EXPECT_TRUE(polefollows);
@@ -615,6 +621,7 @@ TEST(StandingObjects, StoredWordsAtTheirLimitsAreHarmless) {
 
     cranefixture f = start_crane();
     ASSERT_TRUE(f.started);
+    put_player(0, 6144, 2300);   // on the pad: the crane comes for him
     ASSERT_TRUE(run_crane_to(f, 4));
     actortab[f.crane].actioncount = INT32_MAX;
     sim_run(1);

@@ -108,11 +108,13 @@ void kind13_exploding(int16_t i) {
             }
         }
     }
-    a.actioncount++;
-    if (a.actioncount > 256) {
+    // past 256 it ends; tested before the count so a saved word at its end
+    // cannot overflow
+    if (a.actioncount >= 256) {
         remove_sprite(i);
         return;
     }
+    a.actioncount++;
     if (a.actioncount == 4 && e.angle != 512)
         for (int k = 0; k < 7; k++) spawn_effector_debris(i);
 }
@@ -132,8 +134,9 @@ void kind16_reactor(int16_t i) {
         }
         e.shadelevel = 1;
     }
+    // a map's other shade is no direction: the ceiling waits for a turn
     if (e.shadelevel == 0) sec.ceilheight = wsub(sec.ceilheight, 512);
-    else sec.ceilheight = wadd(sec.ceilheight, 1024);
+    else if (e.shadelevel == 1) sec.ceilheight = wadd(sec.ceilheight, 1024);
     move_effector_sector(i);
     move_sprite_to(i, e.locx, e.locy, e.locz);
 }
@@ -251,7 +254,7 @@ void kind18_rising(int16_t i) {
         remove_sprite(i);
         return;
     }
-    a.actioncount++;
+    a.actioncount = wadd(a.actioncount, 1);
     if (a.actioncount == e.hitag) {
         a.actioncount = 0;
         a.counter = 0;
@@ -324,7 +327,9 @@ void kind21_dropping(int16_t i) {
     if (a.counter == 0) return;
     int32_t* h = e.angle == 1536 ? &sec.ceilheight : &sec.floorheight;
     if (a.counter == 1) {
-        const int64_t v = (int64_t)ksgn(wsub(e.locz, *h)) * e.vely * 16;
+        // the sign of the full difference (a wrapped one could point away)
+        const int64_t gap = (int64_t)e.locz - *h;
+        const int64_t v = (gap > 0 ? 1 : gap < 0 ? -1 : 0) * (int64_t)e.vely * 16;
         e.velz = (int16_t)(v > 32767 ? 32767 : v < -32767 ? -32767 : v);
         a.counter = 2;
     }
@@ -360,7 +365,8 @@ void kind25_piston(int16_t i) {
     spriterec& e = spritetab[i];
     actorrec& a = actortab[i];
     sectorrec& sec = sectortab[e.sector];
-    if (a.actionpointer == 0) return;
+    // a negative speed would run the ceiling away past both its limits
+    if (a.actionpointer == 0 || e.vely < 0) return;
     if (sec.ceilheight < sec.floorheight && sec.ceilheight <= a.actionframe) e.shadelevel = 1;
     else if (sec.ceilheight >= sec.floorheight) e.shadelevel = 0;
     const int64_t step = (int64_t)e.vely * 16;

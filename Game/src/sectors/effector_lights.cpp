@@ -138,11 +138,12 @@ void kind8_light_ramp(int16_t i) {
     if (a.actionpointer == 0) {
         if (find_animation_slot(ceilz_ref(e.sector)) < 0) return;
     } else {
-        a.actionpointer++;
-        if (a.actionpointer > 8) {
+        // tested before the count so a saved word at its end cannot overflow
+        if (a.actionpointer >= 8) {
             remove_sprite(i);
             return;
         }
+        a.actionpointer++;
     }
     int32_t step = a.actionframe;
     if (((uint16_t)sectortab[e.sector].lotag & SECTOR_OPEN) || a.actionpointer != 0) step = wsub(0, step);
@@ -273,14 +274,17 @@ void kind28_lightning(int16_t i) {
         a.actioncount = 0;
         return;
     }
-    a.actioncount++;
     const int32_t len = a.movepointer;
     const int16_t vp = player_ok(viewedplayer) ? viewedplayer : 0;
-    if (a.actioncount > len) {
+    // the count passes the length with this tic's step (tested before the
+    // step so a saved count at its end cannot overflow)
+    if (a.actioncount >= len) {
+        a.actioncount = wadd(a.actioncount, 1);
         a.counter = 0;
         playertab[vp].visibility = defaultvisibility;
         return;
     }
+    a.actioncount++;
     if (a.actioncount == len >> 1) {
         emit_sound_at_sprite(352, i);
         return;

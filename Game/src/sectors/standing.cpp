@@ -644,16 +644,17 @@ void crane(int i) {
     const int32_t below = wsub(a.floorheight, s.locz);   // the floor's depth under the crane
     switch (a.counter) {
     case 0:
+        // The crane waits at rest until something stands in its pole's sector.
         for (int j = sectlisthead[c.polesector]; j >= 0; j = sectlistnext[j]) {
             int8_t st = spritetab[j].status;
             if (st == 1 || st == 2 || st == 6 || st == 10) {
                 move_sprite_to(j, sectorpointdx[c.n + 1], sectorpointdy[c.n + 1], spritetab[j].locz);
-                break;
+                crane_turn_to(i, sectorpointdx[c.n + 1], sectorpointdy[c.n + 1]);
+                a.counter = 1;
+                return;
             }
         }
-        crane_turn_to(i, sectorpointdx[c.n + 1], sectorpointdy[c.n + 1]);
-        a.counter = 1;
-        return;
+        break;
     case 1: {
         if (s.velx < 184) {
             s.velx = (int16_t)(s.velx + 8);
