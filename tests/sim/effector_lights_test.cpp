@@ -1023,6 +1023,8 @@ TEST(EffectorLights, EffectorKindsHallRunsWhole) {
             EXPECT_EQ((uint16_t)sec.lotag, 20);
             EXPECT_EQ(sec.ceilheight, sec.floorheight);
         }
+        if (e.lotag == 16)   // the reactor runs: its shade holds a direction
+            EXPECT_TRUE(e.shadelevel == 0 || e.shadelevel == 1) << (int)e.shadelevel;
         if (e.lotag == 12) {   // faded in on its lit channel
             EXPECT_EQ(actortab[s].counter, 2);
             EXPECT_EQ(sec.floorshadelevel, 4);

@@ -162,7 +162,7 @@ mapbuilder effector_kinds_map() {
         int e = b.add_sprite(sectors[k], cx, cy, r.fxz, 1);
         b.sprite(e).lotag = r.kind;
         b.sprite(e).hitag = r.hitag;
-        b.sprite(e).shadelevel = 4;
+        b.sprite(e).shadelevel = r.kind == 16 ? 0 : 4;   // a reactor's shade is its direction: 0 starts it up
         if (r.speed != 0) b.sprite(b.add_sprite(sectors[k], cx + 128, cy + 128, r.floorz, 10)).lotag = r.speed;
         if (r.kind == 16) b.add_sprite(sectors[k], cx - 256, cy, 0, 1088);
         if (r.kind == 28)
