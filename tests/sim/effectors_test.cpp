@@ -187,7 +187,9 @@ TEST(Effectors, ConveyorPushesSpritesAlongItsAngle) {
     const int32_t dx = (16384 * vely) >> 18;
     EXPECT_EQ(spritetab[plain].locx, CX + 4 * (dx >> 2));
     EXPECT_EQ(spritetab[plain].locy, CY - 256);
-    if (barrel >= 0 && spritetab[barrel].status == STAT_DORMANT) EXPECT_EQ(spritetab[barrel].locx, bx);
+    if (barrel >= 0 && spritetab[barrel].status == STAT_DORMANT) {
+        EXPECT_EQ(spritetab[barrel].locx, bx);
+    }
     EXPECT_EQ(sectortab[sec].floorxpan, (uint8_t)(pan0 + 4 * (vely >> 7)));
     EXPECT_EQ(check_sprite_lists(), 0);
 }
@@ -657,6 +659,51 @@ TEST(Effectors, FastLowTrainCrushesUnlessWalkThroughWalls) {
             EXPECT_EQ(playertab[0].cursector, sec);
             EXPECT_EQ(spritetab[ps].locx, spritetab[e].locx);
         }
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// An effector drives the sector it was set up in. A swinging door hinged on
+// its panel's edge ends its swing with the hinge on that edge; the effector
+// must still drive the panel, not the room around it: after opening and
+// closing twice the panel is back at rest and no wall of the room has moved.
+TEST(Effectors, EffectorOnItsSectorsEdgeKeepsDrivingItsSector) {
+    const mappoint hinges[] = {{CX, CY - 256}, {CX, CY + 256}, {CX - 32, CY - 256}, {CX + 32, CY + 256},
+                               {CX - 32, CY}, {CX + 32, CY}};
+    for (const mappoint& h : hinges) {
+        SCOPED_TRACE(testing::Message() << h.x << "," << h.y);
+        simsetup s;
+        s.map = [&h] {
+            mapbuilder b = room_with_mover(moverkind::swingingdoor, false);
+            for (int k = 0; k < b.sprite_count(); k++)
+                if (b.sprite(k).tile == 1 && b.sprite(k).lotag == 11) {
+                    b.sprite(k).locx = h.x;
+                    b.sprite(k).locy = h.y;
+                }
+            return b;
+        };
+        ASSERT_EQ(sim_start(s), 0) << simerror;
+        const int16_t e = effector_of_kind(11);
+        ASSERT_GE(e, 0);
+        const int16_t door = spritetab[e].sector;
+        const std::vector<mappoint> rest = square_points(door);
+        std::vector<mappoint> room;
+        for (int w = 0; w < wallcount; w++)
+            if (w < sectortab[door].firstwall || w >= sectortab[door].firstwall + sectortab[door].walls)
+                room.push_back({walltab[w].locx, walltab[w].locy});
+        for (int swing = 0; swing < 4; swing++) {
+            operate_sector(door, playertab[0].spriteindex);
+            ASSERT_NE(actortab[e].actionpointer, 0) << swing;
+            sim_run(80);
+            EXPECT_EQ(actortab[e].actionpointer, 0) << swing;
+            EXPECT_EQ(spritetab[e].sector, door) << swing;
+        }
+        EXPECT_TRUE(same_points(square_points(door), rest));
+        std::vector<mappoint> now;
+        for (int w = 0; w < wallcount; w++)
+            if (w < sectortab[door].firstwall || w >= sectortab[door].firstwall + sectortab[door].walls)
+                now.push_back({walltab[w].locx, walltab[w].locy});
+        EXPECT_TRUE(same_points(now, room));
         EXPECT_EQ(check_sprite_lists(), 0);
     }
 }

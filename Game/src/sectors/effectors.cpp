@@ -104,11 +104,20 @@ void enemy_squash(int16_t i, int32_t count) {
     }
 }
 
-void move_sector_and_self(int16_t i) {
-    move_effector_sector(i);
-    const spriterec& e = spritetab[i];
-    move_sprite_to(i, e.locx, e.locy, e.locz);
+// An effector drives the sector it was set up in. Its sector moves with it,
+// but one standing on the sector's edge (a hinge, rounding after a turn) can
+// test as lying in the neighbour; relinked there it would re-place the
+// neighbour's walls with its own sector's offsets and wreck the map. So an
+// effector takes its new position and keeps its sector: no move_sprite_to.
+void place_effector(int16_t i, int32_t x, int32_t y, int32_t z) {
+    spriterec& e = spritetab[i];
+    e.locx = x;
+    e.locy = y;
+    e.locz = z;
 }
+
+// move_effector_sector has already put the effector at its new position.
+void move_sector_and_self(int16_t i) { move_effector_sector(i); }
 
 // Turning floors (kind 0): players standing on the floor and the sprites in
 // the sector turn by d about the effector and rise with the floor.
@@ -538,7 +547,7 @@ void kind20_sliding_walls(int16_t i) {
         trigger_sector_sound(e.sector, i);
         return;
     }
-    move_sprite_to(i, wadd(e.locx, dx), wadd(e.locy, dy), e.locz);
+    place_effector(i, wadd(e.locx, dx), wadd(e.locy, dy), e.locz);
     each_sector_sprite(e.sector, [&](int16_t k) {
         const spriterec& s = spritetab[k];
         if (s.status == STAT_EFFECTOR || s.velz != 0) return;
