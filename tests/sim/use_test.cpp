@@ -343,6 +343,32 @@ TEST(UseAction, UsableSpritesDoWhatTheirTileSays) {
     reset_actor_hooks();
 }
 
+// With the money cheat on, every tic of the open key scatters two money
+// pieces at the player, before (and whatever) the use itself does.
+TEST(UseAction, MoneyCheatScattersTwoPiecesATicOfTheOpenKey) {
+    for (uint8_t cheat : {0, 1}) {
+        SCOPED_TRACE((int)cheat);
+        start([](mapbuilder& b) {
+            b.add_sector(mapbuilder::rect(0, 0, 4096, 4096), FLOOR, CEIL);
+            b.set_start(EYEX, EYEY, FLOOR - 10240, 0);
+        });
+        reset_actor_hooks();
+        cashcheat = cheat;
+        const int from = sim_tic() + 5;
+        sim_set_inputs([from](int tic, int) {
+            inputrec r{};
+            if (tic >= from && tic < from + 3) r.buttons = BIT_OPEN;
+            return r;
+        });
+        sim_run(10);
+        int pieces = 0;
+        for (int i = 0; i < MAXSPRITES; i++) pieces += spritetab[i].status != MAXSTATUS && spritetab[i].tile == 1233;
+        EXPECT_EQ(pieces, cheat ? 6 : 0);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+    cashcheat = 0;
+}
+
 // Through an open portal the search goes on into the sector beyond: a switch
 // on its far wall, a switch sprite standing in it and a door beyond it are
 // all used when within reach.
