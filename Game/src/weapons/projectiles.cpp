@@ -374,7 +374,7 @@ bool transport_player(int16_t t, int16_t j) {
         }
         pl.locx = pl.prevx = pl.stepfromx = P.locx;
         pl.locy = pl.prevy = pl.stepfromy = P.locy;
-        pl.locz = pl.prevz = P.locz - 9728;
+        pl.locz = pl.prevz = wsub(P.locz, 9728);
         move_to_sector_of(j, P.sector);
         pl.cursector = spritetab[j].sector;
         if (tr.palette == 0) flash_at(tr.parent);
@@ -384,12 +384,12 @@ bool transport_player(int16_t t, int16_t j) {
     int32_t buttons = ticinputs[p].buttons;
     if (W == 0) {
         if (abs64((int64_t)tr.locz - pl.locz) < 6144 && (!pl.jetpackon || (buttons & 3))) {
-            pl.locx += P.locx - tr.locx;
-            pl.locy += P.locy - tr.locy;
+            pl.locx = wadd(pl.locx, wsub(P.locx, tr.locx));
+            pl.locy = wadd(pl.locy, wsub(P.locy, tr.locy));
             pl.prevx = pl.locx;
             pl.prevy = pl.locy;
-            if (pl.jetpackon && ((buttons & 1) || pl.jetpackon < 11)) pl.locz = P.locz - 6144;
-            else pl.locz = P.locz + 6144;
+            if (pl.jetpackon && ((buttons & 1) || pl.jetpackon < 11)) pl.locz = wsub(P.locz, 6144);
+            else pl.locz = wadd(P.locz, 6144);
             pl.prevz = pl.locz;
             actortab[j].prevx = pl.locx;
             actortab[j].prevy = pl.locy;
@@ -401,31 +401,31 @@ bool transport_player(int16_t t, int16_t j) {
     }
     bool viewed = p == viewedplayer;
     if (L == 1) {
-        if (!(pl.onground && pl.locz > sectortab[tr.sector].floorheight - 4096 && ((buttons & 2) || pl.velz > 2048)))
+        if (!(pl.onground && (int64_t)pl.locz > (int64_t)sectortab[tr.sector].floorheight - 4096 && ((buttons & 2) || pl.velz > 2048)))
             return true;
         if (viewed && hook_stop_all_sounds) hook_stop_all_sounds();
         if (spritetab[j].extravalue > 0) sound_from(48, j);
-        pl.locz = pl.prevz = sectortab[P.sector].ceilheight + 1792;
+        pl.locz = pl.prevz = wadd(sectortab[P.sector].ceilheight, 1792);
         pl.velx = 4096 - (rnd() & 8192);
         pl.vely = 4096 - (rnd() & 8192);
     } else if (L == 2) {
-        if (!(pl.locz < sectortab[tr.sector].ceilheight + 1536)) return true;
+        if (!((int64_t)pl.locz < (int64_t)sectortab[tr.sector].ceilheight + 1536)) return true;
         if (viewed && hook_stop_all_sounds) hook_stop_all_sounds();
         sound_from(25, j);
-        pl.locz = pl.prevz = sectortab[P.sector].floorheight - 1792;
+        pl.locz = pl.prevz = wsub(sectortab[P.sector].floorheight, 1792);
         pl.jumpkeyheld = 1;
         pl.jumpcounter = 0;
     } else {
         return true;
     }
-    pl.locx += P.locx - tr.locx;
-    pl.locy += P.locy - tr.locy;
+    pl.locx = wadd(pl.locx, wsub(P.locx, tr.locx));
+    pl.locy = wadd(pl.locy, wsub(P.locy, tr.locy));
     pl.prevx = pl.locx;
     pl.prevy = pl.locy;
     if (paired) pl.controllock = -2;
     pl.cursector = P.sector;
     move_to_sector_of(j, P.sector);
-    move_sprite_to(j, pl.locx, pl.locy, pl.locz + 9728);
+    move_sprite_to(j, pl.locx, pl.locy, wadd(pl.locz, 9728));
     pick_player_view_palette((int16_t)p);
     if ((rnd() & 255) < 32) spawn_sprite(j, 1380);
     if (L == 1)
@@ -477,18 +477,18 @@ bool transport_object(int16_t t, int16_t j) {
                                        (int32_t)(((int64_t)sine(s.angle) * s.velx) >> 14), s.velz, CLIPMASK_MOVE);
         }
     }
-    int32_t x = o.locx + (P.locx - tr.locx), y = o.locy + (P.locy - tr.locy), z = o.locz;
+    int32_t x = wadd(o.locx, wsub(P.locx, tr.locx)), y = wadd(o.locy, wsub(P.locy, tr.locy)), z = o.locz;
     if (L == 2) {
-        z = sectortab[P.sector].floorheight - v;
+        z = wsub(sectortab[P.sector].floorheight, v);
     } else if (L == 1) {
-        z = sectortab[P.sector].ceilheight + v;
+        z = wadd(sectortab[P.sector].ceilheight, v);
     } else if (W == 0) {
-        z = P.locz + 4096;
+        z = wadd(P.locz, 4096);
     } else {
         if (o.status != STAT_PROJECTILE)
             for (int32_t k = statlisthead[STAT_PLAYER]; k >= 0; k = statlistnext[k])
                 if (spritetab[k].sector == tr.sector || spritetab[k].sector == P.sector) return true;
-        z = o.locz + sectortab[P.sector].floorheight - tr.locz;
+        z = wsub(wadd(o.locz, sectortab[P.sector].floorheight), tr.locz);
         o.angle = P.angle;
         if (tr.palette == 0) {
             flash_at(t);

@@ -5,6 +5,7 @@
 
 #include "actors/actor.h"
 #include "actors/spawn.h"
+#include "fixmath.h"
 #include "geometry.h"
 #include "player/player.h"
 #include "script/script_data.h"
@@ -326,6 +327,29 @@ TEST_F(Shots, TransportersCarryObjectsAndPlayersToTheirPartner) {
     EXPECT_EQ(playertab[0].cursector, padb);
     EXPECT_EQ(playertab[0].controllock, 13);
     EXPECT_EQ(playertab[0].angle, 512);
+}
+
+// Transporter markers are map sprites and may stand anywhere in int32 space:
+// the carried player's offset is taken with wrapping arithmetic (the
+// sanitizer build reports an overflow here otherwise).
+TEST_F(Shots, TransporterPairsFarApartCarryWithoutOverflow) {
+    constexpr int32_t FAR = 2000000000;
+    int16_t a = insert_actor_sprite(pada, -FAR, PADA_Y, 0, TILE_EFFECTOR, 0, 0, 0, 0, 0, 0, -1, STAT_TRANSPORTER);
+    int16_t b = insert_actor_sprite(padb, FAR, PADB_Y, 0, TILE_EFFECTOR, 0, 0, 0, 512, 0, 0, -1, STAT_TRANSPORTER);
+    spritetab[a].parent = b, spritetab[b].parent = a;
+    spritetab[a].palette = spritetab[b].palette = 1;
+    actortab[a].actionpointer = actortab[b].actionpointer = 0;   // ceiling-to-floor kind: the offset is kept
+    actortab[a].counter = actortab[b].counter = 0;
+    move_player(0, PADA_X, PADA_Y);
+    spritetab[a].locz = playertab[0].locz;
+    playertab[0].controllock = 0;
+    playertab[0].jumpcounter = 0;
+    playertab[0].jetpackon = 0;
+    relink_sprite_sector(me(), pada);
+    playertab[0].cursector = (int16_t)pada;
+    tick_transporters();
+    EXPECT_EQ(playertab[0].cursector, padb);
+    EXPECT_EQ(playertab[0].locx, wadd(PADA_X, wsub(FAR, -FAR)));
 }
 
 // ---------------------------------------------------------------- hit effects
