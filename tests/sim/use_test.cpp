@@ -1,0 +1,381 @@
+// The open key through the harness on small generated rooms: what the use
+// search chooses (the nearest tagged wall, sprite or sector within reach, or
+// the sector underfoot), use through an open portal, the four-position
+// switch stepping its picture and its channel, one-shot sector sounds, and
+// the animated walls' stepping rate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actors/actor_hooks.h"
+#include "actors/spawn.h"
+#include "mapbuild.h"
+#include "player/player.h"
+#include "sectors/sectorops.h"
+#include "shell/controls.h"
+#include "sim/newgame.h"
+#include "sim/ticrunner.h"
+#include "sim_harness.h"
+#include "tables.h"
+#include "tiles.h"
+#include "world.h"
+
+namespace {
+
+constexpr int32_t EYEX = 2048, EYEY = 2048;   // the player's start, facing east (angle 0)
+constexpr int32_t FLOOR = 0, CEIL = -16384;
+constexpr int16_t SWITCHOFF = 132, SWITCHON = 133, FOURWAY = 146;
+constexpr int16_t WALLCHANNEL = 9, SPRITECHANNEL = 8;
+
+// Sounds asked for at a sprite or from one, in order: {sound, sprite}.
+std::vector<std::pair<int, int>> heard;
+int32_t hear_at(int32_t sound, int16_t sprite) {
+    heard.push_back({sound, sprite});
+    return 1;
+}
+int32_t hear_from(int32_t sound, int16_t sprite, int32_t, int32_t, int32_t) { return hear_at(sound, sprite); }
+int heard_count(int sound) {
+    return (int)std::count_if(heard.begin(), heard.end(), [&](auto& h) { return h.first == sound; });
+}
+
+// The harness knows the sizes of the first tiles only; the use search tests
+// a switch sprite against its picture's size.
+void give_switch_tile_sizes() {
+    for (int t : {132, 133, 146, 147, 148, 149}) {
+        tilewidth[t] = 32;
+        tileheight[t] = 64;
+        tilesizelog2[t] = (uint8_t)(5 | 6 << 4);
+    }
+}
+
+void start(const std::function<void(mapbuilder&)>& build, int players = 1, int matchmode = 0) {
+    simsetup s;
+    s.map = [build] {
+        mapbuilder b;
+        build(b);
+        return b;
+    };
+    s.players = players;
+    s.matchmode = matchmode;
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    give_switch_tile_sizes();
+    heard.clear();
+    hook_emit_sound_at_sprite = hear_at;
+    hook_emit_sound_from = hear_from;
+}
+
+// The wall of a sector running along x = x (from its start point), or -1.
+int wall_along_x(const mapbuilder& b, int sector, int32_t x) {
+    for (int w : b.walls_of(sector)) {
+        const wallrec& wl = const_cast<mapbuilder&>(b).wall(w);
+        if (wl.locx == x && const_cast<mapbuilder&>(b).wall(wl.nextpoint).locx == x) return w;
+    }
+    return -1;
+}
+
+int switch_sprite(mapbuilder& b, int sector, int32_t x, int16_t lotag, int16_t tile = SWITCHOFF) {
+    int s = b.add_sprite(sector, x, EYEY, FLOOR, tile);
+    b.sprite(s).lotag = lotag;
+    b.sprite(s).xscale = b.sprite(s).yscale = 64;
+    return s;
+}
+
+void make_switch_wall(mapbuilder& b, int w) {
+    b.wall(w).tile = SWITCHOFF;
+    b.wall(w).lotag = WALLCHANNEL;
+}
+
+// One press of the open key after the player has settled; then a few tics.
+void press_open(int settle = 5, int after = 5) {
+    const int from = sim_tic() + settle;
+    sim_set_inputs([from](int tic, int player) {
+        inputrec r{};
+        if (player == 0 && tic >= from && tic < from + 2) r.buttons = BIT_OPEN;
+        return r;
+    });
+    sim_run(settle + 2 + after);
+}
+
+int wall_with_lotag(int lotag) {
+    for (int w = 0; w < wallcount; w++)
+        if (walltab[w].lotag == lotag) return w;
+    return -1;
+}
+int sprite_with_lotag(int lotag) {
+    for (int s = 0; s < MAXSPRITES; s++)
+        if (spritetab[s].status != MAXSTATUS && spritetab[s].lotag == lotag) return s;
+    return -1;
+}
+bool sector_open(int s) { return ((uint16_t)sectortab[s].lotag & SECTOR_OPEN) != 0; }
+
+}  // namespace
+
+// The search moves its end point to each tagged thing it meets, so only the
+// nearest within 1280 is used: a switch wall before a switch sprite and the
+// reverse, things just within and just beyond reach, a door faced across a
+// portal; and a lift or door the player stands in, which goes before a
+// plain switch wall ahead but not before a tagged sector or sprite ahead. A
+// tagged masked wall or a sounding mirror straight ahead ends the use first.
+TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
+    enum { NONE, WALL, SPRITE, DOOR_AHEAD, UNDERFOOT, MIRROR_SOUND, BUMP };
+    enum { SWITCHWALL, MASKED, MIRROR, PLAIN };
+    constexpr int16_t MIRRORSOUND = 321;
+    struct row {
+        const char* name;
+        int32_t walldist;     // the switch wall's distance ahead, 0: the room's plain east wall at 2048
+        bool pillar;          // the switch wall is a pillar's face (sprites may stand behind it)
+        int32_t spritedist;   // the switch sprite's distance ahead, 0: none
+        int32_t doordist;     // a ceiling door's portal this far ahead, 0: none
+        int16_t underfoot;    // lotag of the sector the player starts in (0: the room itself)
+        int want;
+        int wallkind = SWITCHWALL;   // what the wall at walldist is
+    };
+    const row rows[] = {
+        {"switch sprite before a switch wall", 1000, false, 600, 0, 0, SPRITE},
+        {"switch wall before a switch sprite", 600, true, 1000, 0, 0, WALL},
+        {"switch wall just within reach", 1250, false, 0, 0, 0, WALL},
+        {"switch wall just beyond reach", 1300, false, 0, 0, 0, NONE},
+        {"switch sprite just within reach", 0, false, 1250, 0, 0, SPRITE},
+        {"switch sprite just beyond reach", 0, false, 1300, 0, 0, NONE},
+        {"door sector faced", 0, false, 0, 800, 0, DOOR_AHEAD},
+        {"door sector beyond reach", 0, false, 0, 1300, 0, NONE},
+        {"switch sprite before the door", 0, false, 500, 800, 0, SPRITE},
+        {"lift underfoot, nothing tagged ahead", 0, false, 0, 0, 16, UNDERFOOT},
+        {"open split door underfoot", 0, false, 0, 0, (int16_t)(22 | SECTOR_OPEN), UNDERFOOT},
+        {"lift underfoot before a switch wall ahead", 900, false, 0, 0, 16, UNDERFOOT},
+        {"switch sprite ahead before the lift underfoot", 0, false, 900, 0, 16, SPRITE},
+        {"door ahead before the lift underfoot", 0, false, 0, 900, 16, DOOR_AHEAD},
+        {"tagged masked wall ahead, switch sprite before it", 1000, false, 600, 0, 0, NONE, MASKED},
+        {"mirror ahead, switch sprite before it", 1000, false, 600, 0, 0, MIRROR_SOUND, MIRROR},
+        {"nothing tagged, a plain wall close ahead: the bump sound", 400, false, 0, 0, 0, BUMP, PLAIN},
+        {"lift underfoot, a plain wall close ahead", 400, false, 0, 0, 16, UNDERFOOT, PLAIN},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        int room = -1, door = -1, lift = -1;
+        const int32_t liftfloor = (r.underfoot & 0xFF) == 16 ? -2048 : FLOOR;
+        start([&](mapbuilder& b) {
+            const int32_t east = r.doordist ? EYEX + r.doordist
+                                 : (r.walldist && !r.pillar) ? EYEX + r.walldist
+                                                             : 4096;
+            if (r.doordist) {
+                const mappoint pts[] = {{0, 0}, {east, 0}, {east, 1536}, {east, 2560}, {east, 4096}, {0, 4096}};
+                room = b.add_sector(pts, FLOOR, CEIL);
+                door = b.add_sector(mapbuilder::rect(east, 1536, east + 512, 2560), FLOOR, FLOOR);
+                b.sector(door).lotag = 20;
+                b.sector(door).extravalue = 64;
+            } else {
+                room = b.add_sector(mapbuilder::rect(0, 0, east, 4096), FLOOR, CEIL);
+            }
+            if (r.walldist && r.pillar) {
+                const int32_t x0 = EYEX + r.walldist;
+                b.add_loop(room, mapbuilder::rect(x0, EYEY - 256, x0 + 128, EYEY + 256));
+                make_switch_wall(b, wall_along_x(b, room, x0));
+            } else if (r.walldist) {
+                const int ew = wall_along_x(b, room, east);
+                make_switch_wall(b, ew);
+                if (r.wallkind == MASKED) b.wall(ew).tile = 0, b.wall(ew).cstat = WALL_MASKED;
+                if (r.wallkind == MIRROR) b.wall(ew).tile = 0, b.wall(ew).overtile = 560, b.wall(ew).lotag = MIRRORSOUND;
+                if (r.wallkind == PLAIN) b.wall(ew).tile = 0, b.wall(ew).lotag = 0;
+            }
+            if (r.underfoot) {
+                b.add_loop(room, mapbuilder::rect(EYEX - 256, EYEY - 256, EYEX + 256, EYEY + 256));
+                lift = b.add_sector(mapbuilder::rect(EYEX - 256, EYEY - 256, EYEX + 256, EYEY + 256), liftfloor, CEIL);
+                b.sector(lift).lotag = r.underfoot;
+                b.sector(lift).extravalue = 64;
+            }
+            b.link_portals();
+            if (r.spritedist) switch_sprite(b, room, EYEX + r.spritedist, SPRITECHANNEL);
+            b.set_start(EYEX, EYEY, liftfloor - 10240, 0);
+        });
+        const int w = wall_with_lotag(WALLCHANNEL), s = sprite_with_lotag(SPRITECHANNEL);
+        ASSERT_EQ(w >= 0, r.walldist != 0 && (r.wallkind == SWITCHWALL || r.wallkind == MASKED));
+        ASSERT_EQ(s >= 0, r.spritedist != 0);
+        if (r.underfoot) {
+            ASSERT_EQ(playertab[0].cursector, lift);
+        }
+        press_open(5, 1);   // the split door turns back when its floor meets the player: look at once
+        const bool wallused = w >= 0 && walltab[w].tile == SWITCHON;
+        const bool spriteused = s >= 0 && spritetab[s].tile == SWITCHON;
+        const bool dooropened = door >= 0 && sector_open(door);
+        const bool liftmoved = lift >= 0 && sectortab[lift].floorheight != liftfloor;
+        EXPECT_EQ(wallused, r.want == WALL);
+        EXPECT_EQ(spriteused, r.want == SPRITE);
+        EXPECT_EQ(dooropened, r.want == DOOR_AHEAD);
+        EXPECT_EQ(liftmoved, r.want == UNDERFOOT);
+        EXPECT_EQ(heard_count(MIRRORSOUND), r.want == MIRROR_SOUND ? 1 : 0);
+        EXPECT_EQ(heard_count(207) + heard_count(209), r.want == BUMP ? 1 : 0);
+    }
+    reset_actor_hooks();
+}
+
+// Through an open portal the search goes on into the sector beyond: a switch
+// on its far wall, a switch sprite standing in it and a door beyond it are
+// all used when within reach.
+TEST(UseAction, ThroughAnOpenPortal) {
+    enum { WALL, SPRITE, DOOR };
+    struct row {
+        const char* name;
+        int what;
+        int32_t dist;   // from the eye; the portal is 400 ahead
+        bool used;
+    };
+    const row rows[] = {
+        {"switch on the far wall", WALL, 1100, true},
+        {"switch on the far wall beyond reach", WALL, 1400, false},
+        {"switch sprite beyond the portal", SPRITE, 1000, true},
+        {"door beyond the next room", DOOR, 1000, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int32_t portal = EYEX + 400, far = EYEX + r.dist;
+        int door = -1;
+        start([&](mapbuilder& b) {
+            const mappoint pts[] = {{0, 0}, {portal, 0}, {portal, 1024}, {portal, 3072}, {portal, 4096}, {0, 4096}};
+            b.add_sector(pts, FLOOR, CEIL);
+            std::vector<mappoint> next = {{portal, 1024}, {far, 1024}, {far, 3072}, {portal, 3072}};
+            if (r.what == DOOR) next = {{portal, 1024}, {far, 1024}, {far, 1536}, {far, 2560}, {far, 3072}, {portal, 3072}};
+            int hall = b.add_sector(next, FLOOR, CEIL);
+            if (r.what == DOOR) {
+                door = b.add_sector(mapbuilder::rect(far, 1536, far + 512, 2560), FLOOR, FLOOR);
+                b.sector(door).lotag = 20;
+                b.sector(door).extravalue = 64;
+            }
+            b.link_portals();
+            if (r.what == WALL) make_switch_wall(b, wall_along_x(b, hall, far));
+            if (r.what == SPRITE) switch_sprite(b, hall, far, SPRITECHANNEL);
+            b.set_start(EYEX, EYEY, FLOOR - 10240, 0);
+        });
+        press_open();
+        bool used = false;
+        if (r.what == WALL) used = walltab[wall_with_lotag(WALLCHANNEL)].tile == SWITCHON;
+        if (r.what == SPRITE) used = spritetab[sprite_with_lotag(SPRITECHANNEL)].tile == SWITCHON;
+        if (r.what == DOOR) used = sector_open(door);
+        EXPECT_EQ(used, r.used);
+    }
+    reset_actor_hooks();
+}
+
+// A four-position switch: each press steps its picture 146, 147, 148, 149
+// and back to 146, and drives the channel of the position it was in (its
+// lotag plus the step), here four ceiling doors along the north wall, each
+// with an activator on its own channel.
+TEST(UseAction, FourPositionSwitchStepsPictureAndChannel) {
+    constexpr int16_t BASE = 20;
+    std::vector<int> doors;
+    start([&](mapbuilder& b) {
+        std::vector<mappoint> pts = {{0, 0}, {4096, 0}, {4096, 4096}};
+        for (int k = 3; k >= 0; k--) {
+            const int32_t x0 = 256 + 768 * k;
+            pts.push_back({x0 + 512, 4096});
+            pts.push_back({x0, 4096});
+        }
+        pts.push_back({0, 4096});
+        const int room = b.add_sector(pts, FLOOR, CEIL);
+        for (int k = 0; k < 4; k++) {
+            const int32_t x0 = 256 + 768 * k;
+            int d = b.add_sector(mapbuilder::rect(x0, 4096, x0 + 512, 4608), FLOOR, FLOOR);
+            b.sector(d).lotag = 20;
+            b.sector(d).extravalue = 256;   // 1024 units a tic: shut or open within 17 tics
+            b.sprite(b.add_sprite(d, x0 + 256, 4352, FLOOR, 2, STAT_ACTIVATOR)).lotag = (int16_t)(BASE + k);
+            doors.push_back(d);
+        }
+        b.link_portals();
+        switch_sprite(b, room, EYEX + 600, BASE, FOURWAY);
+        b.set_start(EYEX, EYEY, FLOOR - 10240, 0);
+    });
+    int sw = -1;
+    for (int s : sim_status_sprites(STAT_PLAIN))
+        if (spritetab[s].tile == FOURWAY) sw = s;
+    ASSERT_GE(sw, 0);
+    struct step { int16_t tile; bool open[4]; };
+    const step steps[] = {
+        {147, {true, false, false, false}},
+        {148, {true, true, false, false}},
+        {149, {true, true, true, false}},
+        {146, {true, true, true, true}},
+        {147, {false, true, true, true}},   // back at the first position: its door closes again
+    };
+    for (size_t k = 0; k < std::size(steps); k++) {
+        SCOPED_TRACE(k);
+        heard.clear();
+        press_open(5, 30);
+        EXPECT_EQ(spritetab[sw].tile, steps[k].tile);
+        for (int d = 0; d < 4; d++) EXPECT_EQ(sector_open(doors[d]), steps[k].open[d]) << "door " << d;
+        EXPECT_EQ(heard_count(76), 1);   // no sound of its own: the switch sound, once a press
+    }
+    reset_actor_hooks();
+}
+
+// A one-shot sound sector (lotag 10000 + sound) plays its sound once when a
+// player enters it, for the viewed player or in co-operative play, and is
+// spent either way: standing in it plays nothing more.
+TEST(SectorChecks, OneShotSoundPlaysOnce) {
+    constexpr int SOUND = 123;
+    struct row {
+        const char* name;
+        int walker;      // the player who walks in (player 0 is viewed)
+        int matchmode;
+        int plays;
+    };
+    const row rows[] = {
+        {"the viewed player", 0, 0, 1},
+        {"another player, free-for-all", 1, 0, 0},
+        {"another player, co-operative", 1, 1, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        int spot = -1;
+        start(
+            [&](mapbuilder& b) {
+                const mappoint pts[] = {{0, 0}, {4096, 0}, {4096, 1024}, {4096, 3072}, {4096, 4096}, {0, 4096}};
+                int room = b.add_sector(pts, FLOOR, CEIL);
+                spot = b.add_sector(mapbuilder::rect(4096, 1024, 5120, 3072), FLOOR, CEIL);
+                b.sector(spot).lotag = 10000 + SOUND;
+                b.link_portals();
+                b.set_start(3000, 1536, FLOOR - 10240, 0);
+                b.add_sprite(room, 3000, 2560, FLOOR - 10240, 1405);   // player 1's start
+            },
+            2, r.matchmode);
+        ASSERT_EQ(viewedplayer, 0);
+        sim_set_inputs([&](int tic, int player) {
+            inputrec in{};
+            if (player == r.walker && tic < 40) in.xvel = 2560;
+            return in;
+        });
+        sim_run(100);
+        ASSERT_EQ(playertab[r.walker].cursector, spot);
+        EXPECT_EQ(heard_count(SOUND), r.plays);
+        EXPECT_EQ(sectortab[spot].lotag, 0);
+    }
+    reset_actor_hooks();
+}
+
+// The tic runner steps the animated walls on every second tic: a wall that
+// shows static from the start runs 268, 269, 270, 268 at half the tic rate.
+TEST(AnimatedWalls, StepEverySecondTic) {
+    start([](mapbuilder& b) {
+        int room = b.add_sector(mapbuilder::rect(0, 0, 4096, 4096), FLOOR, CEIL);
+        b.wall(b.walls_of(room)[0]).tile = 268;
+        b.set_start(EYEX, EYEY, FLOOR - 10240, 0);
+    });
+    reset_actor_hooks();
+    ASSERT_EQ(animwallcount, 1);
+    ASSERT_EQ(animwalls[0].state, -1);
+    const int w = animwalls[0].wall;
+    int changes = 0;
+    for (int t = 0; t < 24; t++) {
+        const int16_t before = walltab[w].tile;
+        sim_run(1);
+        const bool stepped = walltab[w].tile != before;
+        changes += stepped;
+        EXPECT_EQ(stepped, (ticcounter8 & 1) == 0) << t;
+        if (stepped) {
+            EXPECT_EQ(walltab[w].tile, before == 270 ? 268 : before + 1);
+        }
+    }
+    EXPECT_EQ(changes, 12);
+}
