@@ -36,7 +36,9 @@ for f in build-fuzz/*_fuzz; do
   name=$(basename "$f")
   mkdir -p "build-fuzz/corpus/$name"
   echo "fuzzing $name for ${seconds}s"
-  "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "build-fuzz/corpus/$name" >"build-fuzz/$name.log" 2>&1 \
+  # a failing input is kept beside its log, never in the source tree
+  "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="build-fuzz/$name-" \
+    "build-fuzz/corpus/$name" >"build-fuzz/$name.log" 2>&1 \
     || { tail -50 "build-fuzz/$name.log"; echo "FUZZ FAILURE: $name"; exit 1; }
 done
 echo "check.sh: all passed"

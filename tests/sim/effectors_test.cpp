@@ -236,6 +236,23 @@ TEST(Effectors, BadEffectorDataIsHarmless) {
         }
         sim_run(50);
         EXPECT_EQ(check_sprite_lists(), 0);
+        // and at their limits: counters and wall numbers at the top of their
+        // range, a command, the effector its own partner (so trains reach
+        // their "locator" and lift cars arrive at once)
+        const int16_t g = effector_of_kind(r.kind);
+        if (g >= 0) {
+            actortab[g].counter = INT32_MAX;
+            actortab[g].movepointer = INT32_MAX;
+            actortab[g].actioncount = INT32_MAX;
+            actortab[g].actionframe = INT32_MAX;
+            actortab[g].actionpointer = 2;
+            actortab[g].aipointer = 0;
+            spritetab[g].parent = g;
+            spritetab[g].hitag = 100;
+            spritetab[g].velx = 0;
+        }
+        sim_run(50);
+        EXPECT_EQ(check_sprite_lists(), 0);
     }
 }
 

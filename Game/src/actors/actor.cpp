@@ -381,7 +381,7 @@ void move_effector_sector(int16_t sprite) {
     spr.locx = wadd(spr.locx, mulscale(spr.velx, sinelookup[(spr.angle + 512) & 2047], 14));
     spr.locy = wadd(spr.locy, mulscale(spr.velx, sinelookup[spr.angle & 2047], 14));
     const int32_t turn = act.actioncount;   // state word 2
-    const int32_t c = sinelookup[(turn + 512) & 2047], sn = sinelookup[turn & 2047];
+    const int32_t c = sinelookup[wadd(turn, 512) & 2047], sn = sinelookup[turn & 2047];
     const sectorrec& sec = sectortab[spr.sector];
     int32_t point = act.movepointer;        // state word 1: the sector's first offset
     for (int32_t w = sec.firstwall; w < sec.firstwall + sec.walls; w++, point++) {

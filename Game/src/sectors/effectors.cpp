@@ -35,7 +35,7 @@ namespace {
 constexpr int16_t TILE_LOCATOR = 6, TILE_EFFECTOR1 = 1, TILE_PLAYER = 1405;
 constexpr int32_t LOW_SECTOR = 27648;
 
-int32_t cos_of(int32_t a) { return sinelookup[(a + 512) & 2047]; }
+int32_t cos_of(int32_t a) { return sinelookup[wadd(a, 512) & 2047]; }
 int32_t sin_of(int32_t a) { return sinelookup[a & 2047]; }
 bool sector_ok(int32_t s) { return s >= 0 && s < sectorcount; }
 bool sprite_ok(int32_t s) { return s >= 0 && s < MAXSPRITES && spritetab[s].status != MAXSTATUS; }
@@ -221,7 +221,7 @@ void kind11_swinging_door(int16_t i) {
         return;
     }
     if (a.actionpointer == 0) return;
-    const int32_t k = (e.vely >> 3) * a.actionframe;
+    const int32_t k = wmul(e.vely >> 3, a.actionframe);   // w3 is saved state: any value
     for (int w = sec.firstwall; w < sec.firstwall + sec.walls && w < wallcount; w++) {
         for (int16_t s = statlisthead[STAT_ACTOR]; s >= 0; s = statlistnext[s]) {
             const spriterec& m = spritetab[s];
@@ -364,7 +364,7 @@ void kind30_lift_car(int16_t i) {
             if (sprite_distance_2d(e.parent, i) < 1920) {
                 a.actionpointer = 2;
             } else {
-                if (e.velx == 0) operate_activators_by_tag((int16_t)(e.hitag + (a.actionframe == 0 ? 1 : 0)), -1);
+                if (e.velx == 0) operate_activators_by_tag((int16_t)wadd(e.hitag, a.actionframe == 0 ? 1 : 0), -1);
                 if (e.velx < 256) e.velx = (int16_t)(e.velx + 16);
             }
         }
@@ -373,7 +373,7 @@ void kind30_lift_car(int16_t i) {
             if (approx_distance_2d(wsub(g.locx, e.locx), wsub(g.locy, e.locy)) < 129) e.velx = 0;
             if (e.velx < 1) {
                 e.velx = 0;
-                operate_activators_by_tag((int16_t)(e.hitag + a.actionframe), -1);
+                operate_activators_by_tag((int16_t)wadd(e.hitag, a.actionframe), -1);
                 e.angle = (int16_t)((e.angle + 1024) & 2047);
                 e.parent = -1;
                 a.actionpointer = 0;
@@ -429,7 +429,8 @@ void kind2_earthquake(int16_t i) {
         else a.counter = 1;
     }
     if (a.counter < 1) return;
-    a.counter++;
+    // a count past 96 (a saved game may hold any) ends it without wrapping
+    a.counter = a.counter > 96 ? 97 : a.counter + 1;
     e.velx = 3;
     if (a.counter > 96) {
         a.counter = -1;
@@ -510,7 +511,7 @@ void kind5_flying_sector(int16_t i) {
     e.angle = (int16_t)((e.angle + turn) & 2047);
     sectorrec& sec = sectortab[e.sector];
     if ((engine_random() & 0xFF00) <= 0xDE00) {
-        const int32_t face = haveplayer ? vector_angle(wsub(playertab[p].locx, e.locx), wsub(playertab[p].locy, e.locy)) : a.actioncount + 512;
+        const int32_t face = haveplayer ? vector_angle(wsub(playertab[p].locx, e.locx), wsub(playertab[p].locy, e.locy)) : wadd(a.actioncount, 512);
         a.actioncount = wadd(a.actioncount, angle_difference(wadd(a.actioncount, 512), face) >> 2);
         sec.ceilshadelevel = 0;
     } else {
@@ -678,7 +679,7 @@ void kind6_train(int16_t i) {
         const spriterec& loc = spritetab[e.parent];
         if (approx_distance_2d(wsub(loc.locx, e.locx), wsub(loc.locy, e.locy)) + 1 < 1024) {
             if (e.lotag == 6 && (loc.hitag & 1)) a.actionpointer = sec.extravalue;
-            a.actionframe++;
+            a.actionframe = wadd(a.actionframe, 1);
             e.parent = find_locator_by_tag((int16_t)a.actionframe, (int16_t)a.counter);
             if (e.parent == -1) {
                 a.actionframe = 0;
