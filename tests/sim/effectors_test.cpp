@@ -724,3 +724,27 @@ TEST(Effectors, EffectorOnItsSectorsEdgeKeepsDrivingItsSector) {
         EXPECT_EQ(check_sprite_lists(), 0);
     }
 }
+
+// A lift car whose goal a damaged saved game names as a sprite that is not
+// in use forgets that goal: it picks its other locator and comes to rest in
+// its track room instead of running on out of the map.
+TEST(Effectors, LiftCarWithABadGoalComesToRest) {
+    simsetup s;
+    s.map = [] { return room_with_mover(moverkind::lift, false); };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    const int16_t e = effector_of_kind(30);
+    ASSERT_GE(e, 0);
+    actortab[e].actionpointer = 1;   // called
+    sim_run(20);
+    ASSERT_GT(spritetab[e].velx, 0);
+    int16_t unused = MAXSPRITES - 1;
+    while (spritetab[unused].status != MAXSTATUS) unused--;
+    spritetab[e].parent = unused;
+    sim_run(300);
+    EXPECT_EQ(spritetab[e].velx, 0);
+    EXPECT_TRUE(spritetab[e].locx > CX - 2000 && spritetab[e].locx < CX + 2000) << spritetab[e].locx;
+    const sectorrec& car = sectortab[spritetab[e].sector];
+    for (int w = car.firstwall; w < car.firstwall + car.walls; w++)
+        EXPECT_TRUE(walltab[w].locx > CX - 2000 && walltab[w].locx < CX + 2000) << walltab[w].locx;
+    EXPECT_EQ(check_sprite_lists(), 0);
+}

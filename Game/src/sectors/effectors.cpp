@@ -356,10 +356,13 @@ void kind30_lift_car(int16_t i) {
     spriterec& e = spritetab[i];
     actorrec& a = actortab[i];
     const sectorrec& sec = sectortab[e.sector];
+    // a goal that is no sprite (a damaged saved game) is no goal: without
+    // one the states never run and the car would move on for ever
+    if (!sprite_ok(e.parent)) e.parent = -1;
     if (e.parent == -1) {
         a.actionframe = a.actionframe == 0 ? 1 : 0;
         e.parent = find_locator_by_tag((int16_t)a.actionframe, (int16_t)a.counter);
-    } else if (sprite_ok(e.parent)) {
+    } else {
         if (a.actionpointer == 1) {
             if (sprite_distance_2d(e.parent, i) < 1920) {
                 a.actionpointer = 2;
