@@ -147,6 +147,8 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
         int16_t underfoot;    // lotag of the sector the player starts in (0: the room itself)
         int want;
         int wallkind = SWITCHWALL;   // what the wall at walldist is
+        bool doorlocked = false;     // the door (or the sector underfoot) has the lock bit
+        bool dooractivator = false;  // an activator stands in the door
     };
     const row rows[] = {
         {"switch sprite before a switch wall", 1000, false, 600, 0, 0, SPRITE},
@@ -167,6 +169,9 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
         {"mirror ahead, switch sprite before it", 1000, false, 600, 0, 0, MIRROR_SOUND, MIRROR},
         {"nothing tagged, a plain wall close ahead: the bump sound", 400, false, 0, 0, 0, BUMP, PLAIN},
         {"lift underfoot, a plain wall close ahead", 400, false, 0, 0, 16, UNDERFOOT, PLAIN},
+        {"locked door faced", 0, false, 0, 800, 0, NONE, SWITCHWALL, true},
+        {"door faced with an activator in it", 0, false, 0, 800, 0, NONE, SWITCHWALL, false, true},
+        {"locked lift underfoot", 0, false, 0, 0, (int16_t)(16 | SECTOR_LOCKED), NONE},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -180,8 +185,9 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
                 const mappoint pts[] = {{0, 0}, {east, 0}, {east, 1536}, {east, 2560}, {east, 4096}, {0, 4096}};
                 room = b.add_sector(pts, FLOOR, CEIL);
                 door = b.add_sector(mapbuilder::rect(east, 1536, east + 512, 2560), FLOOR, FLOOR);
-                b.sector(door).lotag = 20;
+                b.sector(door).lotag = (int16_t)(20 | (r.doorlocked ? SECTOR_LOCKED : 0));
                 b.sector(door).extravalue = 64;
+                if (r.dooractivator) b.add_sprite(door, east + 256, EYEY, FLOOR, 2, STAT_ACTIVATOR);
             } else {
                 room = b.add_sector(mapbuilder::rect(0, 0, east, 4096), FLOOR, CEIL);
             }
