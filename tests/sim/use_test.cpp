@@ -170,6 +170,7 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
         {"nothing tagged, a plain wall close ahead: the bump sound", 400, false, 0, 0, 0, BUMP, PLAIN},
         {"lift underfoot, a plain wall close ahead", 400, false, 0, 0, 16, UNDERFOOT, PLAIN},
         {"locked door faced", 0, false, 0, 800, 0, NONE, SWITCHWALL, true},
+        {"switch sprite before a locked door: the lock ends the use", 0, false, 500, 800, 0, NONE, SWITCHWALL, true},
         {"door faced with an activator in it", 0, false, 0, 800, 0, NONE, SWITCHWALL, false, true},
         {"locked lift underfoot", 0, false, 0, 0, (int16_t)(16 | SECTOR_LOCKED), NONE},
     };
