@@ -427,6 +427,41 @@ TEST(UseAction, CameraViewIsLeftByMovingTheLeaveKeyOrAnotherPress) {
     reset_actor_hooks();
 }
 
+// A wall of a door picture with a channel works as a switch only when it is
+// the wall straight ahead: seen as an open portal with a solid wall behind
+// it, it is found by the search but the use ends without it. Its channel
+// here drives an activator in a ceiling door on the north wall.
+TEST(UseAction, DoorPictureWallWorksItsChannelOnlyStraightAhead) {
+    constexpr int16_t DOORTILE = 150, CHANNEL = 9;
+    for (bool portal : {false, true}) {
+        SCOPED_TRACE(portal ? "an open portal before a solid wall" : "the solid wall straight ahead");
+        int door = -1;
+        start([&](mapbuilder& b) {
+            const int32_t east = EYEX + 800;
+            const mappoint pts[] = {{0, 0}, {east, 0}, {east, 1024}, {east, 3072}, {east, 4096},
+                                    {1536, 4096}, {1024, 4096}, {0, 4096}};
+            int room = b.add_sector(pts, FLOOR, CEIL);
+            door = b.add_sector(mapbuilder::rect(1024, 4096, 1536, 4608), FLOOR, FLOOR);
+            b.sector(door).lotag = 20;
+            b.sector(door).extravalue = 256;
+            b.sprite(b.add_sprite(door, 1280, 4352, FLOOR, 2, STAT_ACTIVATOR)).lotag = CHANNEL;
+            if (portal) b.add_sector(mapbuilder::rect(east, 1024, east + 400, 3072), FLOOR, CEIL);
+            b.link_portals();
+            for (int w : b.walls_of(room)) {
+                const wallrec& wl = b.wall(w);
+                if (wl.locx == east && wl.locy == 1024) b.wall(w).tile = DOORTILE, b.wall(w).lotag = CHANNEL;
+            }
+            b.set_start(EYEX, EYEY, FLOOR - 10240, 0);
+        });
+        ASSERT_GE(wall_with_lotag(CHANNEL), 0);
+        EXPECT_EQ(walltab[wall_with_lotag(CHANNEL)].othersector >= 0, portal);
+        press_open(5, 3);
+        EXPECT_EQ(sector_open(door), !portal);
+        EXPECT_EQ(heard_count(76), 0);   // a door picture without a sound of its own plays nothing
+    }
+    reset_actor_hooks();
+}
+
 // Through an open portal the search goes on into the sector beyond: a switch
 // on its far wall, a switch sprite standing in it and a door beyond it are
 // all used when within reach.
