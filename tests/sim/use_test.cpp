@@ -14,6 +14,8 @@
 #include "actors/spawn.h"
 #include "mapbuild.h"
 #include "player/player.h"
+#include "script/script_data.h"
+#include "shell/gameoptions.h"
 #include "sectors/sectorops.h"
 #include "shell/controls.h"
 #include "sim/newgame.h"
@@ -44,7 +46,7 @@ int heard_count(int sound) {
 // The harness knows the sizes of the first tiles only; the use search tests
 // a switch sprite against its picture's size.
 void give_switch_tile_sizes() {
-    for (int t : {132, 133, 146, 147, 148, 149}) {
+    for (int t : {132, 133, 146, 147, 148, 149, 142, 563, 569, 571, 1069}) {
         tilewidth[t] = 32;
         tileheight[t] = 64;
         tilesizelog2[t] = (uint8_t)(5 | 6 << 4);
@@ -97,6 +99,19 @@ void press_open(int settle = 5, int after = 5) {
         return r;
     });
     sim_run(settle + 2 + after);
+}
+
+// One tic with the open key down (the key is up before and after), run to
+// the end of that tic: what the use set is seen before the next player tic.
+void press_once(int settle = 5) {
+    const int at = sim_tic() + settle;
+    sim_set_inputs([at](int tic, int player) {
+        inputrec r{};
+        if (player == 0 && tic == at) r.buttons = BIT_OPEN;
+        return r;
+    });
+    sim_run(settle + 1);
+    sim_set_inputs(nullptr);
 }
 
 int wall_with_lotag(int lotag) {
@@ -210,6 +225,148 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
         EXPECT_EQ(heard_count(207) + heard_count(209), r.want == BUMP ? 1 : 0);
     }
     reset_actor_hooks();
+}
+
+// The usable fixtures found by the search: the exit button (only against a
+// wall without an over-picture, once per button), the drinking fountain (a
+// point of health once per fountain), the fixture (a tenth of the health, its
+// timer and the put-away weapon, then only its busy sound) and the electric
+// fixture (a shock).
+TEST(UseAction, UsableSpritesDoWhatTheirTileSays) {
+    const int32_t& max = maxplayerhealth;   // the script's, once the game has started
+    struct row {
+        const char* name;
+        int16_t tile;
+        uint8_t palette;
+        int16_t overtile;    // of the wall just behind the sprite
+        int16_t below;       // the health before the first press: this much below the maximum
+        std::function<void(int sprite, int health0)> first, second;
+    };
+    auto health = [] { return (int)spritetab[playertab[0].spriteindex].extravalue; };
+    // (the button's counter runs on once pressed: its owner and the exit level tell)
+    auto button_unused = [](int sp, int) {
+        EXPECT_NE(spritetab[sp].parent, playertab[0].spriteindex);
+        EXPECT_EQ(gameoptions.secretexitlevel, -7);
+    };
+    auto button_once = [](int, int) { EXPECT_EQ(gameoptions.secretexitlevel, -7); };
+    const row rows[] = {
+        {"exit button", 142, 0, 0, 50,
+         [](int sp, int) {
+             EXPECT_EQ(spritetab[sp].parent, playertab[0].spriteindex);
+             EXPECT_EQ(playertab[0].secretexit, 0);
+             EXPECT_EQ(gameoptions.secretexitlevel, 0);
+             gameoptions.secretexitlevel = -7;
+         },
+         button_once},
+        {"secret exit button", 142, 4, 0, 50,
+         [](int sp, int) {
+             EXPECT_EQ(spritetab[sp].parent, playertab[0].spriteindex);
+             EXPECT_EQ(playertab[0].secretexit, 4);
+             EXPECT_EQ(gameoptions.secretexitlevel, 3);   // its lotag
+             gameoptions.secretexitlevel = -7;
+         },
+         button_once},
+        {"exit button on a wall with an over-picture", 142, 0, 7, 50, button_unused, button_unused},
+        {"fountain below full health", 563, 0, 0, 50,
+         [&](int sp, int h0) {
+             EXPECT_EQ(health(), h0 + 1);
+             EXPECT_EQ(heard_count(36), 1);
+             EXPECT_EQ(spritetab[sp].parent, playertab[0].spriteindex);
+         },
+         [&](int, int h0) {
+             EXPECT_EQ(health(), h0 + 1);   // once per fountain
+             EXPECT_EQ(heard_count(36), 1);
+         }},
+        {"fountain at full health", 563, 0, 0, 0,
+         [&](int, int h0) {
+             EXPECT_EQ(health(), h0);
+             EXPECT_EQ(heard_count(36), 0);
+         },
+         nullptr},
+        {"fixture", 569, 0, 0, 50,
+         [&](int, int h0) {
+             EXPECT_EQ(health(), h0 + max / 10);
+             EXPECT_EQ(playertab[0].lasthealth, h0 + max / 10);
+             EXPECT_EQ(playertab[0].fixtureusetimer, 5720);
+             EXPECT_EQ(playertab[0].controllock, 58);
+             EXPECT_EQ(playertab[0].weaponholstered, 1);
+             EXPECT_EQ(heard_count(28), 1);
+         },
+         [&](int, int h0) {
+             EXPECT_EQ(health(), h0 + max / 10);   // busy: only its sound
+             EXPECT_EQ(heard_count(79), 1);
+         }},
+        {"fixture near full health tops up", 571, 0, 0, 3,
+         [&](int, int) {
+             EXPECT_EQ(health(), max);
+             EXPECT_EQ(heard_count(28), 1);
+         },
+         nullptr},
+        {"electric fixture", 1069, 0, 0, 50,
+         [&](int, int h0) {
+             EXPECT_LE(health(), h0 - 2);
+             EXPECT_GE(health(), h0 - 5);
+             EXPECT_EQ(playertab[0].tintamount, 32);
+             EXPECT_EQ(playertab[0].tintblue, 64);
+             EXPECT_EQ(heard_count(21), 1);
+         },
+         nullptr},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        start([&](mapbuilder& b) {
+            const int32_t east = EYEX + 700;
+            int room = b.add_sector(mapbuilder::rect(0, 0, east, 4096), FLOOR, CEIL);
+            b.wall(wall_along_x(b, room, east)).overtile = r.overtile;
+            int sp = switch_sprite(b, room, east - 20, 3, r.tile);
+            b.sprite(sp).palette = r.palette;
+            b.set_start(EYEX, EYEY, FLOOR - 10240, 0);
+        });
+        int sp = -1;
+        for (int i = 0; i < MAXSPRITES; i++)
+            if (spritetab[i].status != MAXSTATUS && spritetab[i].tile == r.tile) sp = i;
+        ASSERT_GE(sp, 0);
+        gameoptions.secretexitlevel = -7;
+        sim_run(5);
+        const int h0 = max - r.below;
+        spritetab[playertab[0].spriteindex].extravalue = (int16_t)h0;
+        playertab[0].lasthealth = (int16_t)h0;
+        playertab[0].heldweapon = 1;
+        press_once();
+        r.first(sp, h0);
+        if (r.second) {
+            press_once();
+            r.second(sp, h0);
+        }
+    }
+    gameoptions.secretexitlevel = 0;
+    reset_actor_hooks();
+}
+
+// With the money cheat on, every tic of the open key scatters two money
+// pieces at the player, before (and whatever) the use itself does.
+TEST(UseAction, MoneyCheatScattersTwoPiecesATicOfTheOpenKey) {
+    for (uint8_t cheat : {0, 1}) {
+        SCOPED_TRACE((int)cheat);
+        start([](mapbuilder& b) {
+            b.add_sector(mapbuilder::rect(0, 0, 4096, 4096), FLOOR, CEIL);
+            b.set_start(EYEX, EYEY, FLOOR - 10240, 0);
+        });
+        reset_actor_hooks();
+        cashcheat = cheat;
+        const int from = sim_tic() + 5;
+        sim_set_inputs([from](int tic, int) {
+            inputrec r{};
+            if (tic >= from && tic < from + 3) r.buttons = BIT_OPEN;
+            return r;
+        });
+        sim_run(10);
+        int pieces = 0;
+        for (int i = 0; i < MAXSPRITES; i++) pieces += spritetab[i].status != MAXSTATUS && spritetab[i].tile == 1233;
+        EXPECT_EQ(pieces, cheat ? 6 : 0);
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+    cashcheat = 0;
 }
 
 // Through an open portal the search goes on into the sector beyond: a switch

@@ -527,6 +527,7 @@ void check_player_sector_and_use(int16_t p) {
 
     if ((pl.modebits & MODE_TYPING) || spritetab[pl.spriteindex].extravalue < 1) return;
     const inputrec& in = ticinputs[p];
+    if (cashcheat && (in.buttons & BIT_OPEN)) spawn_money_pieces(pl.spriteindex, 2);
     if (pl.camerasprite >= 0 && (in.xvel > 768 || in.xvel < -768 || in.yvel > 768 || in.yvel < -768))
         leave_camera_view(p);
 

@@ -12,6 +12,7 @@ gameoptionsrec gameoptions = [] {
 
 int32_t startmode = 0;
 uint8_t invulnerable = 0;
+uint8_t cashcheat = 0;
 int32_t fraglimit = 0;
 int32_t matchwinner = -1;
 char scriptfilename[STARTFILENAMELEN] = "GAME.CON";

@@ -52,6 +52,7 @@ extern gameoptionsrec gameoptions;
 // Other start options.
 extern int32_t startmode;         // how the game begins (program entry)
 extern uint8_t invulnerable;
+extern uint8_t cashcheat;          // the money cheat: the open key scatters money
 extern int32_t fraglimit;         // 0 none
 extern int32_t matchwinner;       // -1 none
 // The -game_dir folder is the file layer's `gamedir` (cache1d.h).
