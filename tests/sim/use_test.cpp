@@ -46,7 +46,7 @@ int heard_count(int sound) {
 // The harness knows the sizes of the first tiles only; the use search tests
 // a switch sprite against its picture's size.
 void give_switch_tile_sizes() {
-    for (int t : {132, 133, 146, 147, 148, 149, 142, 563, 569, 571, 1069}) {
+    for (int t : {132, 133, 146, 147, 148, 149, 142, 563, 569, 571, 1069, 499}) {
         tilewidth[t] = 32;
         tileheight[t] = 64;
         tilesizelog2[t] = (uint8_t)(5 | 6 << 4);
@@ -367,6 +367,57 @@ TEST(UseAction, MoneyCheatScattersTwoPiecesATicOfTheOpenKey) {
         EXPECT_EQ(check_sprite_lists(), 0);
     }
     cashcheat = 0;
+}
+
+// A view screen puts the player behind its camera; he leaves it by moving
+// harder than 768 either way, by the leave key, or by another open press
+// (the camera is taken, so the screen finds none), and is back where he stood.
+TEST(UseAction, CameraViewIsLeftByMovingTheLeaveKeyOrAnotherPress) {
+    struct row {
+        const char* name;
+        int16_t xvel, yvel;
+        uint32_t buttons;
+        bool leaves;
+    };
+    const row rows[] = {
+        {"moving forward harder than 768", 769, 0, 0, true},
+        {"moving forward at 768", 768, 0, 0, false},
+        {"moving sideways harder than 768", 0, -769, 0, true},
+        {"the leave key", 0, 0, BIT_ESCAPE, true},
+        {"the leave key with the open key", 0, 0, BIT_ESCAPE | BIT_OPEN, true},
+        {"another open press", 0, 0, BIT_OPEN, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        start([](mapbuilder& b) {
+            int room = b.add_sector(mapbuilder::rect(0, 0, 4096, 4096), FLOOR, CEIL);
+            b.sprite(switch_sprite(b, room, EYEX + 600, 1, 499)).hitag = 5;
+            b.sprite(b.add_sprite(room, 500, 3500, -12000, 621)).lotag = 5;
+            b.set_start(EYEX, EYEY, FLOOR - 10240, 0);
+        });
+        int camera = -1;
+        for (int c : sim_status_sprites(STAT_ACTOR))
+            if (spritetab[c].tile == 621) camera = c;
+        ASSERT_GE(camera, 0);
+        press_once();
+        ASSERT_EQ(playertab[0].camerasprite, camera);
+        EXPECT_EQ(spritetab[camera].vely, 1);
+        const int32_t x = playertab[0].prevx, y = playertab[0].prevy;
+        const int at = sim_tic() + 3;
+        sim_set_inputs([&r, at](int tic, int) {
+            inputrec in{};
+            if (tic == at) in.xvel = r.xvel, in.yvel = r.yvel, in.buttons = r.buttons;
+            return in;
+        });
+        sim_run(5);
+        EXPECT_EQ(playertab[0].camerasprite >= 0, !r.leaves);
+        if (r.leaves) {
+            EXPECT_EQ(spritetab[camera].vely, 0);
+            EXPECT_EQ(playertab[0].locx, x);
+            EXPECT_EQ(playertab[0].locy, y);
+        }
+    }
+    reset_actor_hooks();
 }
 
 // Through an open portal the search goes on into the sector beyond: a switch
