@@ -748,3 +748,34 @@ TEST(Effectors, LiftCarWithABadGoalComesToRest) {
         EXPECT_TRUE(walltab[w].locx > CX - 2000 && walltab[w].locx < CX + 2000) << walltab[w].locx;
     EXPECT_EQ(check_sprite_lists(), 0);
 }
+
+// Locators a map puts across the whole coordinate range, where the distance
+// estimate is at its ceiling: still the farthest, never "arrived". A flying
+// sector heads for the near locator, a train does not step past a far one.
+TEST(Effectors, LocatorsAtTheEdgeOfTheRangeAreFar) {
+    for (int16_t kind : {(int16_t)5, (int16_t)6}) {
+        SCOPED_TRACE(kind);
+        simsetup s;
+        s.map = [kind] {
+            mapbuilder b = mover_map({kind, 0, 0, 0, 64, 0, false});
+            int far = b.add_sprite(0, -2000000000, -2000000000, 0, 6);
+            b.sprite(far).lotag = 0;
+            int near = b.add_sprite(0, 1500, 1500, 0, 6);
+            b.sprite(near).lotag = 1;
+            b.set_start(1024, 1024, -8192, 0);
+            return b;
+        };
+        ASSERT_EQ(sim_start(s), 0) << simerror;
+        const int16_t e = effector_of_kind(kind);
+        ASSERT_GE(e, 0);
+        sim_run(1);
+        ASSERT_GE(spritetab[e].parent, 0);
+        if (kind == 5) {
+            EXPECT_EQ(spritetab[spritetab[e].parent].lotag, 1);
+        } else {
+            EXPECT_EQ(actortab[e].actionframe, 0);   // still heading for locator 0
+            EXPECT_EQ(spritetab[spritetab[e].parent].lotag, 0);
+        }
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}

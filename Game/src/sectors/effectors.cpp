@@ -482,7 +482,7 @@ void kind5_flying_sector(int16_t i) {
     if (e.status != STAT_EFFECTOR) return;
     if (e.parent == -1) {
         a.actionpointer = 0;
-        int32_t bestd = INT32_MAX;
+        int64_t bestd = INT64_MAX;   // the estimate may sit at INT32_MAX: its + 1 must not wrap
         int16_t best = -1;
         const spriterec* target = haveplayer && sprite_ok(playertab[p].spriteindex) ? &spritetab[playertab[p].spriteindex] : &e;
         // locators numbered 0, 1, 2 ... in any sector; the count is bounded by the sprite table
@@ -490,7 +490,7 @@ void kind5_flying_sector(int16_t i) {
             const int16_t l = find_locator_by_tag((int16_t)n, -1);
             if (l < 0) break;
             a.actionpointer = n + 1;
-            const int32_t d = wadd(approx_distance_2d(wsub(spritetab[l].locx, target->locx), wsub(spritetab[l].locy, target->locy)), 1);
+            const int64_t d = (int64_t)approx_distance_2d(wsub(spritetab[l].locx, target->locx), wsub(spritetab[l].locy, target->locy)) + 1;
             if (d < bestd) bestd = d, best = l;
         }
         if (best < 0) {
@@ -680,7 +680,7 @@ void kind6_train(int16_t i) {
     }
     {
         const spriterec& loc = spritetab[e.parent];
-        if (approx_distance_2d(wsub(loc.locx, e.locx), wsub(loc.locy, e.locy)) + 1 < 1024) {
+        if ((int64_t)approx_distance_2d(wsub(loc.locx, e.locx), wsub(loc.locy, e.locy)) + 1 < 1024) {
             if (e.lotag == 6 && (loc.hitag & 1)) a.actionpointer = sec.extravalue;
             a.actionframe = wadd(a.actionframe, 1);
             e.parent = find_locator_by_tag((int16_t)a.actionframe, (int16_t)a.counter);
