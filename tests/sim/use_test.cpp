@@ -46,7 +46,7 @@ int heard_count(int sound) {
 // The harness knows the sizes of the first tiles only; the use search tests
 // a switch sprite against its picture's size.
 void give_switch_tile_sizes() {
-    for (int t : {132, 133, 146, 147, 148, 149, 142, 563, 569, 571, 1069, 499}) {
+    for (int t : {132, 133, 146, 147, 148, 149, 142, 563, 569, 571, 1069, 499, 100, 1294}) {
         tilewidth[t] = 32;
         tileheight[t] = 64;
         tilesizelog2[t] = (uint8_t)(5 | 6 << 4);
@@ -133,7 +133,9 @@ bool sector_open(int s) { return ((uint16_t)sectortab[s].lotag & SECTOR_OPEN) !=
 // reverse, things just within and just beyond reach, a door faced across a
 // portal; and a lift or door the player stands in, which goes before a
 // plain switch wall ahead but not before a tagged sector or sprite ahead. A
-// tagged masked wall or a sounding mirror straight ahead ends the use first.
+// tagged masked wall or a sounding mirror straight ahead ends the use first;
+// a locked sector found ends it before a nearer sprite is used; a sprite of
+// the stopping tiles found by the last, lower search ends it too.
 TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
     enum { NONE, WALL, SPRITE, DOOR_AHEAD, UNDERFOOT, MIRROR_SOUND, BUMP };
     enum { SWITCHWALL, MASKED, MIRROR, PLAIN };
@@ -149,6 +151,7 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
         int wallkind = SWITCHWALL;   // what the wall at walldist is
         bool doorlocked = false;     // the door (or the sector underfoot) has the lock bit
         bool dooractivator = false;  // an activator stands in the door
+        int16_t lowsprite = 0;       // tile of a sprite 600 ahead tagged by its hitag only
     };
     const row rows[] = {
         {"switch sprite before a switch wall", 1000, false, 600, 0, 0, SPRITE},
@@ -173,6 +176,9 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
         {"switch sprite before a locked door: the lock ends the use", 0, false, 500, 800, 0, NONE, SWITCHWALL, true},
         {"door faced with an activator in it", 0, false, 0, 800, 0, NONE, SWITCHWALL, false, true},
         {"locked lift underfoot", 0, false, 0, 0, (int16_t)(16 | SECTOR_LOCKED), NONE},
+        {"hitag-only sprite before a switch wall", 1000, false, 0, 0, 0, WALL, SWITCHWALL, false, false, 100},
+        {"hitag-only sprite of a stopping tile before a switch wall", 1000, false, 0, 0, 0, NONE, SWITCHWALL, false,
+         false, 1294},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -211,6 +217,7 @@ TEST(UseAction, NearestTaggedThingWithinReachIsUsed) {
             }
             b.link_portals();
             if (r.spritedist) switch_sprite(b, room, EYEX + r.spritedist, SPRITECHANNEL);
+            if (r.lowsprite) b.sprite(switch_sprite(b, room, EYEX + 600, 0, r.lowsprite)).hitag = 1;
             b.set_start(EYEX, EYEY, liftfloor - 10240, 0);
         });
         const int w = wall_with_lotag(WALLCHANNEL), s = sprite_with_lotag(SPRITECHANNEL);
