@@ -15,22 +15,6 @@ using namespace demolevel;
 namespace {
 constexpr uint8_t CLEAR = DEMO_TRANSPARENT;
 
-int add_sprite_at(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag = 0,
-                  int16_t hitag = 0) {
-    int s = b.add_sprite(sector, x, y, z, tile);
-    b.sprite(s).lotag = lotag;
-    b.sprite(s).hitag = hitag;
-    return s;
-}
-
-// A marker of the game (effector, activator, locator, ...): invisible in play.
-int add_marker(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag,
-               int16_t hitag) {
-    int s = add_sprite_at(b, sector, x, y, z, tile, lotag, hitag);
-    b.sprite(s).cstat = SPRITE_INVISIBLE;
-    return s;
-}
-
 // The wall of the sector between the two points, in either direction; -1
 // (which the builder refuses) when there is none.
 int edge_wall(mapbuilder& b, int sector, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -49,7 +33,7 @@ void tile_walls(mapbuilder& b, int sector, int16_t tile) {
 // A switch or button on a wall, facing into the room.
 int add_wall_plate(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag,
                    int16_t facing) {
-    int s = add_sprite_at(b, sector, x, y, z, tile, lotag);
+    int s = b.add_tagged_sprite(sector, x, y, z, tile, lotag);
     b.sprite(s).cstat = SPRITE_WALL | SPRITE_ONESIDED;
     b.sprite(s).angle = facing;
     b.sprite(s).xscale = b.sprite(s).yscale = 32;
@@ -150,28 +134,28 @@ void furnish_east_wing(mapbuilder& b, const eastwing& e) {
     b.sector(e.slider).lotag = 25;
     b.sector(e.swinger).lotag = 23;
     b.sector(e.fardoor).lotag = 20;
-    add_marker(b, e.floordoor, FLOORDOOR_X + 128, -2560, 0, 1, 10, 240);
-    add_marker(b, e.splitdoor, SPLITDOOR_X + 128, -2560, UPPER, 1, 10, 240);
-    add_marker(b, e.swinger, SWINGHINGE_X, -2560, UPPER, 1, 10, 300);
-    add_marker(b, e.fardoor, FARDOOR_X + 128, -2560, UPPER, 1, 10, 900);   // time to come from the switch
+    b.add_marker(e.floordoor, FLOORDOOR_X + 128, -2560, 0, 1, 10, 240);
+    b.add_marker(e.splitdoor, SPLITDOOR_X + 128, -2560, UPPER, 1, 10, 240);
+    b.add_marker(e.swinger, SWINGHINGE_X, -2560, UPPER, 1, 10, 300);
+    b.add_marker(e.fardoor, FARDOOR_X + 128, -2560, UPPER, 1, 10, 900);   // time to come from the switch
     // The sliding panel moves south along its pocket (its effector faces
     // north: the first command turns it round); the swinging one turns a
     // quarter about its south end, away from the player coming from the west.
-    int slide = add_marker(b, e.slider, SLIDER_X + 64, -2560, UPPER, 1, 15, 30);
+    int slide = b.add_marker(e.slider, SLIDER_X + 64, -2560, UPPER, 1, 15, 30);
     b.sprite(slide).angle = 512;
     // (An effector must stay inside its panel as it moves: one on the panel's
     // edge would be found in the room and drive the room's walls.)
-    int hinge = add_marker(b, e.swinger, SWINGHINGE_X, BAND_S + 144, UPPER, 1, 11, 31);
+    int hinge = b.add_marker(e.swinger, SWINGHINGE_X, BAND_S + 144, UPPER, 1, 11, 31);
     b.sprite(hinge).angle = 1536;
 
     // The key-card door: a lock and an activator of the reader's channel.
-    add_marker(b, e.keydoor, KEYDOOR_X + 128, -2816, UPPER, 4, KEYCHANNEL, 0);
-    add_marker(b, e.keydoor, KEYDOOR_X + 128, -2304, UPPER, 2, KEYCHANNEL, 0);
+    b.add_marker(e.keydoor, KEYDOOR_X + 128, -2816, UPPER, 4, KEYCHANNEL, 0);
+    b.add_marker(e.keydoor, KEYDOOR_X + 128, -2304, UPPER, 2, KEYCHANNEL, 0);
     add_wall_plate(b, e.gallery, KEYDOOR_X - 2, READER_Y, UPPER - 6144, CARDREADER, KEYCHANNEL, 1024);
     // The gallery: the key card, and the switch that opens the far door.
-    add_sprite_at(b, e.gallery, KEYCARD_X, KEYCARD_Y, UPPER, KEYCARD);
+    b.add_tagged_sprite(e.gallery, KEYCARD_X, KEYCARD_Y, UPPER, KEYCARD);
     add_wall_plate(b, e.gallery, FARSWITCH_X, -4094, UPPER - 6144, SWITCHOFF, FARCHANNEL, 512);
-    add_marker(b, e.fardoor, FARDOOR_X + 128, -2304, UPPER, 2, FARCHANNEL, 0);
+    b.add_marker(e.fardoor, FARDOOR_X + 128, -2304, UPPER, 2, FARCHANNEL, 0);
     // The exit room's button, on its east wall.
     add_wall_plate(b, e.exitroom, EXITROOM_END - 2, -2560, UPPER - 4096, EXITBUTTON, -1, 1024);
 }
@@ -225,43 +209,43 @@ void add_demo_level(mapbuilder& b) {
 
     // The door closes again 4 seconds after it opened; the switch room's wall
     // switch opens it through an activator of its channel.
-    add_marker(b, door, 2048, -768, 0, 1, 10, 120);
-    add_marker(b, door, 1800, -768, 0, 2, SWITCHCHANNEL, 0);
-    int sw = add_sprite_at(b, room, 1024, ROOM_Y + 2, -6144, SWITCHOFF, SWITCHCHANNEL);
+    b.add_marker(door, 2048, -768, 0, 1, 10, 120);
+    b.add_marker(door, 1800, -768, 0, 2, SWITCHCHANNEL, 0);
+    int sw = b.add_tagged_sprite(room, 1024, ROOM_Y + 2, -6144, SWITCHOFF, SWITCHCHANNEL);
     b.sprite(sw).cstat = SPRITE_WALL | SPRITE_ONESIDED;
     b.sprite(sw).angle = 512;   // facing north, into the room
     b.sprite(sw).xscale = b.sprite(sw).yscale = 32;
 
     // Things in the switch room: enemies of the game's tiles and of the script,
     // items, two locators, a cycling light and a light effector.
-    add_sprite_at(b, room, 1024, -2048, 0, ENEMYA);
-    int boss = add_sprite_at(b, room, 3072, -3072, 0, ENEMYB);
+    b.add_tagged_sprite(room, 1024, -2048, 0, ENEMYA);
+    int boss = b.add_tagged_sprite(room, 3072, -3072, 0, ENEMYB);
     b.sprite(boss).angle = 1536;
-    add_sprite_at(b, room, 2048, -3584, -4096, demoscript::TILE_DRONE);
-    add_sprite_at(b, room, 3584, -1536, 0, ITEMBOX);
-    add_sprite_at(b, room, 3584, -1792, 0, ITEMSMALL);
-    add_sprite_at(b, room, 512, -3584, 0, ITEMGADGET);
-    add_sprite_at(b, room, 512, -1536, 0, ITEMBOX, 3);   // only at the hardest skill
-    add_marker(b, room, 1024, -3584, 0, 6, 0, 0);
-    add_marker(b, room, 3072, -1536, 0, 6, 1, 0);
-    int cycler = add_marker(b, room, 2048, -2560, 0, 7, 2, 0);
+    b.add_tagged_sprite(room, 2048, -3584, -4096, demoscript::TILE_DRONE);
+    b.add_tagged_sprite(room, 3584, -1536, 0, ITEMBOX);
+    b.add_tagged_sprite(room, 3584, -1792, 0, ITEMSMALL);
+    b.add_tagged_sprite(room, 512, -3584, 0, ITEMGADGET);
+    b.add_tagged_sprite(room, 512, -1536, 0, ITEMBOX, 3);   // only at the hardest skill
+    b.add_marker(room, 1024, -3584, 0, 6, 0, 0);
+    b.add_marker(room, 3072, -1536, 0, 6, 1, 0);
+    int cycler = b.add_marker(room, 2048, -2560, 0, 7, 2, 0);
     b.sprite(cycler).angle = 1536;
     b.sprite(cycler).shadelevel = 20;
-    add_marker(b, room, 2560, -2560, 0, 1, 12, SWITCHCHANNEL);
+    b.add_marker(room, 2560, -2560, 0, 1, 12, SWITCHCHANNEL);
 
     // The secret alcove holds a health item.
-    add_sprite_at(b, secret, -512, -2560, 0, ITEMHEALTH);
+    b.add_tagged_sprite(secret, -512, -2560, 0, ITEMHEALTH);
     furnish_east_wing(b, wing);
 
     // A transporter pair: a pad in the hall's south-east corner and one in the switch room.
-    add_marker(b, pads[0], 3584, 512, 0, 1, 7, TRANSPORTCHANNEL);
-    add_marker(b, pads[1], 3584, -3584, 0, 1, 7, TRANSPORTCHANNEL);
+    b.add_marker(pads[0], 3584, 512, 0, 1, 7, TRANSPORTCHANNEL);
+    b.add_marker(pads[1], 3584, -3584, 0, 1, 7, TRANSPORTCHANNEL);
     // A humming ambient sound in the courtyard (sound 7 of the demo script).
-    add_marker(b, b.find_sector(1024, 5120), 1024, 5120, 512, 5, 7, 0);
+    b.add_marker(b.find_sector(1024, 5120), 1024, 5120, 512, 5, 7, 0);
 
     // Starts of players 1..3 beside the map's own start (512, 1536); the
     // placement walks them newest first, so the farthest comes first.
-    for (int k = 3; k >= 1; k--) add_sprite_at(b, hall, 512, 1536 + 512 * k, -8192, PLAYERTILE);
+    for (int k = 3; k >= 1; k--) b.add_tagged_sprite(hall, 512, 1536 + 512 * k, -8192, PLAYERTILE);
     add_demo_enemies(b);
 }
 

@@ -17,32 +17,15 @@ namespace {
 constexpr uint8_t CLEAR = DEMO_TRANSPARENT;
 constexpr int32_t W = GALLERY_W;
 
-int put(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag = 0,
-        int16_t hitag = 0) {
-    int s = b.add_sprite(sector, x, y, z, tile);
-    b.sprite(s).lotag = lotag;
-    b.sprite(s).hitag = hitag;
-    return s;
-}
-
-// A marker of the game (effector, activator, locator, plate...): invisible in play.
-int marker(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag,
-           int16_t hitag, int16_t angle = 0) {
-    int s = put(b, sector, x, y, z, tile, lotag, hitag);
-    b.sprite(s).cstat = SPRITE_INVISIBLE;
-    b.sprite(s).angle = angle;
-    return s;
-}
-
 int effector(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z, int16_t kind, int16_t hitag,
              int16_t angle = 0) {
-    return marker(b, sector, x, y, z, 1, kind, hitag, angle);
+    return b.add_marker(sector, x, y, z, 1, kind, hitag, angle);
 }
 
 // A sprite flat against a wall, facing `angle`.
 int on_wall(mapbuilder& b, int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t angle,
             int16_t lotag = 0, int16_t hitag = 0) {
-    int s = put(b, sector, x, y, z, tile, lotag, hitag);
+    int s = b.add_tagged_sprite(sector, x, y, z, tile, lotag, hitag);
     b.sprite(s).cstat = SPRITE_WALL | SPRITE_ONESIDED;
     b.sprite(s).angle = angle;
     b.sprite(s).xscale = b.sprite(s).yscale = 32;
@@ -57,7 +40,7 @@ void speed(mapbuilder& b, int sector, int16_t value) {
     // the middle of the outer loop's first and third points lies inside a convex loop
     x = (b.wall(walls[0]).locx + b.wall(walls[2]).locx) / 2;
     y = (b.wall(walls[0]).locy + b.wall(walls[2]).locy) / 2;
-    marker(b, sector, x, y, b.sector(sector).floorheight, 10, value, 0);
+    b.add_marker(sector, x, y, b.sector(sector).floorheight, 10, value, 0);
 }
 
 void dress(mapbuilder& b, int sector, int16_t walls, int16_t floor, int16_t ceiling, int8_t shade = 0) {
@@ -89,7 +72,7 @@ void plate(mapbuilder& b, int galleryroom, int32_t x0, int16_t channel) {
     b.add_loop(galleryroom, mapbuilder::rect(x0, 128, x0 + 512, W - 128));
     int p = b.add_sector(mapbuilder::rect(x0, 128, x0 + 512, W - 128), 0, -16384);
     dress(b, p, demotile::METAL, demotile::LIGHT, demotile::CEILING);
-    marker(b, p, x0 + 256, W / 2, 0, 3, channel, 0);
+    b.add_marker(p, x0 + 256, W / 2, 0, 3, channel, 0);
 }
 }  // namespace
 
@@ -111,7 +94,7 @@ mapbuilder build_demo_level2_map() {
     speed(b, table, 16);   // 2 angle units a tic
     effector(b, table, tc.x, tc.y, 0, 0, TURN_GROUP, 512);
     effector(b, table, tc.x, tc.y, 0, 1, TURN_GROUP, 0);
-    put(b, table, tc.x + 768, tc.y, -512, demolevel::ITEMBOX);
+    b.add_tagged_sprite(table, tc.x + 768, tc.y, -512, demolevel::ITEMBOX);
 
     // Doors: a sliding panel and a swinging panel, each shutting a niche.
     const int32_t dx = 7168, dtop = W + 4096;
@@ -131,7 +114,7 @@ mapbuilder build_demo_level2_map() {
     speed(b, slider, 768);   // 96 steps of 16: it clears the niche
     // operated, it turns round first: resting facing east, it opens westward
     effector(b, slider, dx + 2560, dtop - 192, 0, 15, CH_DOORS, 0);
-    marker(b, slider, dx + 2400, dtop - 192, 0, 2, CH_DOORS, 0);
+    b.add_marker(slider, dx + 2400, dtop - 192, 0, 2, CH_DOORS, 0);
     // the swinging panel hinges at its west end and swings into the room
     const mappoint swing[] = {{dx + 4352, dtop - 256}, {dx + 5888, dtop - 256}, {dx + 5888, dtop - 128},
                               {dx + 4352, dtop - 128}};
@@ -141,9 +124,9 @@ mapbuilder build_demo_level2_map() {
     b.sector(swinger).lotag = 23;
     speed(b, swinger, 64);   // 16 angle units a tic
     effector(b, swinger, dx + 4416, dtop - 192, 0, 11, CH_DOORS, 1536);
-    marker(b, swinger, dx + 5000, dtop - 192, 0, 2, CH_DOORS, 0);
-    put(b, niche1, dx + 2560, dtop + 512, 0, demolevel::ITEMHEALTH);
-    put(b, niche2, dx + 5120, dtop + 512, 0, demolevel::ITEMSMALL);
+    b.add_marker(swinger, dx + 5000, dtop - 192, 0, 2, CH_DOORS, 0);
+    b.add_tagged_sprite(niche1, dx + 2560, dtop + 512, 0, demolevel::ITEMHEALTH);
+    b.add_tagged_sprite(niche2, dx + 5120, dtop + 512, 0, demolevel::ITEMSMALL);
 
     // Train: an engine and a car on a loop of four locators, a stop at the first.
     const int32_t rx = 16384, rtop = W + 8192;
@@ -151,7 +134,7 @@ mapbuilder build_demo_level2_map() {
     dress(b, trainroom, demotile::STONE, demotile::STONE, demotile::CEILING);
     const mappoint locs[] = {{rx + 2048, W + 2048}, {rx + 8192, W + 2048}, {rx + 8192, rtop - 2048},
                              {rx + 2048, rtop - 2048}};
-    for (int k = 0; k < 4; k++) marker(b, trainroom, locs[k].x, locs[k].y, 0, 6, (int16_t)k, k == 0 ? 1 : 0);
+    for (int k = 0; k < 4; k++) b.add_marker(trainroom, locs[k].x, locs[k].y, 0, 6, (int16_t)k, k == 0 ? 1 : 0);
     const mappoint cars[] = {{rx + 2048, W + 4096}, {rx + 2048, W + 5632}};
     for (int k = 0; k < 2; k++) {
         const mappoint c = cars[k];
@@ -162,7 +145,7 @@ mapbuilder build_demo_level2_map() {
         effector(b, car, c.x, c.y, 0, k == 0 ? 6 : 14, TRAIN_GROUP, 1536);
     }
     // the camera of the deck's view screen watches the train from a corner
-    int cam = put(b, trainroom, rx + 512, W + 512, -14336, CAMERA, CAMERA_LINK, 0);
+    int cam = b.add_tagged_sprite(trainroom, rx + 512, W + 512, -14336, CAMERA, CAMERA_LINK, 0);
     b.sprite(cam).angle = 256;
 
     // Conveyor: a belt across the room pushing east what lies on it.
@@ -173,8 +156,8 @@ mapbuilder build_demo_level2_map() {
     dress(b, belt, demotile::METAL, demotile::METAL, demotile::CEILING);
     speed(b, belt, 256);
     effector(b, belt, cx + 1792, W + 2048, 0, 24, 0, 0);
-    put(b, belt, cx + 768, W + 2048, 0, demolevel::ITEMBOX);
-    put(b, belt, cx + 1280, W + 1792, 0, demolevel::ITEMSMALL);
+    b.add_tagged_sprite(belt, cx + 768, W + 2048, 0, demolevel::ITEMBOX);
+    b.add_tagged_sprite(belt, cx + 1280, W + 1792, 0, demolevel::ITEMSMALL);
 
     // Waves and lifts: a pool of five strips whose floors roll in a wave, a
     // step that slides out and back, and a floor lift and a ceiling lift that
@@ -201,13 +184,13 @@ mapbuilder build_demo_level2_map() {
     dress(b, floorlift, demotile::METAL, demotile::LIGHT, demotile::CEILING);
     speed(b, floorlift, 64);
     effector(b, floorlift, wx + 4608, W + 2560, 0, 31, 30);   // rests at 0, rises 4096, pauses 30 tics
-    marker(b, floorlift, wx + 4352, W + 2560, 0, 2, CH_LIFTS, 0);
+    b.add_marker(floorlift, wx + 4352, W + 2560, 0, 2, CH_LIFTS, 0);
     b.add_loop(waveroom, mapbuilder::rect(wx + 5376, W + 2048, wx + 5888, W + 3072));
     int ceillift = keep(b.add_sector(mapbuilder::rect(wx + 5376, W + 2048, wx + 5888, W + 3072), 0, -16384));
     dress(b, ceillift, demotile::METAL, demotile::FLOOR, demotile::METAL);
     speed(b, ceillift, 64);
     effector(b, ceillift, wx + 5632, W + 2560, -4096, 32, 0);   // rests low, rises to the room's ceiling
-    marker(b, ceillift, wx + 5500, W + 2560, 0, 2, CH_LIFTS, 0);
+    b.add_marker(ceillift, wx + 5500, W + 2560, 0, 2, CH_LIFTS, 0);
 
     // ---- south side, west to east ----
     // Lights: a flickering pad, a pad that flickers once its master switch
@@ -226,8 +209,8 @@ mapbuilder build_demo_level2_map() {
     b.sprite(e4).shadelevel = -8;
     int e3 = effector(b, pads[1], padx[1] + 512, -2304, 0, 3, 2);
     b.sprite(e3).shadelevel = -4;
-    marker(b, pads[1], padx[1] + 256, -2304, 0, 8, CH_LIGHTS, 30);
-    int cyc = marker(b, pads[2], padx[2] + 512, -2304, 0, 7, 2, 0);
+    b.add_marker(pads[1], padx[1] + 256, -2304, 0, 8, CH_LIGHTS, 30);
+    int cyc = b.add_marker(pads[2], padx[2] + 512, -2304, 0, 7, 2, 0);
     b.sprite(cyc).angle = 1536;
     b.sprite(cyc).shadelevel = 24;
 
@@ -250,12 +233,12 @@ mapbuilder build_demo_level2_map() {
     effector(b, rampdoor, ax + 3072, -4224, 0, 8, RAMP_GROUP);
     effector(b, rampdoor, ax + 2816, -4224, 0, 9, RAMP_GROUP);
     effector(b, rampdoor, ax + 3328, -4224, 0, 10, 150);   // closes it 5 seconds after opening
-    marker(b, rampdoor, ax + 2700, -4224, 0, 2, CH_RAMPS, 0);
+    b.add_marker(rampdoor, ax + 2700, -4224, 0, 2, CH_RAMPS, 0);
     int brighten = effector(b, inner, ax + 3072, -6400, 0, 8, RAMP_GROUP);
     b.sprite(brighten).shadelevel = 0;
     int darken = effector(b, outer, ax + 3072, -2048, 0, 9, RAMP_GROUP);
     b.sprite(darken).shadelevel = 0;
-    put(b, inner, ax + 3072, -7168, 0, demolevel::ITEMGADGET);
+    b.add_tagged_sprite(inner, ax + 3072, -7168, 0, demolevel::ITEMGADGET);
 
     // Earthquake: a rubble field that shakes east for three seconds, tilts,
     // and throws debris while the ground trembles.
@@ -267,7 +250,7 @@ mapbuilder build_demo_level2_map() {
     dress(b, rubble, demotile::STONE, demotile::GRASS, demotile::CEILING);
     b.set_floor_slope(rubble, 256);   // the tilt it shakes into
     effector(b, rubble, qx + 1792, -2304, 0, 2, 96, 0);
-    marker(b, rubble, qx + 1536, -2304, 0, 8, CH_QUAKE, 10);
+    b.add_marker(rubble, qx + 1536, -2304, 0, 8, CH_QUAKE, 10);
     effector(b, quakeroom, qx + 3584, -2304, -8192, 33, 0);
 
     // Lift car: a platform that crosses the hall between two locators.
@@ -280,9 +263,9 @@ mapbuilder build_demo_level2_map() {
     dress(b, liftcar, demotile::METAL, demotile::METAL, demotile::CEILING);
     b.sector(liftcar).lotag = 31;
     effector(b, liftcar, lc.x, lc.y, 0, 30, 60, 0);   // leaves east, toward locator 1
-    marker(b, liftcar, lc.x - 256, lc.y, 0, 2, CH_LIFT, 0);
-    marker(b, lifthall, lc.x, lc.y, 0, 6, 0, 0);
-    marker(b, lifthall, lc.x + 8192, lc.y, 0, 6, 1, 0);
+    b.add_marker(liftcar, lc.x - 256, lc.y, 0, 2, CH_LIFT, 0);
+    b.add_marker(lifthall, lc.x, lc.y, 0, 6, 0, 0);
+    b.add_marker(lifthall, lc.x + 8192, lc.y, 0, 6, 1, 0);
 
     // Explosives: charges lit by a master switch blast a sealed passage open
     // and bring down the panels hanging on the wall; a platform rises.
@@ -301,14 +284,14 @@ mapbuilder build_demo_level2_map() {
     dress(b, vault, demotile::WOOD, demotile::WOOD, demotile::CEILING);
     speed(b, passage, 8);
     effector(b, passage, ex + 3072, -4352, -6144, 13, BLAST_GROUP, 0);   // sealed at mid height
-    put(b, vault, ex + 3072, -5632, 0, demolevel::ITEMHEALTH);
+    b.add_tagged_sprite(vault, ex + 3072, -5632, 0, demolevel::ITEMHEALTH);
     // a laser mine on the vault's west wall lays its beam across the way in
-    int mine = put(b, vault, ex + 2056, -5120, -2048, LASERMINE);
+    int mine = b.add_tagged_sprite(vault, ex + 2056, -5120, -2048, LASERMINE);
     b.sprite(mine).angle = 0;
-    int c1 = put(b, blastroom, ex + 2304, -3584, 0, CHARGE, 0, BLAST_GROUP);
-    int c2 = put(b, blastroom, ex + 3840, -3584, 0, CHARGE2, 0, BLAST_GROUP);
+    int c1 = b.add_tagged_sprite(blastroom, ex + 2304, -3584, 0, CHARGE, 0, BLAST_GROUP);
+    int c2 = b.add_tagged_sprite(blastroom, ex + 3840, -3584, 0, CHARGE2, 0, BLAST_GROUP);
     for (int c : {c1, c2}) b.sprite(c).cstat = SPRITE_BLOCK | SPRITE_HITSCAN;
-    marker(b, blastroom, ex + 3072, -2048, 0, 8, CH_BLAST, 45);
+    b.add_marker(blastroom, ex + 3072, -2048, 0, 8, CH_BLAST, 45);
     for (int k = 0; k < 3; k++) {
         int h = on_wall(b, blastroom, ex + 1536 + 1536 * k, -4094, -12288, HANGING, 512, 0, DEBRIS_GROUP);
         b.sprite(h).cstat |= SPRITE_BLOCK;
@@ -319,8 +302,8 @@ mapbuilder build_demo_level2_map() {
     dress(b, riser, demotile::METAL, demotile::LIGHT, demotile::CEILING);
     speed(b, riser, 32);
     effector(b, riser, ex + 5120, -2048, -4096, 18, 64, 0);   // up to 4096, at most 256 tics a run
-    marker(b, riser, ex + 4864, -2048, 0, 2, CH_BLAST, 0);
-    put(b, riser, ex + 5120, -2048, 0, demolevel::ITEMGADGET);
+    b.add_marker(riser, ex + 4864, -2048, 0, 2, CH_BLAST, 0);
+    b.add_tagged_sprite(riser, ex + 5120, -2048, 0, demolevel::ITEMGADGET);
 
     // Crane and respawning item: the crane lifts the crate from its pad and
     // sets it down at its rest point; a respawn marker brings back a health item.
@@ -330,12 +313,12 @@ mapbuilder build_demo_level2_map() {
     b.add_loop(craneroom, mapbuilder::rect(kx + 3840, -5376, kx + 5376, -3840));
     int cranepad = keep(b.add_sector(mapbuilder::rect(kx + 3840, -5376, kx + 5376, -3840), 0, -28672));
     dress(b, cranepad, demotile::METAL, demotile::LIGHT, demotile::CEILING);
-    put(b, craneroom, kx + 1536, -3072, 0, CRANE, 0, CRANE_GROUP);
-    put(b, cranepad, kx + 4608, -4608, 0, CRANEPOLE, 0, CRANE_GROUP);
+    b.add_tagged_sprite(craneroom, kx + 1536, -3072, 0, CRANE, 0, CRANE_GROUP);
+    b.add_tagged_sprite(cranepad, kx + 4608, -4608, 0, CRANEPOLE, 0, CRANE_GROUP);
     // the load wakes when a player comes near, falls where it is let go, breaks when shot
-    int load = put(b, cranepad, kx + 4608, -4608, 0, CRANELOAD);
+    int load = b.add_tagged_sprite(cranepad, kx + 4608, -4608, 0, CRANELOAD);
     b.sprite(load).cstat = SPRITE_BLOCK | SPRITE_HITSCAN;
-    marker(b, craneroom, kx + 1536, -1024, 0, 9, CH_RESPAWN, demolevel::ITEMHEALTH);
+    b.add_marker(craneroom, kx + 1536, -1024, 0, 9, CH_RESPAWN, demolevel::ITEMHEALTH);
 
     // A wall switch in each room that waits for its channel, for starting it
     // again by hand (the plates start it on the way past).
@@ -397,7 +380,7 @@ mapbuilder build_demo_level2_map() {
     effector(b, carB, bc.x, bc.y, -20480, 17, ELEVATOR_GROUP);
     // the deck: a view screen of the train's camera, a fountain, the way out
     on_wall(b, deck, ux + 2048, uy1 - 2, -28672, VIEWSCREEN, 1536, 0, CAMERA_LINK);
-    int fountain = put(b, deck, ux + 512, uy1 - 384, -20480, FOUNTAIN);
+    int fountain = b.add_tagged_sprite(deck, ux + 512, uy1 - 384, -20480, FOUNTAIN);
     b.sprite(fountain).angle = 1536;
     b.add_loop(deck, mapbuilder::rect(ux + 256, uy0 + 256, ux + 1280, uy0 + 1280));
     int exitpad = keep(b.add_sector(mapbuilder::rect(ux + 256, uy0 + 256, ux + 1280, uy0 + 1280), -20480, -36864));
@@ -417,7 +400,7 @@ mapbuilder build_demo_level2_map() {
     b.fit_wall_repeats();
 
     // Starts: player 0 at the gallery's west end looking east; three more behind.
-    for (int k = 3; k >= 1; k--) put(b, hall, 512, 256 + 512 * k, -8192, demolevel::PLAYERTILE);
+    for (int k = 3; k >= 1; k--) b.add_tagged_sprite(hall, 512, 256 + 512 * k, -8192, demolevel::PLAYERTILE);
     b.set_start(1024, W / 2, -8192, 0);
     return b;
 }

@@ -203,6 +203,26 @@ int mapbuilder::add_sprite(int sector, int32_t x, int32_t y, int32_t z, int16_t 
     return (int)sprites.size() - 1;
 }
 
+int mapbuilder::add_tagged_sprite(int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag,
+                                  int16_t hitag) {
+    const int s = add_sprite(sector, x, y, z, tile);
+    if (s >= 0) {
+        sprites[s].lotag = lotag;
+        sprites[s].hitag = hitag;
+    }
+    return s;
+}
+
+int mapbuilder::add_marker(int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag, int16_t hitag,
+                           int16_t angle) {
+    const int s = add_tagged_sprite(sector, x, y, z, tile, lotag, hitag);
+    if (s >= 0) {
+        sprites[s].cstat = SPRITE_INVISIBLE;
+        sprites[s].angle = angle;
+    }
+    return s;
+}
+
 void mapbuilder::set_floor_slope(int sector, int16_t slope) {
     sectorrec& s = this->sector(sector);
     s.floorslope = slope;

@@ -78,6 +78,12 @@ public:
 
     // Sprite in a sector; -1 for the sector finds it from (x, y) (none: -1 returned).
     int add_sprite(int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t status = 0);
+    // A sprite with its tags; a marker of the game (effector, activator,
+    // locator, plate...), which is invisible in play.
+    int add_tagged_sprite(int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag = 0,
+                          int16_t hitag = 0);
+    int add_marker(int sector, int32_t x, int32_t y, int32_t z, int16_t tile, int16_t lotag, int16_t hitag,
+                   int16_t angle = 0);
 
     // Sets every wall's horizontal repeat from its length, as map editors do:
     // a texel as wide as it is high (at a vertical repeat of 8 both cover 16
