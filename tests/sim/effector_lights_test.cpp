@@ -29,6 +29,7 @@ struct fxspec {
     int16_t sectorlotag = 0, sectorhitag = 0, sectorextra = 0;
     int32_t floorz = 0, ceilz = -16384;   // the inner sector
     int32_t fxz = 0;                      // the effector's z
+    int32_t fxdx = 0;                     // the effector's x from the inner sector's centre
     int8_t shade = 0;                     // the effector's shade level
     uint8_t palette = 0;
     int8_t sectorshade = 0;               // the inner sector's floor, ceiling and wall shades
@@ -52,7 +53,7 @@ mapbuilder fx_map(const fxspec& spec) {
         int m = b.add_sprite(inner, CX + 64, CY + 64, spec.floorz, 10);
         b.sprite(m).lotag = spec.sectorextra;
     }
-    int e = b.add_sprite(inner, CX, CY, spec.fxz, 1);
+    int e = b.add_sprite(inner, CX + spec.fxdx, CY, spec.fxz, 1);
     b.sprite(e).lotag = spec.kind;
     b.sprite(e).hitag = spec.hitag;
     b.sprite(e).angle = spec.angle;
@@ -1084,6 +1085,33 @@ TEST(EffectorLights, ReactorMovesOnlyInItsTwoDirections) {
         sim_run(50);
         EXPECT_EQ(sectortab[sec].ceilheight, -16384);
         EXPECT_NE(spritetab[e].status, MAXSTATUS);
+    }
+}
+
+// A reactor effector standing on its sector's edge keeps driving its own
+// sector (turning it about itself): re-found from its place it would test as
+// lying in the room around, and move the room's walls by its own sector's
+// offsets.
+TEST(EffectorLights, ReactorOnItsSectorsEdgeKeepsItsSector) {
+    fxspec f;
+    f.kind = 16;
+    f.fxdx = -HALF;   // on the inner square's west wall
+    int16_t e, sec;
+    ASSERT_TRUE(start_fx(f, &e, &sec));
+    insert_actor_sprite(sec, CX + 200, CY, 0, 1088, 0, 32, 32, 0, 0, 0, -1, 0);
+    std::vector<std::pair<int32_t, int32_t>> before;
+    for (int w = 0; w < wallcount; w++) before.emplace_back(walltab[w].locx, walltab[w].locy);
+    for (int t = 0; t < 20; t++) {
+        sim_run(1);
+        ASSERT_EQ(spritetab[e].sector, sec) << "tic " << t;
+    }
+    // the inner square's points (shared by the room's loop around it) turn;
+    // nothing else moves
+    const int first = sectortab[sec].firstwall, end = first + sectortab[sec].walls;
+    for (int w = 0; w < wallcount; w++) {
+        if ((w >= first && w < end) || walltab[w].othersector == sec) continue;
+        EXPECT_EQ(walltab[w].locx, before[w].first) << w;
+        EXPECT_EQ(walltab[w].locy, before[w].second) << w;
     }
 }
 

@@ -137,8 +137,9 @@ void kind16_reactor(int16_t i) {
     // a map's other shade is no direction: the ceiling waits for a turn
     if (e.shadelevel == 0) sec.ceilheight = wsub(sec.ceilheight, 512);
     else if (e.shadelevel == 1) sec.ceilheight = wadd(sec.ceilheight, 1024);
+    // the effector stays where it is and keeps its sector (one on the
+    // sector's edge could test as lying in the neighbour)
     move_effector_sector(i);
-    move_sprite_to(i, e.locx, e.locy, e.locz);
 }
 
 // ---- kind 17: elevator car ----
