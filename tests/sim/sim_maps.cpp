@@ -196,6 +196,34 @@ mapbuilder standing_map() {
     return b;
 }
 
+// A room whose east wall, 600 east of the start (facing it), is a
+// four-position switch on channel 20; four ceiling doors on the north wall
+// open by activators on channels 20 to 23.
+mapbuilder switches_map() {
+    mapbuilder b;
+    const int32_t east = 2648;
+    std::vector<mappoint> pts = {{0, 0}, {east, 0}, {east, 4096}};
+    for (int k = 3; k >= 0; k--) {
+        pts.push_back({128 + 640 * k + 512, 4096});
+        pts.push_back({128 + 640 * k, 4096});
+    }
+    pts.push_back({0, 4096});
+    int room = b.add_sector(pts, 0, -16384);
+    for (int k = 0; k < 4; k++) {
+        const int32_t x0 = 128 + 640 * k;
+        int d = b.add_sector(mapbuilder::rect(x0, 4096, x0 + 512, 4608), 0, 0);
+        b.sector(d).lotag = 20;
+        b.sector(d).extravalue = 256;
+        b.sprite(b.add_sprite(d, x0 + 256, 4352, 0, 2, 8)).lotag = (int16_t)(20 + k);
+    }
+    b.link_portals();
+    for (int w : b.walls_of(room))
+        if (b.wall(w).locx == east && b.wall(w).locy == 0) b.wall(w).tile = 146, b.wall(w).lotag = 20;
+    b.set_start(2048, 2048, -10240, 0);
+    add_starts_east(b, room, 2048, 2048, -10240);
+    return b;
+}
+
 struct namedmap {
     const char* name;
     mapbuilder (*build)();
@@ -211,6 +239,7 @@ const namedmap maps[] = {
     {"effector-kinds", effector_kinds_map},
     {"standing", standing_map},
     {"movers", [] { return mover_world_map(nullptr, true); }},
+    {"switches", switches_map},
 };
 }  // namespace
 

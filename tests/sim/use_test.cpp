@@ -567,6 +567,31 @@ TEST(UseAction, FourPositionSwitchStepsPictureAndChannel) {
     reset_actor_hooks();
 }
 
+// The scripted run of the same (a wall switch, replayed by both builds for the
+// hash comparison) ends with the picture one step on and the first door shut
+// again.
+TEST(UseAction, FourPositionScenarioEndsOneStepOn) {
+    std::vector<simscript> scripts;
+    std::string err;
+    ASSERT_EQ(sim_load_script_file(std::string(VASK_SOURCE_DIR) + "/tests/sim/scripted_runs.txt", &scripts, &err), 0)
+        << err;
+    auto it = std::find_if(scripts.begin(), scripts.end(), [](const simscript& s) { return s.name == "switches-four-position"; });
+    ASSERT_NE(it, scripts.end());
+    std::vector<uint64_t> hashes;
+    ASSERT_EQ(sim_run_script(*it, &hashes), 0);
+    const int w = wall_with_lotag(20);
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(walltab[w].tile, 147);
+    int open = 0, first = -1;
+    for (int s = 0; s < sectorcount; s++)
+        if ((sectortab[s].lotag & 0xFF) == 20) {
+            open += sector_open(s);
+            if (first < 0) first = s;
+        }
+    EXPECT_EQ(open, 3);
+    EXPECT_FALSE(sector_open(first));
+}
+
 // A one-shot sound sector (lotag 10000 + sound) plays its sound once when a
 // player enters it, for the viewed player or in co-operative play, and is
 // spent either way: standing in it plays nothing more.
