@@ -35,7 +35,6 @@ int32_t sloped(int32_t plain, int32_t j, int16_t slope, int32_t len) {
     return wadd(plain, (int32_t)(uint32_t)(((int64_t)j * slope) / len));
 }
 
-bool valid_sector(int s) { return s >= 0 && s < sectorcount; }
 }  // namespace
 
 int32_t vector_angle(int32_t dx, int32_t dy) {
@@ -74,7 +73,7 @@ int32_t floor_height_at(int sector, int32_t x, int32_t y) {
 }
 
 void plane_heights_at(int sector, int32_t x, int32_t y, int32_t* ceilz, int32_t* floorz) {
-    if (!valid_sector(sector)) {   // no sector: no planes to stand on
+    if (!sector_in_map(sector)) {   // no sector: no planes to stand on
         *ceilz = *floorz = 0;
         return;
     }
@@ -92,7 +91,7 @@ void plane_heights_at(int sector, int32_t x, int32_t y, int32_t* ceilz, int32_t*
 }
 
 void tilt_floor_through_point(int sector, int32_t x, int32_t y, int32_t z) {
-    if (!valid_sector(sector)) return;
+    if (!sector_in_map(sector)) return;
     sectorrec& sec = sectortab[sector];
     const firstwallline l = first_wall_line(sec);
     // Exact: coordinates relative to the wall can need 33 bits, so 128-bit products.

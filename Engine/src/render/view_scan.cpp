@@ -58,14 +58,13 @@ void build_row_tables() {
 
 bool sector_scanned(int32_t s) { return seen_bit(sectordrawnbits, s); }
 
-bool valid_sector(int32_t s) { return s >= 0 && s < sectorcount; }
 
 // A sector's wall range and the indices its walls hold can come from a map
 // that slipped past the loader's checks; the scan skips what it cannot follow.
 bool valid_wall(int32_t w) { return w >= 0 && w < wallcount; }
 
 void push_sector(int32_t s) {
-    if (!valid_sector(s) || sector_scanned(s) || scanstackcount >= SCANSTACKSIZE) return;
+    if (!sector_in_map(s) || sector_scanned(s) || scanstackcount >= SCANSTACKSIZE) return;
     // marking at push time keeps a sector reached through two near portals
     // from being scanned (and its sprites collected) twice
     set_seen_bit(sectordrawnbits, s);
@@ -107,7 +106,7 @@ void project_sector_walls(int32_t s) {
             const wallrec& w2 = walltab[np];
             int64_t dx1 = (int64_t)w.locx - camerax, dy1 = (int64_t)w.locy - cameray;
             int64_t dx2 = (int64_t)w2.locx - camerax, dy2 = (int64_t)w2.locy - cameray;
-            if (w.othersector >= 0 && !(w.cstat & WALL_ONEWAY) && valid_sector(w.othersector) &&
+            if (w.othersector >= 0 && !(w.cstat & WALL_ONEWAY) && sector_in_map(w.othersector) &&
                 !sector_scanned(w.othersector)) {
                 int128_t q = wide_cross(dx1, dy2, dy1, dx2);
                 if (q >= -262144 && q < 262144) {
@@ -211,7 +210,7 @@ void view_space_point(int32_t px, int32_t py, int32_t& x, int32_t& y) {
 }
 
 void gather_sector_walls(int32_t sector) {
-    if (!valid_sector(sector)) return;
+    if (!sector_in_map(sector)) return;
     int32_t groupstart = wallgroupcount;
     push_sector(sector);
     while (scanstackcount > 0) {
@@ -381,7 +380,7 @@ void render_view(int32_t x, int32_t y, int32_t z, int16_t angle, int32_t horizon
     }
     // a camera outside every sector draws nothing; a mirror view still
     // clears its flag and reports its (empty) extents
-    if (!valid_sector(start)) {
+    if (!sector_in_map(start)) {
         if (mirrorviewflag) mirror_prelude();
         return;
     }

@@ -34,9 +34,8 @@ int32_t cosine(int32_t a) { return sinelookup[(a + 512) & 2047]; }
 int32_t draw() { return engine_random(); }
 
 bool in_use(int i) { return i >= 0 && i < MAXSPRITES && spritetab[i].status != MAXSTATUS; }
-bool sector_ok(int s) { return s >= 0 && s < sectorcount; }
 bool valid_player(int p) { return p >= 0 && p < MAXPLAYERS; }
-int lotag_of_sector(int s) { return sector_ok(s) ? sectortab[s].lotag : 0; }
+int lotag_of_sector(int s) { return sector_in_map(s) ? sectortab[s].lotag : 0; }
 
 void keep_previous(int i) {
     actortab[i].prevx = spritetab[i].locx;
@@ -156,7 +155,7 @@ void player_sprite(int i, int p) {
         }
     } else {
         actortab[i].hitby = (int16_t)i;
-        if (!invulnerable && sector_ok(s.sector) &&
+        if (!invulnerable && sector_in_map(s.sector) &&
             (ceiling_shows_space_tile(s.sector) || floor_shows_space_tile(s.sector)))
             kill_player_instantly((int16_t)p);
     }
@@ -165,7 +164,7 @@ void player_sprite(int i, int p) {
 
 void ease_shade(int i) {
     spriterec& s = spritetab[i];
-    if (!sector_ok(s.sector)) return;
+    if (!sector_in_map(s.sector)) return;
     const sectorrec& sec = sectortab[s.sector];
     int8_t target = (sec.ceilflags & SECTOR_PARALLAX) ? sec.ceilshadelevel : sec.floorshadelevel;
     s.shadelevel = (int8_t)(s.shadelevel + ((target - s.shadelevel) >> 1));
@@ -217,9 +216,9 @@ void falling_object(int i) {
         if (!in_use(i)) return;
     }
     int32_t g = gravity;
-    if (sector_ok(s.sector) && floor_shows_space_tile(s.sector)) g = 0;
-    else if (sector_ok(s.sector) && ceiling_shows_space_tile(s.sector)) g = gravity / 6;
-    if (!sector_ok(startsector)) {
+    if (sector_in_map(s.sector) && floor_shows_space_tile(s.sector)) g = 0;
+    else if (sector_in_map(s.sector) && ceiling_shows_space_tile(s.sector)) g = gravity / 6;
+    if (!sector_in_map(startsector)) {
         remove_sprite(i);
         return;
     }
@@ -240,7 +239,7 @@ void falling_object(int i) {
             int32_t z = s.locz - (r5 & 8191) - 2048;
             int32_t y = s.locy + (r6 & 255) - 128;
             int32_t x = s.locx + (r7 & 255) - 128;
-            if (sector_ok(s.sector))
+            if (sector_in_map(s.sector))
                 insert_actor_sprite(s.sector, x, y, z, tile, -8, 48, 48, ang, velx, velz, (int16_t)i, STAT_EFFECT);
         }
         remove_sprite(i);
@@ -272,7 +271,7 @@ void body_piece_tic(int i) {
         remove_sprite(i);
         return;
     }
-    if (!sector_ok(s.sector)) {
+    if (!sector_in_map(s.sector)) {
         remove_sprite(i);
         return;
     }
@@ -320,7 +319,7 @@ void debris_tic(int i) {
     spriterec& s = spritetab[i];
     actorrec& a = actortab[i];
     slow_and_relink(i);
-    if (!sector_ok(s.sector)) {
+    if (!sector_in_map(s.sector)) {
         remove_sprite(i);
         return;
     }
@@ -352,7 +351,7 @@ void puddle(int i) {
     actorrec& a = actortab[i];
     if (a.counter == 0) {
         a.counter = 1;
-        if (sector_ok(s.sector) && (sectortab[s.sector].floorflags & SECTOR_SLOPED)) {
+        if (sector_in_map(s.sector) && (sectortab[s.sector].floorflags & SECTOR_SLOPED)) {
             remove_sprite(i);
             return;
         }
@@ -410,7 +409,7 @@ void falling_drop(int i) {
                                s.velz, CLIPMASK);
     if (!in_use(i)) return;
     if ((draw() & 3) == 0) move_sprite_to(i, s.locx, s.locy, s.locz);
-    if (!sector_ok(s.sector)) {
+    if (!sector_in_map(s.sector)) {
         remove_sprite(i);
         return;
     }
@@ -435,7 +434,7 @@ void casing(int i) {
     step_sprite_with_collision((int16_t)i, mulscale(cosine(s.angle), s.velx, 14), mulscale(sine(s.angle), s.velx, 14),
                                s.velz, CLIPMASK);
     if (!in_use(i)) return;
-    if (!sector_ok(s.sector) || (int64_t)s.locz > (int64_t)sectortab[s.sector].floorheight + 6144) {
+    if (!sector_in_map(s.sector) || (int64_t)s.locz > (int64_t)sectortab[s.sector].floorheight + 6144) {
         remove_sprite(i);
         return;
     }
@@ -526,7 +525,7 @@ void effect_sprite(int i) {
         falling_drop(i);
         return;
     case 1234: case 4411: case 4461:
-        if (sector_ok(s.sector)) s.locz = a.floorheight = floor_height_at(s.sector, s.locx, s.locy);
+        if (sector_in_map(s.sector)) s.locz = a.floorheight = floor_height_at(s.sector, s.locx, s.locy);
         return;
     case 1380:
         if (a.counter == 0 && a.movepointer == 0) {
@@ -632,7 +631,7 @@ void ambient_sprite(int i) {
         }
         return;
     }
-    if (s.lotag < 0 || s.lotag > 998 || !sector_ok(s.sector)) return;
+    if (s.lotag < 0 || s.lotag > 998 || !sector_in_map(s.sector)) return;
     const sectorrec& sec = sectortab[s.sector];
     if ((uint16_t)sec.lotag >= 9 || !ambiencetoggle || sec.floorheight == sec.ceilheight) return;
     uint8_t flags = s.lotag < MAXSOUNDDEFS ? soundflags[s.lotag] : 0;

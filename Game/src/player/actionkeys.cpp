@@ -35,11 +35,9 @@ namespace {
 
 constexpr int16_t TILE_PLAYER = 1405, TILE_CAMERA = 621, TILE_BOMB = 26;
 
-bool sprite_ok(int i) { return i >= 0 && i < MAXSPRITES && spritetab[i].status != MAXSTATUS; }
-bool sector_ok(int s) { return s >= 0 && s < sectorcount; }
 
 void sound_at(int sound, int sprite) {
-    if (hook_emit_sound_at_sprite && sprite_ok(sprite)) hook_emit_sound_at_sprite(sound, (int16_t)sprite);
+    if (hook_emit_sound_at_sprite && sprite_in_use(sprite)) hook_emit_sound_at_sprite(sound, (int16_t)sprite);
 }
 bool sound_playing(int sound) { return hook_sound_is_playing && hook_sound_is_playing(sound); }
 void quote(int p, int q) { player_set_quote(q, p, 0); }
@@ -86,7 +84,7 @@ bool kick_interrupts_kick() {
 
 bool weapon_keys_allowed(const playerrec& pl) {
     return pl.fixtureusetimer <= 5668 && pl.weaponswitchdelay == 0 && pl.weaponframe == 0 &&
-           pl.quickkickcounter == 0 && sprite_ok(pl.spriteindex) && spritetab[pl.spriteindex].xscale > 32 &&
+           pl.quickkickcounter == 0 && sprite_in_use(pl.spriteindex) && spritetab[pl.spriteindex].xscale > 32 &&
            pl.cardanimcounter == 0 && pl.stompcounter == 0 &&
            (pl.weaponchange == 0 || (pl.weaponholstered && pl.weaponchange == -9));
 }
@@ -189,7 +187,7 @@ void choose_next_item(playerrec& pl, int dir) {
 
 void hologram_key(int16_t p) {
     playerrec& pl = playertab[p];
-    if (sprite_ok(pl.holosprite)) {
+    if (sprite_in_use(pl.holosprite)) {
         sound_at(70, pl.holosprite);
         pl.holosprite = -1;
         quote(p, 48);
@@ -200,10 +198,10 @@ void hologram_key(int16_t p) {
         return;
     }
     pl.curinvitem = 3;
-    if (!sector_ok(pl.cursector)) return;
+    if (!sector_in_map(pl.cursector)) return;
     int16_t h = insert_actor_sprite(pl.cursector, pl.locx, pl.locy, wadd(pl.locz, 7680), TILE_PLAYER, -64, 0, 0,
                                     pl.angle, 0, 0, -1, STAT_PLAYER);
-    if (!sprite_ok(h)) return;
+    if (!sprite_in_use(h)) return;
     spritetab[h].vely = p;
     spritetab[h].extravalue = 0;
     actortab[h].actionpointer = 0;
@@ -268,7 +266,7 @@ bool locked(int sector) { return ((uint16_t)sectortab[sector].lotag & SECTOR_LOC
 void own_sector_rule(int16_t p, int16_t wall) {
     playerrec& pl = playertab[p];
     int s = pl.cursector;
-    if (!sector_ok(s) || locked(s)) return;
+    if (!sector_in_map(s) || locked(s)) return;
     if (sector_type_operable_inside((uint16_t)sectortab[s].lotag)) {
         if (!has_activator(s)) operate_sector((int16_t)s, pl.spriteindex);
         return;
@@ -293,7 +291,7 @@ void open_rule(int16_t p, bool found_nothing, int16_t wall, int16_t sector) {
         if (ahead == wall || ahead < 0) activate_switch(p, wall, 0);
         return;
     }
-    if (sector >= 0 && sector_ok(sector) && !locked(sector) &&
+    if (sector >= 0 && sector_in_map(sector) && !locked(sector) &&
         sector_type_operable_nearby((uint16_t)sectortab[sector].lotag)) {
         if (!has_activator(sector)) operate_sector(sector, pl.spriteindex);
         return;
@@ -403,7 +401,7 @@ void leave_camera_view(int16_t p) {
 void process_player_action_keys(int16_t p) {
     if (p < 0 || p >= MAXPLAYERS) return;
     playerrec& pl = playertab[p];
-    if (!sprite_ok(pl.spriteindex) || spritetab[pl.spriteindex].status != STAT_PLAYER) return;
+    if (!sprite_in_use(pl.spriteindex) || spritetab[pl.spriteindex].status != STAT_PLAYER) return;
     if (pl.cheatstate == 1) return;
     uint32_t b = ticinputs[p].buttons;
 
@@ -491,8 +489,8 @@ void process_player_action_keys(int16_t p) {
 void check_player_sector_and_use(int16_t p) {
     if (p < 0 || p >= MAXPLAYERS) return;
     playerrec& pl = playertab[p];
-    if (!sprite_ok(pl.spriteindex) || spritetab[pl.spriteindex].status != STAT_PLAYER) return;
-    if (!sector_ok(pl.cursector)) return;
+    if (!sprite_in_use(pl.spriteindex) || spritetab[pl.spriteindex].status != STAT_PLAYER) return;
+    if (!sector_in_map(pl.cursector)) return;
     sectorrec& sec = sectortab[pl.cursector];
     int lotag = sec.lotag;
     if (lotag == -2) {
@@ -578,7 +576,7 @@ void check_player_sector_and_use(int16_t p) {
         }
         if (sector_type_operable_inside((uint16_t)sectortab[pl.cursector].lotag)) sector = pl.cursector;
     }
-    if (sector >= 0 && sector_ok(sector) && locked(sector)) return;
+    if (sector >= 0 && sector_in_map(sector) && locked(sector)) return;
     if (sprite < 0) {
         if (wall >= 0) {
             open_rule(p, false, wall, sector);
@@ -594,6 +592,6 @@ void check_player_sector_and_use(int16_t p) {
             return;
         }
     }
-    if (!sprite_ok(sprite)) return;
+    if (!sprite_in_use(sprite)) return;
     use_sprite(p, sprite, wall);
 }

@@ -10,7 +10,7 @@
 #include "fixmath.h"
 #include "geometry.h"
 #include "hud/hud_messages.h"
-#include "sectors/effector_lights_local.h"
+#include "sectors/effector_local.h"
 #include "sectors/sectorops.h"
 #include "tables.h"
 
@@ -102,7 +102,7 @@ void kind13_exploding(int16_t i) {
             for (int32_t w = first_wall(sec); w < end_wall(sec); w++) walltab[w].shadelevel = e.shadelevel;
             sec.floorshadelevel = e.shadelevel;
             const int16_t sky = playertab[0].skysector;
-            if (sky != -1 && sector_ok(sky)) {
+            if (sky != -1 && sector_in_map(sky)) {
                 sec.ceiltile = sectortab[sky].ceiltile;
                 sec.ceilshadelevel = sectortab[sky].ceilshadelevel;
             }
@@ -152,7 +152,7 @@ int16_t elevator_partner(int16_t i, int32_t dir) {
     const int32_t want = (int32_t)sectortab[e.sector].hitag - dir;
     for (int16_t j = statlisthead[STAT_EFFECTOR]; j >= 0; j = statlistnext[j]) {
         const spriterec& o = spritetab[j];
-        if (j == i || o.lotag != 17 || o.hitag != e.hitag || !sector_ok(o.sector) || o.sector == e.sector) continue;
+        if (j == i || o.lotag != 17 || o.hitag != e.hitag || !sector_in_map(o.sector) || o.sector == e.sector) continue;
         if (sectortab[o.sector].hitag == want) return j;
     }
     return -1;
@@ -274,7 +274,7 @@ void kind19_collapsing(int16_t i) {
         for (int16_t j = statlisthead[STAT_EFFECTOR]; j >= 0; j = statlistnext[j]) {
             spriterec& o = spritetab[j];
             if (o.hitag != e.hitag) continue;
-            if (o.lotag == 0 && sprite_ok(o.parent) && sector_ok(o.sector)) {
+            if (o.lotag == 0 && sprite_in_use(o.parent) && sector_in_map(o.sector)) {
                 const spriterec& pivot = spritetab[o.parent];
                 sectorrec& os = sectortab[o.sector];
                 os.ceilshadelevel = os.floorshadelevel = pivot.shadelevel;
@@ -309,9 +309,9 @@ void kind19_collapsing(int16_t i) {
     sec.ceilheight = sec.floorheight;
     for (int16_t j = statlisthead[STAT_EFFECTOR]; j >= 0; j = statlistnext[j]) {
         const spriterec& o = spritetab[j];
-        if (o.lotag != 0 || o.hitag != e.hitag || !sprite_ok(o.parent) || !sector_ok(o.sector)) continue;
+        if (o.lotag != 0 || o.hitag != e.hitag || !sprite_in_use(o.parent) || !sector_in_map(o.sector)) continue;
         const int16_t ps = spritetab[o.parent].sector;
-        if (!sector_ok(ps)) continue;
+        if (!sector_in_map(ps)) continue;
         sectorrec& os = sectortab[o.sector];
         os.ceilpalette = os.floorpalette = sectortab[ps].floorpalette;
         os.ceilshadelevel = os.floorshadelevel = sectortab[ps].floorshadelevel;
@@ -355,7 +355,7 @@ void kind22_following(int16_t i) {
     actorrec& a = actortab[i];
     sectorrec& sec = sectortab[e.sector];
     if (a.movepointer == 0) return;
-    if (sector_ok(a.counter) && find_animation_slot(ceilz_ref(a.counter)) >= 0)
+    if (sector_in_map(a.counter) && find_animation_slot(ceilz_ref(a.counter)) >= 0)
         sec.ceilheight = wadd(sec.ceilheight, 9 * (int32_t)sec.extravalue);
     else
         a.movepointer = 0;
@@ -393,11 +393,11 @@ void kind29_wave(int16_t i) {
 void tilt_wave_floors() {
     for (int16_t i = statlisthead[STAT_EFFECTOR]; i >= 0; i = statlistnext[i]) {
         const spriterec& e = spritetab[i];
-        if (e.lotag != 29 || !sector_ok(e.sector)) continue;
+        if (e.lotag != 29 || !sector_in_map(e.sector)) continue;
         const sectorrec& sec = sectortab[e.sector];
         if (sec.walls != 4) continue;
         const int32_t w = sec.firstwall + 2;
-        if (!wall_ok(w) || !sector_ok(walltab[w].othersector)) continue;
+        if (!wall_ok(w) || !sector_in_map(walltab[w].othersector)) continue;
         tilt_floor_through_point(e.sector, walltab[w].locx, walltab[w].locy,
                                  sectortab[walltab[w].othersector].floorheight);
     }
@@ -472,13 +472,13 @@ void kind35_crushing(int16_t i) {
             e.angle = (int16_t)((e.angle + (engine_random() & 511)) & 2047);
             const int16_t k = spawn_sprite(i, 2329);
             const int32_t vx = 96 + (engine_random() & 127);
-            if (sprite_ok(k)) {
+            if (sprite_in_use(k)) {
                 spritetab[k].velx = (int16_t)vx;
                 step_sprite_along_angle(k, CLIP_SPRITE_MOVE);
-                if (sprite_ok(k)) move_sprite_to(k, spritetab[k].locx, spritetab[k].locy, spritetab[k].locz);
+                if (sprite_in_use(k)) move_sprite_to(k, spritetab[k].locx, spritetab[k].locy, spritetab[k].locz);
             }
             if ((engine_random() >> 8) > 0xEE) spawn_sprite(i, 1890);
-            if (!sprite_ok(i)) return;
+            if (!sprite_in_use(i)) return;
         }
     }
     if (a.counter == 0) {

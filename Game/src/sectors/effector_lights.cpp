@@ -10,7 +10,7 @@
 #include "fixmath.h"
 #include "geometry.h"
 #include "script/script_data.h"
-#include "sectors/effector_lights_local.h"
+#include "sectors/effector_local.h"
 #include "sectors/sectorops.h"
 #include "sectors/switches.h"
 #include "shell/gameoptions.h"
@@ -150,7 +150,7 @@ void kind8_light_ramp(int16_t i) {
     if (kind == 9) step = wsub(0, step);
     for (int16_t j = statlisthead[STAT_EFFECTOR]; j >= 0; j = statlistnext[j]) {
         const spriterec& o = spritetab[j];
-        if (o.lotag != kind || o.hitag != channel || !sector_ok(o.sector)) continue;
+        if (o.lotag != kind || o.hitag != channel || !sector_in_map(o.sector)) continue;
         const actorrec& oa = actortab[j];
         sectorrec& sec = sectortab[o.sector];
         for (int32_t w = first_wall(sec); w < end_wall(sec); w++) {
@@ -250,7 +250,7 @@ void strike_near_player(int16_t i, int16_t bolt) {
     const int16_t p = find_nearest_player(i, &dist);
     if (!player_ok(p)) return;
     playerrec& pl = playertab[p];
-    if (!sprite_ok(pl.spriteindex) || sprite_distance_2d(pl.spriteindex, bolt) >= 768) return;
+    if (!sprite_in_use(pl.spriteindex) || sprite_distance_2d(pl.spriteindex, bolt) >= 768) return;
     if (sound_voice_count(211) == 0) emit_sound_at_sprite(211, pl.spriteindex);
     emit_sound_at_sprite(21, pl.spriteindex);
     pl.tintred = 16;
@@ -302,7 +302,7 @@ void kind28_lightning(int16_t i) {
     }
     if (a.actioncount <= len >> 3 || a.actioncount >= len >> 2) return;
     const playerrec& view = playertab[vp];
-    const int seen = sector_ok(view.cursector) &&
+    const int seen = sector_in_map(view.cursector) &&
                      line_of_sight(e.locx, e.locy, e.locz, e.sector, view.locx, view.locy, view.locz, view.cursector);
     const int32_t r = engine_random();
     if ((r >> 8) < 0x3F || (a.actioncount & 1) == 0) {
@@ -336,7 +336,7 @@ void kind36_shooter(int16_t i) {
         // the fired tile is a map value
         const int32_t tile = sectortab[spritetab[i].sector].extravalue;
         if (tile >= 0 && tile < MAXTILES) fire_weapon_shot(i, (int16_t)tile);
-        if (!sprite_ok(i)) return;
+        if (!sprite_in_use(i)) return;
     }
     a.counter = a.counter >= 130 ? 1 : a.counter + 1;
 }
@@ -387,7 +387,7 @@ void kind130_debris(int16_t i) {
     const int32_t z = gap > 0 ? (int32_t)(sec.floorheight - rz % gap) : sec.floorheight;
     const int32_t turn = 256 - engine_random() % 511;
     const int32_t vx = engine_random() & 127;
-    if (!sprite_ok(k)) return;
+    if (!sprite_in_use(k)) return;
     spriterec& s = spritetab[k];
     s.xscale = s.yscale = (uint8_t)size;
     s.locz = z;
@@ -399,7 +399,7 @@ void kind130_debris(int16_t i) {
 }  // namespace
 
 bool tick_effector_light_kind(int16_t i) {
-    if (!sprite_ok(i) || !sector_ok(spritetab[i].sector)) return false;
+    if (!sprite_in_use(i) || !sector_in_map(spritetab[i].sector)) return false;
     switch (spritetab[i].lotag) {
     case 3: kind3_flicker(i); return true;
     case 4: kind4_flicker(i); return true;

@@ -18,6 +18,7 @@
 #include "player/playertic.h"
 #include "script/interp_hooks.h"
 #include "sectors/effector_lights.h"
+#include "sectors/effector_local.h"
 #include "sectors/effector_setup.h"
 #include "sectors/sectorops.h"
 #include "sectors/switches.h"
@@ -37,23 +38,22 @@ constexpr int32_t LOW_SECTOR = 27648;
 
 int32_t cos_of(int32_t a) { return sinelookup[wadd(a, 512) & 2047]; }
 int32_t sin_of(int32_t a) { return sinelookup[a & 2047]; }
-bool sector_ok(int32_t s) { return s >= 0 && s < sectorcount; }
-bool sprite_ok(int32_t s) { return s >= 0 && s < MAXSPRITES && spritetab[s].status != MAXSTATUS; }
 
-// Walks the sprites of a sector; the next one is read first so that the
-// visit may move the sprite to another sector.
-template <typename F> void each_sector_sprite(int16_t sector, F&& visit) {
-    for (int16_t k = sectlisthead[sector]; k >= 0;) {
-        const int16_t next = sectlistnext[k];
-        visit(k);
-        k = next;
+using fxlocal::each_player;
+using fxlocal::each_sector_sprite;
+
+// A carried player moves by (dx, dy) with its step origin; in a game of more
+// than one player its previous position follows, so the picture does not
+// smear the jump.
+void shift_player(playerrec& pl, int32_t dx, int32_t dy, bool multi) {
+    pl.locx = wadd(pl.locx, dx);
+    pl.locy = wadd(pl.locy, dy);
+    pl.stepfromx = wadd(pl.stepfromx, dx);
+    pl.stepfromy = wadd(pl.stepfromy, dy);
+    if (multi) {
+        pl.prevx = pl.locx;
+        pl.prevy = pl.locy;
     }
-}
-
-template <typename F> void each_player(F&& visit) {
-    int guard = 0;
-    for (int16_t p = playerlinkfirst; p >= 0 && p < MAXNETPLAYERS && guard < MAXNETPLAYERS; p = playerlinknext[p], guard++)
-        visit(p);
 }
 
 void sprite_prev_here(int16_t k) {
@@ -68,7 +68,7 @@ void crush_check(int16_t i, bool setprev) {
     if (script_noclipping()) return;
     each_player([&](int16_t p) {
         playerrec& pl = playertab[p];
-        if (!sprite_ok(pl.spriteindex) || spritetab[pl.spriteindex].extravalue <= 0) return;
+        if (!sprite_in_use(pl.spriteindex) || spritetab[pl.spriteindex].extravalue <= 0) return;
         int16_t s = pl.cursector;
         find_point_sector(pl.locx, pl.locy, &s);
         if (s != -1 && !(s == e.sector && pl.cursector != e.sector)) return;
@@ -86,7 +86,7 @@ void crush_check(int16_t i, bool setprev) {
 
 void enemy_squash(int16_t i, int32_t count) {
     const spriterec& e = spritetab[i];
-    if (!sprite_ok(e.parent) || !sector_ok(spritetab[e.parent].sector)) return;
+    if (!sprite_in_use(e.parent) || !sector_in_map(spritetab[e.parent].sector)) return;
     for (int16_t k = statlisthead[STAT_ACTOR]; k >= 0;) {
         const int16_t next = statlistnext[k];
         const spriterec& s = spritetab[k];
@@ -135,7 +135,7 @@ void carry_turning_floor(int16_t i, int32_t d, int32_t zstep) {
         pl.stepfromy = wadd(pl.stepfromy, wsub(ny, pl.locy));
         pl.locx = nx;
         pl.locy = ny;
-        if (sprite_ok(pl.spriteindex) && spritetab[pl.spriteindex].extravalue < 1)
+        if (sprite_in_use(pl.spriteindex) && spritetab[pl.spriteindex].extravalue < 1)
             move_sprite_to(pl.spriteindex, nx, ny, spritetab[pl.spriteindex].locz);
     });
     each_sector_sprite(e.sector, [&](int16_t k) {
@@ -153,7 +153,7 @@ void kind0_turning(int16_t i) {
     spriterec& e = spritetab[i];
     actorrec& a = actortab[i];
     sectorrec& sec = sectortab[e.sector];
-    if (!sprite_ok(e.parent)) return;
+    if (!sprite_in_use(e.parent)) return;
     const int16_t pivot = e.parent;
     if (spritetab[pivot].lotag == -1) {
         remove_sprite(i);
@@ -308,7 +308,7 @@ void kind24_conveyor(int16_t i) {
         if ((int64_t)actortab[k].floorheight - s.locz >= 4096) return;
         sprite_prev_here(k);
         move_sprite_to(k, wadd(s.locx, dx >> 2), wadd(s.locy, dy >> 2), s.locz);
-        if (s.status == STAT_DORMANT && sector_ok(s.sector) && (sectortab[s.sector].floorflags & SECTOR_SLOPED))
+        if (s.status == STAT_DORMANT && sector_in_map(s.sector) && (sectortab[s.sector].floorflags & SECTOR_SLOPED))
             apply_actor_gravity(k);
     });
     if (myconnectindex >= 0 && myconnectindex < MAXNETPLAYERS) {
@@ -333,15 +333,8 @@ void carry_along(int16_t i, int32_t dx, int32_t dy) {
         }
     each_player([&](int16_t p) {
         playerrec& pl = playertab[p];
-        if (!sprite_ok(pl.spriteindex) || spritetab[pl.spriteindex].sector != e.sector) return;
-        pl.locx = wadd(pl.locx, dx);
-        pl.locy = wadd(pl.locy, dy);
-        pl.stepfromx = wadd(pl.stepfromx, dx);
-        pl.stepfromy = wadd(pl.stepfromy, dy);
-        if (multi) {
-            pl.prevx = pl.locx;
-            pl.prevy = pl.locy;
-        }
+        if (!sprite_in_use(pl.spriteindex) || spritetab[pl.spriteindex].sector != e.sector) return;
+        shift_player(pl, dx, dy, multi);
     });
     each_sector_sprite(e.sector, [&](int16_t k) {
         spriterec& s = spritetab[k];
@@ -358,7 +351,7 @@ void kind30_lift_car(int16_t i) {
     const sectorrec& sec = sectortab[e.sector];
     // a goal that is no sprite (a damaged saved game) is no goal: without
     // one the states never run and the car would move on for ever
-    if (!sprite_ok(e.parent)) e.parent = -1;
+    if (!sprite_in_use(e.parent)) e.parent = -1;
     if (e.parent == -1) {
         a.actionframe = a.actionframe == 0 ? 1 : 0;
         e.parent = find_locator_by_tag((int16_t)a.actionframe, (int16_t)a.counter);
@@ -443,7 +436,7 @@ void kind2_earthquake(int16_t i) {
     }
     if ((a.counter & 31) == 8) {
         quaketimer = 48;
-        if (viewedplayer >= 0 && viewedplayer < MAXNETPLAYERS && sprite_ok(playertab[viewedplayer].spriteindex))
+        if (viewedplayer >= 0 && viewedplayer < MAXNETPLAYERS && sprite_in_use(playertab[viewedplayer].spriteindex))
             emit_sound_at_sprite(81, playertab[viewedplayer].spriteindex);
     }
     const int32_t goal = a.aipointer, slope = sec.floorslope;
@@ -454,14 +447,7 @@ void kind2_earthquake(int16_t i) {
     each_player([&](int16_t p) {
         playerrec& pl = playertab[p];
         if (pl.cursector != e.sector || !pl.onground) return;
-        pl.locx = wadd(pl.locx, dx);
-        pl.locy = wadd(pl.locy, dy);
-        pl.stepfromx = wadd(pl.stepfromx, dx);
-        pl.stepfromy = wadd(pl.stepfromy, dy);
-        if (multi) {
-            pl.prevx = pl.locx;
-            pl.prevy = pl.locy;
-        }
+        shift_player(pl, dx, dy, multi);
     });
     each_sector_sprite(e.sector, [&](int16_t k) {
         if (k != i && spritetab[k].tile != TILE_EFFECTOR1) shift_sprite(k, dx, dy);
@@ -484,7 +470,7 @@ void kind5_flying_sector(int16_t i) {
         a.actionpointer = 0;
         int64_t bestd = INT64_MAX;   // the estimate may sit at INT32_MAX: its + 1 must not wrap
         int16_t best = -1;
-        const spriterec* target = haveplayer && sprite_ok(playertab[p].spriteindex) ? &spritetab[playertab[p].spriteindex] : &e;
+        const spriterec* target = haveplayer && sprite_in_use(playertab[p].spriteindex) ? &spritetab[playertab[p].spriteindex] : &e;
         // locators numbered 0, 1, 2 ... in any sector; the count is bounded by the sprite table
         for (int32_t n = 0; n < MAXSPRITES; n++) {
             const int16_t l = find_locator_by_tag((int16_t)n, -1);
@@ -500,7 +486,7 @@ void kind5_flying_sector(int16_t i) {
         e.parent = best;
         e.velz = (int16_t)(sign_of(wsub(spritetab[best].locz, e.locz)) * 16);
     }
-    if (!sprite_ok(e.parent)) {
+    if (!sprite_in_use(e.parent)) {
         e.parent = -1;
         return;
     }
@@ -530,7 +516,7 @@ void kind5_flying_sector(int16_t i) {
     }
     sec.ceilheight = wadd(sec.ceilheight, e.velz);
     e.locz = wadd(e.locz, e.velz);
-    if (sector_ok(a.counter) && a.counter != e.sector)
+    if (sector_in_map(a.counter) && a.counter != e.sector)
         sectortab[a.counter].ceilheight = wadd(sectortab[a.counter].ceilheight, e.velz);
     move_sector_and_self(i);
 }
@@ -556,7 +542,7 @@ void kind20_sliding_walls(int16_t i) {
         const spriterec& s = spritetab[k];
         if (s.status == STAT_EFFECTOR || s.velz != 0) return;
         move_sprite_to(k, wadd(s.locx, dx), wadd(s.locy, dy), s.locz);
-        if (s.status == STAT_DORMANT && sector_ok(s.sector) && (sectortab[s.sector].floorflags & SECTOR_SLOPED))
+        if (s.status == STAT_DORMANT && sector_in_map(s.sector) && (sectortab[s.sector].floorflags & SECTOR_SLOPED))
             apply_actor_gravity(k);
     });
     // the two wall indices are effector state (a saved game restores them): only walls of this sector move
@@ -570,7 +556,7 @@ void kind20_sliding_walls(int16_t i) {
         pl.locy = wadd(pl.locy, dy);
         pl.prevx = wadd(pl.prevx, dx);
         pl.prevy = wadd(pl.prevy, dy);
-        if (sprite_ok(pl.spriteindex)) move_sprite_to(pl.spriteindex, pl.locx, pl.locy, wadd(pl.locz, 9728));
+        if (sprite_in_use(pl.spriteindex)) move_sprite_to(pl.spriteindex, pl.locx, pl.locy, wadd(pl.locz, 9728));
     });
     sec.floorxpan = (uint8_t)(sec.floorxpan - (dx >> 3));
     sec.ceilxpan = (uint8_t)(sec.ceilxpan - (dx >> 3));
@@ -604,14 +590,14 @@ void kind26_moving_steps(int16_t i) {
     });
     if (myconnectindex >= 0 && myconnectindex < MAXNETPLAYERS) {
         const playerrec& pl = playertab[myconnectindex];
-        if (sprite_ok(pl.spriteindex) && spritetab[pl.spriteindex].sector == e.sector && pl.onground) {
+        if (sprite_in_use(pl.spriteindex) && spritetab[pl.spriteindex].sector == e.sector && pl.onground) {
             conveyorpushx = wadd(conveyorpushx, dx * 32);
             conveyorpushy = wadd(conveyorpushy, dy * 32);
         }
     }
     each_player([&](int16_t p) {
         playerrec& pl = playertab[p];
-        if (pl.onground && sprite_ok(pl.spriteindex) && spritetab[pl.spriteindex].sector == e.sector)
+        if (pl.onground && sprite_in_use(pl.spriteindex) && spritetab[pl.spriteindex].sector == e.sector)
             pl.locz = wadd(pl.locz, e.velz);
     });
     move_sector_and_self(i);
@@ -673,7 +659,7 @@ void kind6_train(int16_t i) {
         }
     }
     if (e.parent == -1) e.parent = find_locator_by_tag((int16_t)a.actionframe, (int16_t)a.counter);
-    if (!sprite_ok(e.parent)) {
+    if (!sprite_in_use(e.parent)) {
         e.parent = -1;
         e.velx = 0;
         return;
@@ -704,24 +690,19 @@ void kind6_train(int16_t i) {
     const bool multi = netplayercount > 1;
     each_player([&](int16_t p) {
         playerrec& pl = playertab[p];
-        if (sector_ok(pl.cursector) && sectortab[pl.cursector].lotag == 2) return;
+        if (sector_in_map(pl.cursector) && sectortab[pl.cursector].lotag == 2) return;
         for (int n = 0; n < playerstartcount && n < MAXPLAYERSTARTS; n++)
             if (n == p && playerstarts[n].sector == e.sector) {
                 playerstarts[n].x = wadd(playerstarts[n].x, dx);
                 playerstarts[n].y = wadd(playerstarts[n].y, dy);
             }
-        if (!sprite_ok(pl.spriteindex) || spritetab[pl.spriteindex].sector != e.sector) return;
+        if (!sprite_in_use(pl.spriteindex) || spritetab[pl.spriteindex].sector != e.sector) return;
         int32_t nx, ny;
         rotate_around_pivot(e.locx, e.locy, pl.locx, pl.locy, d, &nx, &ny);
-        pl.locx = wadd(nx, dx);
-        pl.locy = wadd(ny, dy);
-        pl.stepfromx = wadd(pl.stepfromx, dx);
-        pl.stepfromy = wadd(pl.stepfromy, dy);
+        pl.locx = nx;
+        pl.locy = ny;
+        shift_player(pl, dx, dy, multi);
         pl.angle = (int16_t)((pl.angle + d) & 2047);
-        if (multi) {
-            pl.prevx = pl.locx;
-            pl.prevy = pl.locy;
-        }
         if (spritetab[pl.spriteindex].extravalue <= 0)
             move_sprite_to(pl.spriteindex, pl.locx, pl.locy, spritetab[pl.spriteindex].locz);
     });
@@ -750,7 +731,7 @@ void tick_sector_effectors() {
         const int16_t next = statlistnext[i];
         const spriterec& e = spritetab[i];
         // a negative kind compares as a huge one and has no step
-        if (sector_ok(e.sector) && (uint32_t)(int32_t)e.lotag <= 131) {
+        if (sector_in_map(e.sector) && (uint32_t)(int32_t)e.lotag <= 131) {
             switch (e.lotag) {
             case 0: kind0_turning(i); break;
             case 1: kind1_pivot(i); break;

@@ -42,8 +42,6 @@ void stop_sound(int sound, int sprite) {
     if (hook_halt_sound_of_sprite) hook_halt_sound_of_sprite(sound, (int16_t)sprite);
 }
 
-bool valid_sector(int s) { return s >= 0 && s < sectorcount; }
-bool valid_sprite(int i) { return i >= 0 && i < MAXSPRITES && spritetab[i].status != MAXSTATUS; }
 
 // Sound flags of a sound number, 0 for a number outside the table (an
 // ambient sprite's lotag may be anything below 1000).
@@ -81,7 +79,7 @@ bool next_height(int sector, int32_t h, bool floors, bool below, int32_t* out) {
     int32_t best = 0;
     for (int w = sec.firstwall; w < sec.firstwall + sec.walls; w++) {
         int o = walltab[w].othersector;
-        if (!valid_sector(o)) continue;
+        if (!sector_in_map(o)) continue;
         int32_t v = floors ? sectortab[o].floorheight : sectortab[o].ceilheight;
         if (below ? v > h : v < h) {
             if (!found || (below ? v < best : v > best)) best = v, found = true;
@@ -221,7 +219,7 @@ void operate_sliding_split_door(int s, int sprite) {
 
 // Type 15: an elevator that a player rides or calls.
 void operate_ridden_elevator(int s, int sprite) {
-    if (!valid_sprite(sprite) || spritetab[sprite].tile != TILE_PLAYER) return;
+    if (!sprite_in_use(sprite) || spritetab[sprite].tile != TILE_PLAYER) return;
     int16_t e = -1;
     for (int i = sectlisthead[s]; i >= 0; i = sectlistnext[i])
         if (spritetab[i].tile == TILE_EFFECTOR && spritetab[i].lotag == 17) { e = (int16_t)i; break; }
@@ -251,7 +249,7 @@ void operate_swinging_doors(int s) {
     for (int l = statlisthead[STAT_EFFECTOR]; l >= 0; l = statlistnext[l]) {
         const spriterec& sp = spritetab[l];
         if (sp.lotag != 11 || sp.hitag != spritetab[f].hitag || actortab[l].actionpointer != 0) continue;
-        if (!valid_sector(sp.sector) || is_open(sp.sector) != wasopen) continue;
+        if (!sector_in_map(sp.sector) || is_open(sp.sector) != wasopen) continue;
         toggle_open(sp.sector);
         actortab[l].actionpointer = 1;                              // w4
         actortab[l].actionframe = wsub(0, actortab[l].actionframe); // w3
@@ -267,7 +265,7 @@ void operate_sliding_doors(int s) {
     if (f < 0) return;
     for (int m = statlisthead[STAT_EFFECTOR]; m >= 0; m = statlistnext[m]) {
         spriterec& sp = spritetab[m];
-        if (sp.lotag != 15 || sp.hitag != spritetab[f].hitag || !valid_sector(sp.sector)) continue;
+        if (sp.lotag != 15 || sp.hitag != spritetab[f].hitag || !sector_in_map(sp.sector)) continue;
         sp.angle = (int16_t)((sp.angle + 1024) & 2047);
         toggle_open(sp.sector);
         if (actortab[m].actionpointer != 0) trigger_sector_sound(sp.sector, (int16_t)m);
@@ -332,7 +330,7 @@ void operate_type(int s, int sprite, int type) {
         for (int j = statlisthead[STAT_EFFECTOR]; j >= 0; j = statlistnext[j]) {
             if (spritetab[j].lotag != 22 || spritetab[j].hitag != sectortab[s].hitag) continue;
             int js = spritetab[j].sector;
-            if (valid_sector(js)) sectortab[js].extravalue = (int16_t)-sectortab[js].extravalue;
+            if (sector_in_map(js)) sectortab[js].extravalue = (int16_t)-sectortab[js].extravalue;
             actortab[j].counter = s;                              // w0
             actortab[j].movepointer = 1;                          // w1
         }
@@ -392,7 +390,7 @@ void run_floor_ceiling_animations() {
     for (int k = movercount - 1; k >= 0; k--) {
         int32_t* value = worldref_value(moverpointer[k]);
         int s = moversector[k];
-        if (!value || !valid_sector(s)) {            // a slot no level can hold: drop it
+        if (!value || !sector_in_map(s)) {            // a slot no level can hold: drop it
             moversector[k] = moversector[movercount - 1];
             moverpointer[k] = moverpointer[movercount - 1];
             movergoal[k] = movergoal[movercount - 1];
@@ -451,10 +449,10 @@ int16_t trigger_sector_sound(int16_t sector, int16_t sprite) {
         skipsectorsound = 0;
         return -1;
     }
-    if (!valid_sector(sector)) return -1;
+    if (!sector_in_map(sector)) return -1;
     int16_t a = ambient_sprite_of(sector);
     if (a < 0) return -1;
-    int16_t at = valid_sprite(sprite) ? sprite : a;
+    int16_t at = sprite_in_use(sprite) ? sprite : a;
     const spriterec& amb = spritetab[a];
     int lo = amb.lotag, hi = amb.hitag;
     if (actortab[a].counter == 0) {
@@ -463,7 +461,7 @@ int16_t trigger_sector_sound(int16_t sector, int16_t sprite) {
             start_sound(lo, at);
             if (hi != 0 && hi != lo && hi > 0 && hi < MAXSOUNDDEFS) stop_sound(hi, at);
         }
-        if (!valid_sector(amb.sector) || (sectortab[amb.sector].lotag & 0xFF) != 22) actortab[a].counter = 1;
+        if (!sector_in_map(amb.sector) || (sectortab[amb.sector].lotag & 0xFF) != 22) actortab[a].counter = 1;
     } else if (hi < MAXSOUNDDEFS) {
         if (hi > 0) start_sound(hi, at);
         if (lo >= 0 && lo < MAXSOUNDDEFS && ((flags_of(lo) & 0x1) || (hi != 0 && hi != lo))) stop_sound(lo, at);
@@ -473,13 +471,13 @@ int16_t trigger_sector_sound(int16_t sector, int16_t sprite) {
 }
 
 bool activate_linked_elevators(int16_t e, int16_t d) {
-    if (!valid_sprite(e) || !valid_sector(spritetab[e].sector)) return true;
+    if (!sprite_in_use(e) || !sector_in_map(spritetab[e].sector)) return true;
     const spriterec& es = spritetab[e];
     const sectorrec& esec = sectortab[es.sector];
     bool found = false;
     for (int j = statlisthead[STAT_EFFECTOR]; j >= 0 && !found; j = statlistnext[j]) {
         const spriterec& js = spritetab[j];
-        if (js.lotag != 17 || js.hitag != es.hitag || !valid_sector(js.sector)) continue;
+        if (js.lotag != 17 || js.hitag != es.hitag || !sector_in_map(js.sector)) continue;
         int64_t gap = (int64_t)esec.floorheight - actortab[e].actioncount;     // e's w2
         if ((gap < 0 ? -gap : gap) > js.vely || sectortab[js.sector].hitag == esec.hitag - d) found = true;
     }
@@ -492,7 +490,7 @@ bool activate_linked_elevators(int16_t e, int16_t d) {
 }
 
 void operate_sector(int16_t sector, int16_t sprite) {
-    if (!valid_sector(sector)) return;
+    if (!sector_in_map(sector)) return;
     operate_type(sector, sprite, (uint16_t)sectortab[sector].lotag & 0x3FFF);
 }
 

@@ -31,7 +31,6 @@ int32_t sine(int32_t a) { return sinelookup[a & 2047]; }
 int32_t cosine(int32_t a) { return sinelookup[(a + 512) & 2047]; }
 int32_t draw() { return engine_random(); }
 bool in_use(int i) { return sprite_in_use(i); }
-bool sector_ok(int s) { return sector_in_map(s); }
 bool player_ok(int p) { return p >= 0 && p < MAXPLAYERS; }
 
 // First player of the link list whose sprite is in the sector, or -1.
@@ -202,7 +201,7 @@ void master_switch(int i) {
     if (s.hitag >= 1) return;
     int16_t sect = s.sector;
     operate_sector(sect, (int16_t)i);
-    if (!in_use(i) || !sector_ok(sect)) return;
+    if (!in_use(i) || !sector_in_map(sect)) return;
     for (int j = sectlisthead[sect]; j >= 0; j = sectlistnext[j]) {
         spriterec& t = spritetab[j];
         if (t.status == 3) {
@@ -333,7 +332,7 @@ void burning(int i) {
     }
     if (s.tile == 951) {
         apply_actor_gravity((int16_t)i);
-        if (in_use(i) && sector_ok(s.sector)) actortab[i].ceilheight = sectortab[s.sector].ceilheight;
+        if (in_use(i) && sector_in_map(s.sector)) actortab[i].ceilheight = sectortab[s.sector].ceilheight;
     }
 }
 
@@ -518,7 +517,7 @@ struct craneparts {
 
 bool crane_parts(int i, craneparts* c) {
     const actorrec& a = actortab[i];
-    if (a.actionpointer < 0 || a.actionpointer > MAXSECTORPOINTS - 3 || !sector_ok(a.movepointer)) return false;
+    if (a.actionpointer < 0 || a.actionpointer > MAXSECTORPOINTS - 3 || !sector_in_map(a.movepointer)) return false;
     c->n = a.actionpointer;
     c->polesector = (int16_t)a.movepointer;
     int32_t k = sectorpointdy[c->n + 2];
@@ -908,7 +907,7 @@ void tick_standing_objects() {
     while (i >= 0 && guard++ < MAXSPRITES) {
         int next = statlistnext[i];
         spriterec& s = spritetab[i];
-        if (!sector_ok(s.sector)) {
+        if (!sector_in_map(s.sector)) {
             remove_sprite(i);
         } else {
             actortab[i].prevx = s.locx;

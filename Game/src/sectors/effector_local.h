@@ -1,6 +1,6 @@
-// Small helpers shared by the two files of the light, height and timed
-// effector kinds (effector_lights.cpp, effector_timed.cpp). Not for other
-// modules: they go through effector_lights.h.
+// Small helpers shared by the effector pass's files (effectors.cpp,
+// effector_lights.cpp, effector_heights.cpp). Not for other modules: they go
+// through effectors.h and effector_lights.h.
 #pragma once
 #include <cstdint>
 
@@ -12,9 +12,7 @@
 
 namespace fxlocal {
 
-inline bool sector_ok(int32_t s) { return s >= 0 && s < sectorcount; }
 inline bool wall_ok(int32_t w) { return w >= 0 && w < wallcount; }
-inline bool sprite_ok(int32_t s) { return s >= 0 && s < MAXSPRITES && spritetab[s].status != MAXSTATUS; }
 inline int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 // The walls of a sector, clipped to the wall table (map input).
@@ -54,7 +52,7 @@ inline bool player_in_sector(int16_t sector) {
     bool found = false;
     each_player([&](int16_t p) {
         const int16_t k = playertab[p].spriteindex;
-        if (sprite_ok(k) && spritetab[k].sector == sector) found = true;
+        if (sprite_in_use(k) && spritetab[k].sector == sector) found = true;
     });
     return found;
 }
