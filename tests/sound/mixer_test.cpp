@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <random>
+#include <chrono>
 #include <thread>
 
 #include "multivoc_local.h"
@@ -445,7 +446,12 @@ TEST(MixerThreads, FeedOnItsOwnThreadWhileVoicesChange) {
     std::atomic<bool> stop{false};
     std::thread feed([&] {
         std::vector<uint8_t> buf(2304 * 4);
-        while (!stop) audio_driver_stream_fill(0, buf.data(), int(buf.size()), nullptr);
+        // a device asks at its own pace; a feed that takes the mixer's lock
+        // again at once can starve the main thread's calls for ever
+        while (!stop) {
+            audio_driver_stream_fill(0, buf.data(), int(buf.size()), nullptr);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
     int started = 0;
     std::mt19937 rng(1);
