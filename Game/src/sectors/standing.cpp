@@ -382,6 +382,16 @@ void lamp_step(int i) {
     sec.ceilshadelevel = level;
 }
 
+// A flickering lamp or flame goes dark: its sizes are kept in w0/w1 and it
+// stays hidden for 4 tics or, when the tic random says 0, tries again now.
+bool hide_for_a_while(spriterec& s, actorrec& a) {
+    a.counter = s.xscale;
+    a.movepointer = s.yscale;
+    s.xscale = s.yscale = 0;
+    a.actioncount = ticrandom & 4;
+    return a.actioncount != 0;
+}
+
 void lamp(int i) {
     spriterec& s = spritetab[i];
     actorrec& a = actortab[i];
@@ -406,11 +416,7 @@ void lamp(int i) {
             lamp_step(i);
             return;
         }
-        a.counter = s.xscale;
-        a.movepointer = s.yscale;
-        s.xscale = s.yscale = 0;
-        a.actioncount = ticrandom & 4;
-        if (a.actioncount != 0) return;
+        if (hide_for_a_while(s, a)) return;
     }
 }
 
@@ -439,11 +445,7 @@ void flame(int i) {
             if (s.tile == 4529) s.tile = 4525;
             return;
         }
-        a.counter = s.xscale;
-        a.movepointer = s.yscale;
-        s.xscale = s.yscale = 0;
-        a.actioncount = ticrandom & 4;
-        if (a.actioncount != 0) return;
+        if (hide_for_a_while(s, a)) return;
     }
 }
 
