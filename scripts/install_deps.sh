@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the game need, when they are missing.
 set -eu
-want="build-essential cmake pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libenet-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb x11-apps xauth xdotool"
+want="build-essential cmake pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libenet-dev libfluidsynth-dev timgm6mb-soundfont libgtest-dev libbenchmark-dev clang lld libclang-rt-14-dev xvfb x11-apps xauth xdotool"
 missing=""
 for p in $want; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

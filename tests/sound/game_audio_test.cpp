@@ -90,8 +90,8 @@ size_t first_sound(const std::vector<int32_t>& s) {
 }
 
 TEST(GameAudio, TheTitleSoundReachesTheDevice) {
-    // the default sound settings: 44.1 kHz, 16-bit stereo
-    const gamerun r = run_game("", [](const gamerun& now) {
+    // the default sound settings: 44.1 kHz, 16-bit stereo; no music over the blip
+    const gamerun r = run_game("[Sound Setup]\nMusicDevice = 13\n", [](const gamerun& now) {
         const std::vector<int32_t> s = samples_of(now.audio);
         return first_sound(s) + 2 * 3000 < s.size();
     });
@@ -121,6 +121,65 @@ TEST(GameAudio, NoAudioDeviceEndsWithTheMixersMessage) {
     EXPECT_NE(r.log.find("Checking sound inits."), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("Unknown Multivoc error code."), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("E1L1.MAP"), std::string::npos) << r.log;
+}
+
+// Energy of each 10 ms of the left channel.
+std::vector<double> envelope(const std::vector<int32_t>& s) {
+    std::vector<double> e;
+    constexpr size_t window = 441 * 2;
+    for (size_t at = 0; at + window <= s.size(); at += window) {
+        double sum = 0;
+        for (size_t i = at; i < at + window; i += 2) sum += double(s[i]) * s[i];
+        e.push_back(std::sqrt(sum / (window / 2)));
+    }
+    return e;
+}
+
+// Correlation of the envelope with itself `lag` windows later.
+double autocorrelation(const std::vector<double>& e, size_t lag) {
+    double mean = 0;
+    for (double v : e) mean += v;
+    mean /= double(e.size());
+    double num = 0, den = 0;
+    for (size_t i = 0; i + lag < e.size(); i++) num += (e[i] - mean) * (e[i + lag] - mean);
+    for (double v : e) den += (v - mean) * (v - mean);
+    return den > 0 ? num / den : 0;
+}
+
+TEST(GameAudio, LevelMusicPlaysWithItsRhythm) {
+    // the first level's song: 130 beats a minute, hi-hats on the eighths
+    const char* cfg = "[Misc]\nShowCinematics = 0\n";
+    constexpr size_t seconds = 8;
+    const gamerun r = run_game(cfg, [](const gamerun& now) { return now.audio.size() > seconds * 44100 * 4; });
+    ASSERT_NE(r.log.find("Available MIDI devices found:"), std::string::npos) << r.log;
+    ASSERT_GT(r.audio.size(), seconds * 44100 * 4) << r.log;
+    // the last five seconds (the level's song by then)
+    const std::vector<int32_t> all = samples_of(r.audio);
+    const std::vector<int32_t> tail(all.end() - 5 * 44100 * 2, all.end());
+    const std::vector<double> e = envelope(tail);
+    double level = 0;
+    for (double v : e) level += v;
+    level /= double(e.size());
+    EXPECT_GT(level, 300) << "the music is not silent";
+    // a beat of 60 / 130 s is 46 windows of 10 ms: the envelope repeats there,
+    // and much less a quarter or three quarters of a beat away
+    double onbeat = -1, offbeat = 0;
+    for (size_t lag = 44; lag <= 48; lag++) onbeat = std::max(onbeat, autocorrelation(e, lag));
+    for (size_t lag : {11, 12, 13, 33, 34, 35}) offbeat += autocorrelation(e, lag) / 6;
+    EXPECT_GT(onbeat, offbeat + 0.1) << r.log;
+}
+
+TEST(GameAudio, MusicDevice13LeavesOnlyTheEffects) {
+    const char* cfg = "[Misc]\nShowCinematics = 0\n[Sound Setup]\nMusicDevice = 13\n";
+    const gamerun r = run_game(cfg, [](const gamerun& now) { return now.audio.size() > 3 * 44100 * 4; });
+    EXPECT_EQ(r.log.find("Available MIDI devices found:"), std::string::npos) << r.log;
+    const std::vector<int32_t> s = samples_of(r.audio);
+    ASSERT_GT(s.size(), 2u * 44100 * 2);
+    const std::vector<int32_t> tail(s.end() - 2 * 44100 * 2, s.end());
+    const std::vector<double> e = envelope(tail);
+    double level = 0;
+    for (double v : e) level += v;
+    EXPECT_LT(level / double(e.size()), 300) << "no music plays";
 }
 
 }  // namespace

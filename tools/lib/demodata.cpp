@@ -9,6 +9,7 @@
 #include "demolevel2.h"
 #include "demostanding.h"
 #include "demoscript.h"
+#include "demosongs.h"
 #include "demohudart.h"
 #include "demotitles.h"
 #include "demosprites.h"
@@ -111,6 +112,7 @@ std::vector<grp_entry> demo_group_entries() {
     for (const demoscriptfile& f : demo_script_files())
         e.push_back({f.name, std::vector<uint8_t>(f.text.begin(), f.text.end())});
     for (grp_entry& f : demo_sound_files()) e.push_back(std::move(f));
+    for (grp_entry& f : demo_song_files()) e.push_back(std::move(f));
     return e;
 }
 

@@ -41,6 +41,10 @@ defineskillname 3 MARATHON
 definelevelname 0 0 E1L1.MAP 02:00 01:15 FIVE ROOMS
 definelevelname 0 1 E1L2.MAP 03:00 02:00 EFFECTS GALLERY
 
+// songs: the titles and menus, a match's end; then one per level of episode 1
+music 0 TITLE.MID FANFARE.MID
+music 1 STREETS.MID GALLERY.MID
+
 definesound SND_BLIP   BLIP.WAV    0    0  80 0    0
 definesound SND_THUD   THUD.VOC -100  100 100 0    0
 definesound SND_ZAP    ZAP.WAV   -50   50 120 0    0

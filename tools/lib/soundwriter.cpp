@@ -2,6 +2,8 @@
 // tests only; every sound of the demo set is made here.
 #include "soundwriter.h"
 
+#include "demosongs.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -266,8 +268,10 @@ std::vector<std::vector<uint8_t>> wav_fuzz_seeds() {
 }
 
 bool write_sound_seeds(const std::string& dir) {
-    const std::pair<const char*, std::vector<std::vector<uint8_t>>> sets[] = {{"voc_fuzz", voc_fuzz_seeds()},
-                                                                                {"wav_fuzz", wav_fuzz_seeds()}};
+    std::vector<std::vector<uint8_t>> songs;
+    for (const grp_entry& f : demo_song_files()) songs.push_back(f.data);
+    const std::pair<const char*, std::vector<std::vector<uint8_t>>> sets[] = {
+        {"voc_fuzz", voc_fuzz_seeds()}, {"wav_fuzz", wav_fuzz_seeds()}, {"midi_fuzz", songs}};
     for (const auto& [target, seeds] : sets) {
         const std::string sub = dir + "/" + target;
         mkdir(sub.c_str(), 0755);

@@ -26,6 +26,8 @@
 #include "shell/gameoptions.h"
 #include "shell/grpsearch.h"
 #include "sim/ticrunner.h"
+#include "config/config.h"
+#include "sound/music.h"
 #include "sound/soundglue.h"
 #include "tables.h"
 #include "weapons/shots.h"
@@ -432,9 +434,11 @@ void process_player_action_keys(int16_t p) {
         keystate[KEY_PAUSE] = 0;
         if (gameoptions.gamepaused) {
             gameoptions.gamepaused = 0;
+            if (musictoggle) soundtrack_resume();
             redrawborder = redrawstatusbar = 1;
         } else {
             gameoptions.gamepaused = (b & BIT_RUN) ? 2 : 1;
+            soundtrack_pause();
             MV_StopAllVoices();
             unlock_sound_cache();
         }

@@ -25,6 +25,7 @@
 #include "player/weapons.h"
 #include "script/interp_hooks.h"
 #include "script/script_data.h"
+#include "sound/music.h"
 #include "sectors/sectorops.h"
 #include "sectors/switches.h"
 #include "shell/controls.h"
@@ -124,6 +125,11 @@ void account_frag(int16_t p) {
             char winner[WINNERMESSAGELEN];
             format_winner_message(k, winner);
             console_log("%s (%d frags)\n", winner, (int)fraglimit);
+            if (music_enabled()) {
+                soundtrack_halt();
+                const char* song = specialsongs[0][0] ? specialsongs[0] : specialsongs[1][0] ? specialsongs[1] : "grabbag.mid";
+                start_music_track(song);
+            }
         }
         if (p == viewedplayer) {
             if (name_of(k)[0]) snprintf(quotetexts[115], QUOTELEN, "KILLED BY %s", name_of(k));

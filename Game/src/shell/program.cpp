@@ -42,6 +42,7 @@
 #include "shell/levelentry_shell.h"
 #include <strings.h>
 #include "sim/waiting_calls.h"
+#include "sound/music.h"
 #include "view/view.h"
 #include "world.h"
 
@@ -268,6 +269,7 @@ int program_main(int argc, char** argv) {
         playerrec& me = playertab[myconnectindex];
         if (interrupted) me.modebits |= MODE_QUIT;
         if (me.modebits & MODE_QUIT) quit_program(" ");
+        soundtrack_pump();
         poll_timer();
         net_sample_and_send_input();
         if ((me.modebits & MODE_LEVELRUNNING) &&

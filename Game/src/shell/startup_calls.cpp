@@ -2,6 +2,8 @@
 // The comment beside each names the callee.
 #include "shell/startup_calls.h"
 
+#include "script/script_data.h"
+#include "sound/music.h"
 #include "sound/soundglue.h"
 
 
@@ -14,10 +16,10 @@ void call_read_save_slot_titles() {}             // read_save_slot_titles
 void call_start_network_transport() {}           // init_udp_transport / InitEnetTransport
 void call_open_sound_device() { open_game_sound_device(); }
 void call_close_sound_device() { close_game_sound_device(); }
-void call_init_midi_output_devices() {}          // init_midi_output_devices
-void call_stop_music() {}                        // Mix_HaltMusic / the MIDI song's halt
+void call_init_midi_output_devices() { init_midi_output_devices(); }
+void call_stop_music() { soundtrack_halt(); }
 void call_stop_voices_and_unlock_sounds() { stop_voices_and_unlock_sounds(); }
-void call_start_intro_song() {}                  // the script's first song through the music control
+void call_start_intro_song() { start_music_track(specialsongs[0]); }
 void call_emit_sound_global(int32_t sound) { emit_sound_global(sound); }
 void call_play_logo_animation() {}               // play_cutscene_anm("logo.anm", 5)
 void call_free_console_history() {}              // the console's input history

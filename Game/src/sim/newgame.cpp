@@ -21,6 +21,7 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "script/script_data.h"
+#include "sound/music.h"
 #include "sectors/effector_setup.h"
 #include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
@@ -358,8 +359,11 @@ void start_new_game(uint8_t volume, uint8_t level, uint8_t skill) {
         call_show_episode_end_and_level_stats(1);
     }
     if (gameoptions.showcinematics && level == 0 && volume == 3 && gameoptions.gameplayercount < 2 &&
-        !gameoptions.parentallock)
+        !gameoptions.parentallock) {
+        soundtrack_halt();
+        start_music_track(specialsongs[1]);
         call_play_volume4_cutscenes();
+    }
 
     gameoptions.gamelevel = level;
     gameoptions.gamevolume = volume;

@@ -3,6 +3,8 @@
 #include "sim/waiting_calls.h"
 
 #include "player/player.h"
+#include "script/script_data.h"
+#include "sound/music.h"
 #include "sound/soundglue.h"
 #include "view/view.h"
 
@@ -11,8 +13,11 @@ void call_reset_sector_operation_state() {}          // gameendflag (effector pa
 
 // ---- sound and music ----
 void call_wait_for_skill_sound() {}                  // skillsound wait, skillsound = -1
-void call_soundtrack_halt() {}                       // soundtrack_halt
-void call_start_level_music(int32_t) {}              // start_music_track(volumesongs[...])
+void call_soundtrack_halt() { soundtrack_halt(); }
+void call_start_level_music(int32_t index) {
+    songindex = uint8_t(index);
+    if (index >= 0 && index < MUSICVOLUMES * SONGSPERLIST) start_music_track(volumesongs[index / SONGSPERLIST][index % SONGSPERLIST]);
+}
 
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t) {}   // show_episode_end_and_level_stats

@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "engine_hooks.h"
 #include "fx_man.h"
+#include "midi_synth.h"
 #include "multivoc.h"
 #include "net/mmulti.h"
 #include "shell/gameoptions.h"
@@ -26,6 +27,7 @@ void open_game_sound_device() {
 }
 
 void close_game_sound_device() {
+    midi_synth_shutdown();   // its hook goes before the device does
     if (FX_CloseDevice() != FX_Ok) fatal_error_exit(1, "%s", FX_DescribeError(FX_Error));
 }
 
