@@ -25,7 +25,3 @@ int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
     net_send_to_player(player, data, length);
 }
-
-// ---- level entry odds and ends ----
-void call_set_automap_marking(int32_t) {}            // automapmarking
-
