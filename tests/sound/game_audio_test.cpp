@@ -149,13 +149,21 @@ double autocorrelation(const std::vector<double>& e, size_t lag) {
 TEST(GameAudio, LevelMusicPlaysWithItsRhythm) {
     // the first level's song: 130 beats a minute, hi-hats on the eighths
     const char* cfg = "[Misc]\nShowCinematics = 0\n";
-    constexpr size_t seconds = 8;
-    const gamerun r = run_game(cfg, [](const gamerun& now) { return now.audio.size() > seconds * 44100 * 4; });
+    // the audio written by the time the level was entered: the level's song
+    // starts there (a loaded machine may take seconds to get that far)
+    constexpr size_t second = 44100 * 4;
+    size_t mark = 0;
+    const gamerun r = run_game(cfg, [&](const gamerun& now) {
+        if (!mark && now.log.find("E1L1.MAP") != std::string::npos) mark = now.audio.size() + 1;
+        return mark && now.audio.size() > mark + 7 * second;
+    });
     ASSERT_NE(r.log.find("Available MIDI devices found:"), std::string::npos) << r.log;
-    ASSERT_GT(r.audio.size(), seconds * 44100 * 4) << r.log;
-    // the last five seconds (the level's song by then)
-    const std::vector<int32_t> all = samples_of(r.audio);
-    const std::vector<int32_t> tail(all.end() - 5 * 44100 * 2, all.end());
+    ASSERT_TRUE(mark) << r.log;
+    ASSERT_GT(r.audio.size(), mark + 7 * second) << r.log;
+    // five seconds of the level's song, a second after it started
+    const std::vector<uint8_t> part(r.audio.begin() + long(mark - mark % 4 + second),
+                                    r.audio.begin() + long(mark - mark % 4 + 6 * second));
+    const std::vector<int32_t> tail = samples_of(part);
     const std::vector<double> e = envelope(tail);
     double level = 0;
     for (double v : e) level += v;
