@@ -11,10 +11,12 @@
 void call_reset_sector_operation_state();
 
 // ---- sound and music ----
-// Waits until the skill-choice sound has finished; then no skill sound.
-void call_wait_for_skill_sound();
 void call_soundtrack_halt();
 void call_start_level_music(int32_t songindex);
+// The sound menu turned the music on: the level's song in a level, else the
+// title song, and resumed; and the music level from the menu's slider.
+void call_resume_menu_music();
+void call_set_music_volume(int32_t volume);
 
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t multiplayer);
@@ -25,5 +27,7 @@ void call_start_demo_recording();
 // 1 when player p has sent its version record.
 int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
+// The transport's leave notice to the other players (a quit outside a level).
+void call_net_send_leave_notice();
 
 void call_set_automap_marking(int32_t on);
