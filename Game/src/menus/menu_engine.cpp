@@ -38,6 +38,9 @@ int32_t quittimeout = 0;
 int16_t skillsound = -1;
 int32_t (*menusoundhook)(int32_t) = emit_sound_global;
 
+int32_t menu_shown() { return shownmenu; }
+int32_t menu_row_shown() { return menurow; }
+
 void menu_sound(int32_t sound) {
     if (menusoundhook) menusoundhook(sound);
 }
@@ -275,7 +278,7 @@ void begin_program_quit() {
     clear_key_states();
     if (netplayercount < 2) quit_program(" ");
     if (!(playertab[myconnectindex].modebits & MODE_LEVELRUNNING)) {
-        call_net_send_leave_notice();
+        net_send_leave_notice();
         quit_program(" ");
     }
     if (!quitrequested) {

@@ -20,6 +20,7 @@
 #include "shell/gameoptions.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
+#include "shell/textentry.h"
 #include "sim/pending.h"
 #include "sim/waiting_calls.h"
 #include "world.h"

@@ -21,6 +21,7 @@
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "sim/levelentry.h"
+#include "shell/textentry.h"
 #include "sim/pending.h"
 #include "sim/ticrunner.h"
 #include "sim/waiting_calls.h"

@@ -37,6 +37,10 @@ extern int16_t skillsound;        // sound of the skill chosen last, -1 none
 extern int32_t (*menusoundhook)(int32_t sound);
 void menu_sound(int32_t sound);
 
+// shownmenu and menurow for the HUD's hooks.
+int32_t menu_shown();
+int32_t menu_row_shown();
+
 // ---- engine ----
 void run_menu_frame();
 void select_menu(int32_t menu);

@@ -2,35 +2,17 @@
 // The comment beside each names the callee.
 #include "shell/startup_calls.h"
 
-#include <cstdlib>
-
+#include "net/mmulti.h"
 #include "shell/gameoptions.h"
-
+#include "shell/program.h"
 #include "sound/soundglue.h"
 
 
 void call_run_startup_commands() {}               // console_register_commands, console_execute_line
-void call_print_command_line_help(int, char**) {}   // print_command_line_help
-// parse_command_line; meanwhile only the level and episode switches, which
-// start a level at once (start mode 1) instead of the title menu.
-void call_parse_command_line(int argc, char** argv) {
-    for (int i = 1; i < argc; i++) {
-        const char* a = argv[i];
-        if (!a || (a[0] != '/' && a[0] != '-') || !a[1] || a[2] < '0' || a[2] > '9') continue;
-        const int n = atoi(a + 2);
-        if ((a[1] == 'l' || a[1] == 'L') && n >= 1) {
-            startmode = 1;
-            gameoptions.gamelevel = gameoptions.menulevel = (n - 1) % 11;
-        } else if ((a[1] == 'v' || a[1] == 'V') && n >= 1 && n <= 4) {
-            startmode = 1;
-            gameoptions.gamevolume = gameoptions.menuvolume = n - 1;
-        }
-    }
-}
 void call_exchange_versions_with_peers() {}         // exchange_versions_with_peers
 void call_start_remote_sounds() {}                  // the remote-sound start-up step and RTS_LoadLumpFile
 void call_read_save_slot_titles() {}             // read_save_slot_titles
-void call_start_network_transport() {}           // init_udp_transport / InitEnetTransport
+void call_start_network_transport() { net_start_transport(programargc, programargv, stunmode); }
 void call_open_sound_device() { open_game_sound_device(); }
 void call_close_sound_device() { close_game_sound_device(); }
 void call_init_midi_output_devices() {}          // init_midi_output_devices

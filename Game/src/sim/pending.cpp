@@ -56,41 +56,7 @@ int playback() {
     }
 }
 
-int16_t typedlength = 0;
 char sharedtext[SHAREDTEXTLEN];
-
-int16_t text_entry_line(int32_t y, char* buffer, int32_t limit, int32_t mode) {
-    pump_sdl_events();
-    while (anykeyflag) {
-        anykeyflag = 0;
-        const uint8_t code = lastscancode;
-        if (code >= 0x80) continue;
-        const bool shift = keystate[0x2A] || keystate[0x36];
-        const uint8_t c = shift ? scancodeasciishift[code] : scancodeascii[code];
-        if (c == 8) {
-            if (typedlength > 0) buffer[--typedlength] = 0;
-        } else if (c == 13) {
-            keystate[0x1C] = keystate[0x68] = 0;
-            return 1;
-        } else if (c == 27) {
-            keystate[0x01] = 0;
-            return -1;
-        } else if (c >= 32 && c < 127 && typedlength < limit) {
-            buffer[typedlength++] = (char)(c >= 'a' && c <= 'z' ? c - 32 : c);
-            buffer[typedlength] = 0;
-        }
-    }
-    if (mode == 998) {
-        char stars[SHAREDTEXTLEN];
-        int32_t n = typedlength < SHAREDTEXTLEN - 1 ? typedlength : SHAREDTEXTLEN - 1;
-        for (int32_t i = 0; i < n; i++) stars[i] = '*';
-        stars[n] = 0;
-        draw_big_text_layered(160, y, stars, -26, 0x1A);
-    } else if (mode != 999) {
-        draw_big_text_layered(160, y, buffer, 0, 0x1A);
-    }
-    return 0;
-}
 
 void tic_message_countdown() { hud_tick_messages(); }
 void tic_interpolation_snapshot() { interp_save_previous(); }
@@ -117,4 +83,3 @@ void net_send_input_packets(int32_t) {}
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette) {
     draw_small_text_shaded(x, y, text, 23, (uint8_t)palette, 0x401a);
 }
-void draw_map_crc_backdrop(int32_t) {}

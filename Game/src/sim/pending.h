@@ -26,11 +26,7 @@ inline constexpr int SAVETITLELEN = 22;              // 19 characters used
 extern char savetitles[10][SAVETITLELEN];            // saved games: "" an empty slot
 extern int16_t lastsaveslot;                         // the slot loaded or saved last, -1 none
 extern int32_t headerplayers, headervolume, headerlevel, headerskill;   // the shown slot's header
-// Local keys: the one-line editor of chat, save titles and the password (1
-// Enter, -1 Escape, 0 still typing; mode 998 shows asterisks), its count of
-// typed characters and the shared text buffer. The stub edits without drawing.
-int16_t text_entry_line(int32_t y, char* buffer, int32_t limit, int32_t mode);
-extern int16_t typedlength;
+// The shared text buffer of the line editor's screens (the password entry).
 inline constexpr int SHAREDTEXTLEN = 128;
 extern char sharedtext[SHAREDTEXTLEN];
 
@@ -45,4 +41,3 @@ void tic_refresh_sound_panning();        // sound glue: re-pan the playing voice
 void demo_write_block(const void* records, int32_t elementsize, int32_t count);   // demos: one compressed block
 void net_send_input_packets(int32_t tic);   // game packets: the record of `tic` (and unsent sync bytes) to the peers
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // small font, shade 23, flags 0x401a
-void draw_map_crc_backdrop(int32_t rows);   // HUD: tile 3026 (shade 8) in the messages layer, 57 or 77 design rows

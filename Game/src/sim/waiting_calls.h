@@ -27,7 +27,4 @@ void call_start_demo_recording();
 // 1 when player p has sent its version record.
 int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
-// The transport's leave notice to the other players (a quit outside a level).
-void call_net_send_leave_notice();
 
-void call_set_automap_marking(int32_t on);
