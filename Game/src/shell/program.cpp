@@ -21,6 +21,7 @@
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
+#include "shell/commandline.h"
 #include "shell/console.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
@@ -209,14 +210,14 @@ int program_main(int argc, char** argv) {
     console_log("*** xVask v%d.%d ***\n\n", 19, 8);
     identify_operating_system();
     if (program_argument_given("/?") || program_argument_given("?") || program_argument_given("-?")) {
-        call_print_command_line_help(argc, argv);
+        print_command_line_help(argv);
         fatal_error_exit(0, "%s", "");
     }
 
     gameoptions.gameplayercount = 1;
     find_and_identify_base_group();
     programcrc = compute_program_crc(argc > 0 ? argv[0] : nullptr);
-    call_parse_command_line(argc, argv);
+    parse_command_line(argc, argv);
     config_set_arguments(argc, argv);
 
     read_fullscreen_setting();
