@@ -22,7 +22,3 @@ void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the
 void call_start_demo_recording() {}                  // start_demo_recording
 int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t, const uint8_t*, int32_t) {}   // net_send_to_player
-
-// ---- level entry odds and ends ----
-void call_set_automap_marking(int32_t) {}            // automapmarking
-

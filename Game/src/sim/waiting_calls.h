@@ -26,4 +26,3 @@ void call_start_demo_recording();
 int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
 
-void call_set_automap_marking(int32_t on);
