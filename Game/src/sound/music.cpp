@@ -16,6 +16,8 @@
 #include "midi_synth.h"
 #include "net/mmulti.h"
 #include "platform/platform.h"
+#include "player/player.h"
+#include "script/script_data.h"
 #include "shell/gameoptions.h"
 
 Mix_Music* mixermusic = nullptr;
@@ -156,6 +158,16 @@ void soundtrack_resume() {
 }
 
 void soundtrack_pump() { song_keep_stream_fed(); }
+
+void restart_current_music() {
+    soundtrack_halt();
+    const bool inlevel = (playertab[myconnectindex].modebits & MODE_LEVELRUNNING) && gameoptions.demomode != 2;
+    if (inlevel && songindex < MUSICVOLUMES * SONGSPERLIST)
+        start_music_track(volumesongs[songindex / SONGSPERLIST][songindex % SONGSPERLIST]);
+    else
+        start_music_track(specialsongs[0]);
+    soundtrack_resume();
+}
 
 void shutdown_music() {
     soundtrack_halt();

@@ -25,6 +25,10 @@ int32_t soundtrack_halt();
 void soundtrack_pause();    // the pause key
 void soundtrack_resume();
 void soundtrack_pump();     // once a frame, and from the game's wait loops
+// Starts the current level's song again (songindex), or the title song
+// outside a level or while a demo plays back; used when music is switched
+// back on (menus, console).
+void restart_current_music();
 // At shutdown: halts the music and frees the synthesizer.
 void shutdown_music();
 
