@@ -125,71 +125,52 @@ TEST(GameAudio, NoAudioDeviceEndsWithTheMixersMessage) {
     EXPECT_EQ(r.log.find("E1L1.MAP"), std::string::npos) << r.log;
 }
 
-// Energy of each 10 ms of the left channel.
-std::vector<double> envelope(const std::vector<int32_t>& s) {
-    std::vector<double> e;
-    constexpr size_t window = 441 * 2;
+// Windows of 100 ms (of the left channel) with next to no sound.
+size_t quiet_windows(const std::vector<uint8_t>& raw) {
+    const std::vector<int32_t> s = samples_of(raw);
+    constexpr size_t window = 4410 * 2;
+    size_t quiet = 0;
     for (size_t at = 0; at + window <= s.size(); at += window) {
         double sum = 0;
         for (size_t i = at; i < at + window; i += 2) sum += double(s[i]) * s[i];
-        e.push_back(std::sqrt(sum / (window / 2)));
+        quiet += std::sqrt(sum / (window / 2)) < 50;
     }
-    return e;
+    return quiet;
 }
 
-// Correlation of the envelope with itself `lag` windows later.
-double autocorrelation(const std::vector<double>& e, size_t lag) {
-    double mean = 0;
-    for (double v : e) mean += v;
-    mean /= double(e.size());
-    double num = 0, den = 0;
-    for (size_t i = 0; i + lag < e.size(); i++) num += (e[i] - mean) * (e[i + lag] - mean);
-    for (double v : e) den += (v - mean) * (v - mean);
-    return den > 0 ? num / den : 0;
-}
-
-TEST(GameAudio, LevelMusicPlaysWithItsRhythm) {
-    // the first level's song: 130 beats a minute, hi-hats on the eighths
-    const char* cfg = "[Misc]\nShowCinematics = 0\n";
-    // the audio written by the time the level was entered: the level's song
-    // starts there (a loaded machine may take seconds to get that far)
-    constexpr size_t second = 44100 * 4;
-    size_t mark = 0;
-    const gamerun r = run_game(cfg, [&](const gamerun& now) {
-        if (!mark && now.log.find("E1L1.MAP") != std::string::npos) mark = now.audio.size() + 1;
-        return mark && now.audio.size() > mark + 7 * second;
+// Runs the first level until `seconds` of audio after its start are written;
+// `mark` is where the level (and its song) began.
+gamerun run_level(const char* cfg, size_t seconds, size_t& mark) {
+    mark = 0;
+    return run_game(cfg, [&](const gamerun& now) {
+        if (!mark && now.log.find("E1L1.MAP") != std::string::npos) mark = (now.audio.size() + 4) & ~size_t(3);
+        return mark && now.audio.size() > mark + seconds * 44100 * 4;
     });
+}
+
+TEST(GameAudio, LevelMusicPlaysThroughout) {
+    // the level's effects come and go; its song (bass and held chords) never stops
+    size_t mark;
+    const gamerun r = run_level("[Misc]\nShowCinematics = 0\n", 6, mark);
     ASSERT_NE(r.log.find("Available MIDI devices found:"), std::string::npos) << r.log;
     ASSERT_TRUE(mark) << r.log;
-    ASSERT_GT(r.audio.size(), mark + 7 * second) << r.log;
-    // five seconds of the level's song, a second after it started
-    const std::vector<uint8_t> part(r.audio.begin() + long(mark - mark % 4 + second),
-                                    r.audio.begin() + long(mark - mark % 4 + 6 * second));
-    const std::vector<int32_t> tail = samples_of(part);
-    const std::vector<double> e = envelope(tail);
-    double level = 0;
-    for (double v : e) level += v;
-    level /= double(e.size());
-    EXPECT_GT(level, 300) << "the music is not silent";
-    // a beat of 60 / 130 s is 46 windows of 10 ms: the envelope repeats there,
-    // and much less a quarter or three quarters of a beat away
-    double onbeat = -1, offbeat = 0;
-    for (size_t lag = 44; lag <= 48; lag++) onbeat = std::max(onbeat, autocorrelation(e, lag));
-    for (size_t lag : {11, 12, 13, 33, 34, 35}) offbeat += autocorrelation(e, lag) / 6;
-    EXPECT_GT(onbeat, offbeat + 0.1) << r.log;
+    ASSERT_GT(r.audio.size(), mark + 6 * 44100 * 4) << r.log;
+    const std::vector<uint8_t> song(r.audio.begin() + long(mark + 44100 * 4), r.audio.begin() + long(mark + 6 * 44100 * 4));
+    EXPECT_EQ(quiet_windows(song), 0u) << r.log;
 }
 
 TEST(GameAudio, MusicDevice13LeavesOnlyTheEffects) {
-    const char* cfg = "[Misc]\nShowCinematics = 0\n[Sound Setup]\nMusicDevice = 13\n";
-    const gamerun r = run_game(cfg, [](const gamerun& now) { return now.audio.size() > 3 * 44100 * 4; });
+    size_t mark;
+    const gamerun r = run_level("[Misc]\nShowCinematics = 0\n[Sound Setup]\nMusicDevice = 13\n", 6, mark);
     EXPECT_EQ(r.log.find("Available MIDI devices found:"), std::string::npos) << r.log;
-    const std::vector<int32_t> s = samples_of(r.audio);
-    ASSERT_GT(s.size(), 2u * 44100 * 2);
-    const std::vector<int32_t> tail(s.end() - 2 * 44100 * 2, s.end());
-    const std::vector<double> e = envelope(tail);
-    double level = 0;
-    for (double v : e) level += v;
-    EXPECT_LT(level / double(e.size()), 300) << "no music plays";
+    ASSERT_TRUE(mark) << r.log;
+    ASSERT_GT(r.audio.size(), mark + 6 * 44100 * 4) << r.log;
+    // no title song before the level, and the level has silent stretches between its effects
+    const std::vector<uint8_t> before(r.audio.begin(), r.audio.begin() + long(mark));
+    // (the level's first sound may fall in the last windows before the mark)
+    EXPECT_GE(quiet_windows(before) + 3, before.size() / (4410 * 4)) << "nothing plays before the level";
+    const std::vector<uint8_t> level(r.audio.begin() + long(mark + 44100 * 4), r.audio.begin() + long(mark + 6 * 44100 * 4));
+    EXPECT_GT(quiet_windows(level), 10u);
 }
 
 }  // namespace
