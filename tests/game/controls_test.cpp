@@ -12,6 +12,7 @@
 #include "engine/render2_fixture.h"
 #include "net/mmulti.h"
 #include "player/player.h"
+#include "player/playertic.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/controls.h"
@@ -446,4 +447,19 @@ TEST_F(Controls, AimingAndHidingTogglesTakeOneKeyPress) {
     EXPECT_EQ(gameoptions.hideweapon, 1);
     tic();
     EXPECT_EQ(gameoptions.hideweapon, 1);
+}
+
+TEST_F(Controls, LookKeysAreWrittenForThePlayerTicEveryRead) {
+    bind(GF_LOOK_LEFT, 0x4B);
+    bind(GF_LOOK_RIGHT, 0x4D);
+    const struct {
+        uint8_t left, right;
+    } cases[] = {{1, 0}, {0, 1}, {1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        keystate[0x4B] = c.left;
+        keystate[0x4D] = c.right;
+        read_local_controls();
+        EXPECT_EQ(locallookleft, c.left);
+        EXPECT_EQ(locallookright, c.right);
+    }
 }

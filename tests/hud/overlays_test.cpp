@@ -149,6 +149,25 @@ TEST_F(Overlays, KickingFootFramesShowTheirPictures) {
     }
 }
 
+TEST_F(Overlays, TheWeaponShiftsWithTheTicsTurn) {
+    // the hand gesture moves right by the turn byte / 16
+    tiles.uniform(2576, 30, 30, 70);
+    pl().tiptimer = 12;
+    int left[2];
+    const int8_t turns[2] = {0, 112};
+    for (int i = 0; i < 2; i++) {
+        ticinputs[0] = inputrec{};
+        ticinputs[0].turn = turns[i];
+        frame.fill(BG);
+        draw_held_weapon(0);
+        int x1, y1, x2, y2;
+        ASSERT_TRUE(frame.bbox(BG, x1, y1, x2, y2));
+        left[i] = x1;
+    }
+    ticinputs[0] = inputrec{};
+    EXPECT_EQ(left[1] - left[0], 112 >> 4);
+}
+
 TEST_F(Overlays, DrawingOrder) {
     // a weapon reaching into the status bar and under the crosshair
     tiles.uniform(2613, 320, 240, PISTOL);

@@ -16,6 +16,7 @@
 #include "hud/hud_messages.h"
 #include "net/mmulti.h"
 #include "player/player.h"
+#include "player/playertic.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
@@ -264,6 +265,9 @@ void read_local_controls() {
     playerrec& p = local_player();
     controlrec c;
     input_read_controls(&c);
+    // the look keys stay on this machine: the player tic reads them directly
+    locallookleft = input_function_active(GF_LOOK_LEFT) ? 1 : 0;
+    locallookright = input_function_active(GF_LOOK_RIGHT) ? 1 : 0;
 
     bool consoleopen = console_is_open() != 0;
     if ((p.modebits & (MODE_MENU | MODE_TYPING)) || (gameoptions.gamepaused && !keystate[KEY_PAUSE]) ||
