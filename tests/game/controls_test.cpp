@@ -463,3 +463,27 @@ TEST_F(Controls, LookKeysAreWrittenForThePlayerTicEveryRead) {
         EXPECT_EQ(locallookright, c.right);
     }
 }
+
+TEST_F(Controls, AutoAimQuoteShowsWithMessagesOffButNotOverAKillMessage) {
+    bind(GF_AUTO_AIM, 0x2F);
+    const struct {
+        const char* name;
+        int32_t showmessages, quote, timer, shown;
+    } cases[] = {
+        {"messages on", 1, 0, 0, 103},
+        {"messages off", 0, 0, 0, 103},
+        {"over another quote", 0, 44, 50, 103},
+        {"a kill message showing", 0, 115, 50, 115},
+        {"the other kill message", 1, 116, 50, 116},
+        {"a kill message whose time is up", 0, 116, 0, 103},
+    };
+    for (const auto& c : cases) {
+        gameoptions.showmessages = c.showmessages;
+        playertab[0].quotenumber = (int16_t)c.quote;
+        playertab[0].quotetimer = c.timer;
+        keystate[0x2F] = 1;
+        tic();
+        EXPECT_EQ(playertab[0].quotenumber, c.shown) << c.name;
+        EXPECT_GT(playertab[0].quotetimer, 0) << c.name;
+    }
+}

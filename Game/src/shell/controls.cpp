@@ -153,10 +153,10 @@ void input_bind_function_keys(int32_t n, int32_t key1, int32_t key2) {
     if (key2 < 0 || key2 > 127) key2 = 0;
     if (key1 == KEY_ESCAPE || key2 == KEY_ESCAPE) {
         console_log("Discarding ESCAPE key for function : %s\n", gamefuncnames[n]);
-        // Escape opens the menus: it is refused as either key (also when both
-        // keys name it), and the other key stays.
+        // One Escape is refused; "Escape" "Escape" keeps the second, as the
+        // setup files written with that rule hold it.
         if (key1 == KEY_ESCAPE) key1 = 0;
-        if (key2 == KEY_ESCAPE) key2 = 0;
+        else key2 = 0;
     }
     keymap[n].key1 = uint8_t(key1);
     keymap[n].key2 = uint8_t(key2);
@@ -298,7 +298,8 @@ void read_local_controls() {
         int32_t m = gameoptions.autoaimmode;
         snprintf(quotetexts[QUOTE_AUTOAIM], QUOTELEN, "AUTOAIM %s", modenames[m >= 0 && m <= 2 ? m : 0]);
         apply_view_window();
-        player_set_quote(QUOTE_AUTOAIM, hud_viewed_player(), 0);   // kept off a kill message's time
+        // shown with Messages off too; a kill message keeps its time
+        player_set_quote(QUOTE_AUTOAIM, hud_viewed_player(), 1);
         input_clear_function(GF_AUTO_AIM);
     }
 
