@@ -70,6 +70,16 @@ extern std::function<void()> simaftertic;
 
 // Hash of everything a tic can change (see sim_hash.cpp for the list).
 uint64_t sim_world_hash();
+// The same without the drawing's smoothing list (which values are blended
+// between tics, in the order they were listed): a loaded game rebuilds that
+// list in its own order, and no tic reads it.
+uint64_t sim_game_state_hash();
+
+// begin_level(flags) on the harness's map (as a demo's playback enters its level).
+void sim_begin_level(uint8_t flags);
+// Runs one tic from the records already in the input ring (a demo's), with
+// the hash and sync byte appended as sim_run does.
+uint64_t sim_run_queued_tic();
 
 // Sprites of a status list, in list order.
 std::vector<int> sim_status_sprites(int status);

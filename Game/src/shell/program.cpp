@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "saves/demo.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
@@ -257,7 +258,12 @@ int program_main(int argc, char** argv) {
     if (startmode == 0) play_intro_sequence();
     if (interrupted) quit_program(" ");   // Ctrl-C during the intro
 
-    // Until the menus take over, a new game starts on the data set's first level.
+    // Until the menus take over: a demo named with /d plays first, then a new
+    // game starts on the data set's first level.
+    if (startmode == 0 && demofilename[0] && netplayercount < 2) {
+        demonumber = 1;
+        playback();
+    }
     enter_first_level();
     startmode = 0;
 
@@ -287,6 +293,7 @@ int program_main(int argc, char** argv) {
             begin_level(me.modebits);
             continue;
         }
+        call_handle_local_keys();
         draw_game_frame(frame_smoothing_ratio());
         finish_frame();   // presents the frame and handles pending events
         if (keystate[0x01]) me.modebits |= MODE_QUIT;   // Escape, until the menus exist

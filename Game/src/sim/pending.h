@@ -6,14 +6,14 @@
 #pragma once
 #include <cstdint>
 
+#include "saves/demo.h"       // finish_demo_recording, demo_write_block
+#include "saves/savegame.h"   // save_game, load_saved_game
+
 struct inputrec;
 
 // ---- named by the Parts that build them ----
 void net_receive_game_packets();                     // game packets: drain and dispatch
 void predict_local_player_tic();                     // local prediction: one tic from the ring
-int load_saved_game(int32_t slot);                   // saved games: 0 loaded; the stub: -1 (nothing loaded)
-int save_game(int32_t slot);                         // saved games: 0 saved; the stub: -1
-void finish_demo_recording();                        // demos: closes a demo being recorded
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
 
 // ---- calls whose callee has its own name or needs a few lines around it ----
@@ -24,7 +24,6 @@ void tic_player_left_shell(int16_t player);     // frag bar, sound 177, redraws,
 void tic_request_status_redraw();        // HUD: redraw of the status bar and the border
 void tic_reseed_prediction();            // local prediction: values again from the local player's record
 void tic_refresh_sound_panning();        // sound glue: re-pan the playing voices
-void demo_write_block(const void* records, int32_t elementsize, int32_t count);   // demos: one compressed block
 void net_send_input_packets(int32_t tic);   // game packets: the record of `tic` (and unsent sync bytes) to the peers
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // small font, shade 23, flags 0x401a
 void draw_map_crc_backdrop(int32_t rows);   // HUD: tile 3026 (shade 8) in the messages layer, 57 or 77 design rows
