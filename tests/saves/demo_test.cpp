@@ -61,6 +61,24 @@ int32_t le32(const std::vector<uint8_t>& b, size_t o) {
     return (int32_t)(b[o] | b[o + 1] << 8 | b[o + 2] << 16 | (uint32_t)b[o + 3] << 24);
 }
 
+// The world hash of what a demo reproduces: every player's mode bits are left
+// out (they are the shell's: a recording game holds "level running", the
+// attract loop the menu bit; no tic reads them), and so are the records of
+// players who are not in the game (whatever an earlier game left there).
+uint64_t hash_without_mode_bits() {
+    static playerrec kept[MAXPLAYERS];
+    memcpy(kept, playertab, sizeof kept);
+    bool linked[MAXPLAYERS] = {};
+    for (int p = playerlinkfirst; p >= 0 && p < MAXPLAYERS; p = playerlinknext[p]) linked[p] = true;
+    for (int p = 0; p < MAXPLAYERS; p++) {
+        playertab[p].modebits = 0;
+        if (!linked[p]) memset(&playertab[p], 0, sizeof(playerrec));
+    }
+    uint64_t h = sim_game_state_hash();
+    memcpy(playertab, kept, sizeof kept);
+    return h;
+}
+
 inputrec demo_record(int tic, int player) {
     inputrec r{};
     r.xvel = (int16_t)(((tic / 30 + player) % 3) * 1100);
@@ -82,9 +100,13 @@ std::vector<uint64_t> record(int players, int tics, int level = 0) {
     sim_set_inputs(demo_record);
     gameoptions.demomode = 1;
     start_demo_recording();
-    sim_run(tics);
+    std::vector<uint64_t> hashes;
+    for (int t = 0; t < tics; t++) {
+        sim_run(1);
+        hashes.push_back(hash_without_mode_bits());
+    }
     finish_demo_recording();
-    return simhashes;
+    return hashes;
 }
 
 // The child: plays demo1.dmo of the folder in VASK_DEMO_CHILD and writes its hashes.
@@ -99,11 +121,12 @@ TEST(DemoFreshProcess, Child) {
     ASSERT_TRUE(open_demo_for_playback()) << demoerror;
     gameoptions.demomode = 2;
     sim_begin_level(LEVEL_DEMOPLAYBACK);
-    simhashes.clear();
-    while (demo_feed_tic()) sim_run_queued_tic();
-    close_demo_playback();
     std::ofstream out(std::string(folder) + "/child_hashes.txt");
-    for (uint64_t h : simhashes) out << h << "\n";
+    while (demo_feed_tic()) {
+        sim_run_queued_tic();
+        out << hash_without_mode_bits() << "\n";
+    }
+    close_demo_playback();
 }
 
 class DemoFreshProcess : public ::testing::TestWithParam<int> {};
