@@ -1048,6 +1048,8 @@ int load_saved_game(int32_t slot) {
     return 0;
 }
 
+int32_t saved_game_last_slot() { return lastsaveslot; }
+
 // ---- slot header and titles ----
 int read_save_header(int32_t slot) {
     if (slot < 0 || slot >= SAVESLOTS) return -1;

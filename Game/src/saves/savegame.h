@@ -34,6 +34,8 @@ int load_saved_game(int32_t slot);
 // 0 read (headerplayers.. and the thumbnail in tile 9213); 1 wrong version or
 // damaged; -1 missing.
 int read_save_header(int32_t slot);
+// The slot loaded or saved last, -1 when none (the script's player reset).
+int32_t saved_game_last_slot();
 // Fills `savetitles` from game0.sav .. game9.sav (start-up).
 void read_save_slot_titles();
 // Writes the 16000 thumbnail bytes to "vask3d.tmp" (owner read and write;

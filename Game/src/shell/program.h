@@ -21,6 +21,9 @@ int program_main(int argc, char** argv);   // never returns normally
 bool program_interrupted();
 // True when one of the program's arguments (after its name) is `word`, ignoring case.
 bool program_argument_given(const char* word);
+// The program's arguments as main received them.
+extern int programargc;
+extern char** programargv;
 // The video mode of the setup file, 320 x 200 when the driver refuses it.
 void set_start_video_mode(int32_t width, int32_t height);
 void run_exit_hook_once();
@@ -28,8 +31,10 @@ bool file_is_accessible(const char* path);
 // Reads `count` bytes from an OS file descriptor in pieces of at most 32768;
 // a short piece is fatal.
 void read_file_in_chunks(int fd, void* buffer, size_t count);
-// Installs the shell's fatal_error_exit and quit_program behaviour and the console log.
-void install_shell_hooks();
+// The engine's fatal_error_exit and quit_program as the program ends them
+// (installed by the wiring): the fatal text with its header, the orderly quit.
+[[noreturn]] void shell_fatal(int code, const char* text);
+[[noreturn]] void shell_quit(const char* message);
 // Until the menus exist: a new game entered on the data set's first level
 // through the level entry (the remap tables are read before).
 void enter_first_level();

@@ -6,42 +6,25 @@
 #include <cstring>
 
 #include "engine_hooks.h"
+#include "hud/hud_messages.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "saves/savegame.h"
 #include "sdl_driver.h"
-#include "hud/hud_messages.h"
+#include "shell/gameoptions.h"
+#include "shell/program.h"
 #include "sim/ticrunner.h"
 #include "tiles.h"
 #include "view/view.h"
 #include "world.h"
-#include "shell/gameoptions.h"
 #include "sound/soundglue.h"
 
 
 void call_run_startup_commands() {}               // console_register_commands, console_execute_line
-void call_print_command_line_help(int, char**) {}   // print_command_line_help
-// parse_command_line; meanwhile the demo switches alone, so recording and
-// playback can be reached: "/r" records, "/dFILE" plays FILE(.dmo).
-void call_parse_command_line(int argc, char** argv) {
-    for (int i = 1; i < argc; i++) {
-        const char* a = argv[i];
-        if ((a[0] != '/' && a[0] != '-') || a[1] == 0) continue;
-        if ((a[1] == 'r' || a[1] == 'R') && a[2] == 0) {
-            gameoptions.recorddemo = 1;
-            console_log("Demo record mode on.\n");
-        } else if ((a[1] == 'd' || a[1] == 'D') && a[2] != 0) {
-            int n = strchr(a + 2, '.') ? snprintf(demofilename, sizeof demofilename, "%s", a + 2)
-                                       : snprintf(demofilename, sizeof demofilename, "%s.dmo", a + 2);
-            if (n < 0 || (size_t)n >= sizeof demofilename) demofilename[0] = 0;
-            else console_log("Play demo %s.\n", demofilename);
-        }
-    }
-}
 void call_exchange_versions_with_peers() {}         // exchange_versions_with_peers
 void call_start_remote_sounds() {}                  // the remote-sound start-up step and RTS_LoadLumpFile
 void call_read_save_slot_titles() { read_save_slot_titles(); }
-void call_start_network_transport() {}           // init_udp_transport / InitEnetTransport
+void call_start_network_transport() { net_start_transport(programargc, programargv, stunmode); }
 void call_open_sound_device() { open_game_sound_device(); }
 void call_close_sound_device() { close_game_sound_device(); }
 void call_init_midi_output_devices() {}          // init_midi_output_devices

@@ -26,4 +26,3 @@ void tic_reseed_prediction();            // local prediction: values again from 
 void tic_refresh_sound_panning();        // sound glue: re-pan the playing voices
 void net_send_input_packets(int32_t tic);   // game packets: the record of `tic` (and unsent sync bytes) to the peers
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // small font, shade 23, flags 0x401a
-void draw_map_crc_backdrop(int32_t rows);   // HUD: tile 3026 (shade 8) in the messages layer, 57 or 77 design rows

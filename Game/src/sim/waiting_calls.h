@@ -30,4 +30,3 @@ void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length
 // machine replaces its world while another keeps its own. One machine: its own.
 int call_net_agree_on_load(int result);
 
-void call_set_automap_marking(int32_t on);
