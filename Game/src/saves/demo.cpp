@@ -22,6 +22,7 @@
 #include "cache1d.h"
 #include "compress.h"
 #include "engine_hooks.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_messages.h"
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
@@ -33,12 +34,14 @@
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
+#include "shell/controls.h"
 #include "shell/grpsearch.h"
 #include "shell/pacing.h"
 #include "shell/program.h"
 #include "shell/startup_calls.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
+#include "sim/pending.h"
 #include "sim/ticrunner.h"
 #include "sound/soundglue.h"
 #include "tables.h"
@@ -92,6 +95,13 @@ bool plain_text(const uint8_t* p, int32_t size) {
 bool bare_file_name(const char* s) {
     if (strchr(s, '/') || strchr(s, '\\') || strstr(s, "..")) return false;
     return true;
+}
+
+// Console keys, the menus unless the console is open, the console drawn.
+void run_console_menus_and_draw() {
+    if (hudhooks.run_console_keys) hudhooks.run_console_keys();
+    if (!hud_console_open() && hudhooks.run_menu_frame) hudhooks.run_menu_frame();
+    if (hudhooks.draw_console) hudhooks.draw_console();
 }
 
 void refuse(const char* name, const char* what) {
@@ -319,7 +329,7 @@ bool open_demo_for_playback() {
     cashcheat = 0;
     invulnerable = 0;
     gameoptions.mapmode = 0;
-    call_reset_map_follow_and_noclip();
+    mapfollowoff = 0;   // `noclipping` belongs to the cheats, not in the program yet
     start_new_game((uint8_t)startepisode, (uint8_t)startlevel, (uint8_t)skill);
     return true;
 }
@@ -368,7 +378,7 @@ int playback() {
         if (!demo) {
             for (int32_t a = 0; a <= 56; a += 7) fade_palette_toward_color(0, 0, 0, a);
             draw_view_border();
-            call_run_console_menus_and_draw();
+            run_console_menus_and_draw();
             apply_brightness(gameoptions.screengamma / 4, basepalette);
             finish_frame();
             for (int32_t a = 63; a >= 7; a -= 7) fade_palette_toward_color(0, 0, 0, a);
@@ -405,7 +415,7 @@ int playback() {
                     if (!demo_feed_tic()) break;
                     run_game_tic();
                 }
-                if (!call_console_is_open()) call_handle_local_keys();
+                if (!hud_console_open()) call_handle_local_keys();
                 int64_t ratio = ((int64_t)timerclock - gametics) * (65536 / step);
                 ratio = ratio < 0 ? 0 : ratio > 65536 ? 65536 : ratio;
                 draw_player_view(viewedplayer, (int32_t)ratio);
@@ -416,12 +426,13 @@ int playback() {
                 newcycle = true;
                 break;
             }
-            if (!(me.modebits & MODE_TYPING)) call_run_console_menus_and_draw();
+            if (!(me.modebits & MODE_TYPING)) run_console_menus_and_draw();
             hud_draw_messages();
             if (gameoptions.viewcamera != lastdemocamera) {
                 lastdemocamera = gameoptions.viewcamera;
                 camerachangeclock = timerclock + 2 * tickrate;
             }
+            net_receive_game_packets();
             finish_frame();
             if (program_interrupted()) me.modebits = MODE_QUIT;
             if (me.modebits == MODE_QUIT || me.modebits == MODE_LEVELRUNNING) {

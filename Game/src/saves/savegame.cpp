@@ -53,6 +53,7 @@
 #include "shell/program.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
+#include "sim/pending.h"   // sharedtext
 #include "sim/ticrunner.h"
 #include "sim/waiting_calls.h"
 #include "sound/soundglue.h"
@@ -61,9 +62,9 @@
 #include "view/view.h"
 #include "world.h"
 
-char savetitles[SAVESLOTS][SAVETITLELEN + 3];
+char savetitles[SAVESLOTS][SAVETITLELEN];
 int32_t headerplayers, headervolume, headerlevel, headerskill;
-char saveheadertitle[SAVETITLELEN + 1];
+char saveheadertitle[SAVETITLECHARS + 1];
 int16_t lastsaveslot = -1;
 uint8_t songindex = 0;
 char savemessage[400];
@@ -82,7 +83,7 @@ static_assert(MAXSECTORPOINTS == 2048 && MAXMOVERS == 64 && MAXCLOUDS == 128 && 
 // one keeps the old world while a load's last checks run.
 struct savedworld {
     int32_t playercount;
-    char title[SAVETITLELEN];
+    char title[SAVETITLECHARS];
     int32_t volume, level, skill;
     uint8_t thumbnail[SAVETHUMBBYTES];
     int16_t wallcount;
@@ -332,7 +333,7 @@ int write_world(FILE* f, const savedworld& s) {
     itemwriter w{f};
     w.value(SAVEVERSION);
     w.value(s.playercount);
-    w.item(s.title, SAVETITLELEN, 1);
+    w.item(s.title, SAVETITLECHARS, 1);
     w.value(s.volume);
     w.value(s.level);
     w.value(s.skill);
@@ -448,7 +449,7 @@ bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 int read_world(itemreader& r, savedworld& s) {
     static int32_t pointers[MAXMOVERS];
     static uint8_t actorflags[MAXACTORS];
-    r.item(s.title, SAVETITLELEN, 1, "title");
+    r.item(s.title, SAVETITLECHARS, 1, "title");
     r.value(s.volume, "episode");
     r.value(s.level, "level");
     r.value(s.skill, "skill");
@@ -875,7 +876,7 @@ int write_thumbnail_temp(const uint8_t* pixels) {
 int write_save_stream(FILE* stream, const char* title) {
     capture_world(staged);
     memset(staged.title, 0, sizeof staged.title);
-    if (title) memcpy(staged.title, title, strnlen(title, SAVETITLELEN));
+    if (title) memcpy(staged.title, title, strnlen(title, SAVETITLECHARS));
     const uint8_t* pixels = tilepixels[THUMBNAILVIEWTILE];
     if (pixels && (int32_t)tilewidth[THUMBNAILVIEWTILE] * tileheight[THUMBNAILVIEWTILE] >= SAVETHUMBBYTES)
         memcpy(staged.thumbnail, pixels, SAVETHUMBBYTES);
@@ -1028,11 +1029,9 @@ int load_saved_game(int32_t slot) {
         resume_after_refusal();
         return 1;
     }
-    // in a network game the slot list is this machine's own: only single play takes the title
-    if (!network) {
-        memcpy(savetitles[slot], staged.title, SAVETITLELEN);
-        savetitles[slot][SAVETITLELEN] = 0;
-    }
+    char* title = network ? sharedtext : savetitles[slot];
+    memcpy(title, staged.title, SAVETITLECHARS);
+    title[SAVETITLECHARS] = 0;
     gameoptions.menuvolume = gameoptions.gamevolume;
     gameoptions.menulevel = gameoptions.gamelevel;
     gameoptions.menuskill = gameoptions.skill;
@@ -1048,8 +1047,6 @@ int load_saved_game(int32_t slot) {
     return 0;
 }
 
-int32_t saved_game_last_slot() { return lastsaveslot; }
-
 // ---- slot header and titles ----
 int read_save_header(int32_t slot) {
     if (slot < 0 || slot >= SAVESLOTS) return -1;
@@ -1060,12 +1057,12 @@ int read_save_header(int32_t slot) {
     tilelock[THUMBNAILSLOTTILE] = 255;
     itemreader r{fileslot};
     int32_t version = 0, players = 0, volume = 0, level = 0, skill = 0;
-    char title[SAVETITLELEN];
+    char title[SAVETITLECHARS];
     static uint8_t thumb[SAVETHUMBBYTES];
     r.value(version, "version");
     if (r.ok && version == SAVEVERSION) {
         r.value(players, "player count");
-        r.item(title, SAVETITLELEN, 1, "title");
+        r.item(title, SAVETITLECHARS, 1, "title");
         r.value(volume, "episode");
         r.value(level, "level");
         r.value(skill, "skill");
@@ -1080,8 +1077,8 @@ int read_save_header(int32_t slot) {
     headervolume = volume;
     headerlevel = level;
     headerskill = skill;
-    memcpy(saveheadertitle, title, SAVETITLELEN);
-    saveheadertitle[SAVETITLELEN] = 0;
+    memcpy(saveheadertitle, title, SAVETITLECHARS);
+    saveheadertitle[SAVETITLECHARS] = 0;
     if (!tilepixels[THUMBNAILSLOTTILE]) allocache(&tilepixels[THUMBNAILSLOTTILE], SAVETHUMBBYTES, &tilelock[THUMBNAILSLOTTILE]);
     tilewidth[THUMBNAILSLOTTILE] = 100;
     tileheight[THUMBNAILSLOTTILE] = 160;
@@ -1098,12 +1095,12 @@ void read_save_slot_titles() {
         FILE* f = fopen(path, "rb");
         if (!f) continue;
         int32_t version = 0, players = 0;
-        char title[SAVETITLELEN];
+        char title[SAVETITLECHARS];
         if (read_compressed_element(&version, 4, f) == 4 &&
             (version == SAVEVERSION || version == 27 || version == 28 || version == 116 || version == 117) &&
-            read_compressed_element(&players, 4, f) == 4 && read_compressed_element(title, SAVETITLELEN, f) == SAVETITLELEN) {
-            memcpy(savetitles[slot], title, SAVETITLELEN);
-            savetitles[slot][SAVETITLELEN] = 0;
+            read_compressed_element(&players, 4, f) == 4 && read_compressed_element(title, SAVETITLECHARS, f) == SAVETITLECHARS) {
+            memcpy(savetitles[slot], title, SAVETITLECHARS);
+            savetitles[slot][SAVETITLECHARS] = 0;
         }
         fclose(f);
     }

@@ -9,7 +9,8 @@
 
 
 inline constexpr int SAVESLOTS = 10;
-inline constexpr int SAVETITLELEN = 19;        // characters stored per title
+inline constexpr int SAVETITLELEN = 22;        // bytes of each title in `savetitles`
+inline constexpr int SAVETITLECHARS = 19;      // characters used, and stored in the file
 inline constexpr int32_t SAVEVERSION = 119;
 inline constexpr int32_t SAVETHUMBBYTES = 160 * 100;    // rows of 160
 inline constexpr int16_t THUMBNAILVIEWTILE = 9215;       // the current view, drawn before a save
@@ -17,9 +18,9 @@ inline constexpr int16_t THUMBNAILSLOTTILE = 9213;   // the picture of a slot re
 inline constexpr const char* THUMBNAILTEMPNAME = "vask3d.tmp";
 
 // ---- program state ----
-extern char savetitles[SAVESLOTS][SAVETITLELEN + 3];   // 22 bytes each, "" = empty slot
+extern char savetitles[SAVESLOTS][SAVETITLELEN];       // "" = empty slot
 extern int32_t headerplayers, headervolume, headerlevel, headerskill;   // the slot read by read_save_header
-extern char saveheadertitle[SAVETITLELEN + 1];           // its title (the menus show it)
+extern char saveheadertitle[SAVETITLECHARS + 1];           // its title (the menus show it)
 extern int16_t lastsaveslot;                             // slot loaded or saved last, -1 none
 extern uint8_t songindex;                                // volume * 11 + level of the song playing
 extern char savemessage[400];                            // why the last save or load failed ("" when none)
@@ -34,8 +35,6 @@ int load_saved_game(int32_t slot);
 // 0 read (headerplayers.. and the thumbnail in tile 9213); 1 wrong version or
 // damaged; -1 missing.
 int read_save_header(int32_t slot);
-// The slot loaded or saved last, -1 when none (the script's player reset).
-int32_t saved_game_last_slot();
 // Fills `savetitles` from game0.sav .. game9.sav (start-up).
 void read_save_slot_titles();
 // Writes the 16000 thumbnail bytes to "vask3d.tmp" (owner read and write;

@@ -36,13 +36,6 @@ void call_play_logo_animation() {}               // play_cutscene_anm("logo.anm"
 void call_free_console_history() {}              // the console's input history
 
 
-void call_run_console_menus_and_draw() {          // console keys, run_menu_frame, console drawing
-    if (keystate[0x01]) {
-        keystate[0x01] = 0;
-        playertab[myconnectindex].modebits = MODE_LEVELRUNNING;
-    }
-}
-bool call_console_is_open() { return false; }     // the console's open state
 // handle_local_keys; meanwhile its quick save (F6) and quick load (F9) of
 // the last slot used (slot 0 at first), without the title-entry menu.
 void call_handle_local_keys() {
@@ -73,4 +66,3 @@ void call_handle_local_keys() {
         if (load_saved_game(network ? ~slot : slot) == 0) me.modebits = MODE_LEVELRUNNING;
     }
 }
-void call_reset_map_follow_and_noclip() {}        // mapfollowoff (overhead map), noclipping (cheats)

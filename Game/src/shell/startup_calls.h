@@ -42,11 +42,5 @@ void call_play_logo_animation();   // "logo.anm", kind 5
 // ---- console ----
 void call_free_console_history();
 
-// ---- frame work under a playing demo and in the attract loop ----
-// Console keys, the menus unless the console is open, then the console drawn.
-// Until the menus exist: Escape ends the attract loop as a new game would.
-void call_run_console_menus_and_draw();
-bool call_console_is_open();
-void call_handle_local_keys();   // local keys and cheats of the frame
-// A demo's start: `mapfollowoff` and `noclipping` = 0 (overhead map, cheats).
-void call_reset_map_follow_and_noclip();
+// ---- local keys of the frame (the frame loop and a playing demo) ----
+void call_handle_local_keys();

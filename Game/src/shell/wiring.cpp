@@ -7,9 +7,8 @@
 #include "hud/hud_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
+#include "menus/menus.h"
 #include "player/player.h"
-#include "saves/savegame.h"
-#include "script/interp_hooks.h"
 #include "shell/console.h"
 #include "shell/levelentry_shell.h"
 #include "shell/pacing.h"
@@ -35,8 +34,10 @@ void wire_program_modules() {
     // ---- HUD: entry points into the shell ----
     hud_hooks hud{};
     hud.play_sound = emit_sound_global;
+    // ---- the menus: the frame overlays open and run them ----
+    hud.shown_menu = menu_shown;
+    hud.menu_row = menu_row_shown;
+    hud.run_menu_frame = run_menu_frame;
+    hud.select_menu = select_menu;
     hud_set_hooks(hud);
-
-    // ---- script: the saved-game slot loaded last (the player reset) ----
-    hook_script_last_loaded_slot = saved_game_last_slot;
 }

@@ -27,6 +27,7 @@
 #include "shell/levelentry_shell.h"
 #include "shell/program.h"
 #include "sim/waiting_calls.h"
+#include "menus/menus.h"
 #include "tiles.h"
 #include "world.h"
 
@@ -224,7 +225,7 @@ void scan_walls() {
         switch (wl.overtile) {
         case 230:
             record_anim_wall(w, 0);
-            break;
+            continue;   // force fields skip the tile rules (only 407 and 412 go on)
         case 407:
         case 412:
             wl.cstat |= 0x41;
@@ -238,7 +239,7 @@ void scan_walls() {
             else wl.cstat = 0;
             if (wl.lotag != 0 && wl.otherwall >= 0) walltab[wl.otherwall].lotag = wl.lotag;
             record_anim_wall(w, 0);
-            break;
+            continue;
         default:
             break;
         }
@@ -349,7 +350,7 @@ void give_start_to_player(int16_t s, int16_t p, uint8_t flags, uint8_t& palcycle
 }  // namespace
 
 void start_new_game(uint8_t volume, uint8_t level, uint8_t skill) {
-    call_wait_for_skill_sound();
+    wait_for_skill_sound();
     waitforeverybody();
     inputsampling = 0;
 

@@ -5,6 +5,14 @@
 #include <cstdio>
 
 #include "actors/actor.h"
+#include "hud/hud_hooks.h"
+#include "player/player.h"
+#include "render/render.h"
+#include "render/screen.h"
+#include "sdl_driver.h"
+#include "shell/pacing.h"
+#include "shell/program.h"
+#include "timer.h"
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
 #include "net/mmulti.h"
@@ -16,6 +24,8 @@
 void net_receive_game_packets() {}
 void predict_local_player_tic() {}
 void make_computer_player_input(int16_t, inputrec*) {}
+
+char sharedtext[SHAREDTEXTLEN];
 
 void tic_message_countdown() { hud_tick_messages(); }
 void tic_interpolation_snapshot() { interp_save_previous(); }

@@ -15,6 +15,9 @@ struct inputrec;
 void net_receive_game_packets();                     // game packets: drain and dispatch
 void predict_local_player_tic();                     // local prediction: one tic from the ring
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
+// The shared text buffer of the line editor's screens (the password entry).
+inline constexpr int SHAREDTEXTLEN = 128;
+extern char sharedtext[SHAREDTEXTLEN];
 
 // ---- calls whose callee has its own name or needs a few lines around it ----
 void tic_message_countdown();            // messages: the four message timers and the message area's position
