@@ -65,13 +65,13 @@ TEST(MusicAudio, ASongThroughTheDiskDriverHasItsRhythm) {
     musictoggle = 1;
     init_midi_output_devices();
     ASSERT_EQ(start_music_track("STREETS.MID"), 0);
-    // the song starts at once: feed it while the driver writes twelve seconds
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // the song starts at once: feed it while the driver writes twenty seconds (the synthesizer may take seconds to load its font on a busy machine)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
         soundtrack_pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::error_code ec;
-        if (fs::file_size(dir / "audio.raw", ec) > 12u * 44100 * 4) break;
+        if (fs::file_size(dir / "audio.raw", ec) > 20u * 44100 * 4) break;
     }
     soundtrack_halt();
     shutdown_music();

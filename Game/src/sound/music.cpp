@@ -21,7 +21,6 @@
 #include "shell/gameoptions.h"
 
 Mix_Music* mixermusic = nullptr;
-uint8_t songindex = 0;
 
 namespace {
 std::vector<uint8_t> songimage;

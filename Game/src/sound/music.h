@@ -10,8 +10,8 @@
 
 inline constexpr int MUSICPATHMAX = 255;
 extern Mix_Music* mixermusic;   // the replacement file playing, or none
-// Volume x 11 + level of the level song playing (saved with the game; the
-// song keys step it).
+// Volume x 11 + level of the level song playing (kept with the saved game,
+// which holds it; the song keys step it).
 extern uint8_t songindex;
 
 // The MIDI output devices at start-up: lists them, checks MusicDevice and sets
