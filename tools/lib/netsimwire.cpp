@@ -112,6 +112,15 @@ int sim_greet_all(simwire* w, const std::vector<uint16_t>& ids, const std::vecto
                 if (udp_greet_begin(nd.u.get(), w->config_of(int(i)), ids[i], 0) < 0) return 0;
                 begun[i] = 1;
             }
+            if (nd.u->state == UDP_RUNNING) {
+                // A running machine's game polls its receiver (late greetings are answered there).
+                uint8_t buf[NET_BUFFER_SIZE];
+                int16_t s;
+                while (udp_receive(nd.u.get(), &s, buf) > 0) {
+                }
+                running++;
+                continue;
+            }
             // Drain what waits, as the greeting loop does between its 1 ms sleeps.
             for (int k = 0; k < 8; k++) {
                 int r = udp_greet_step(nd.u.get());
