@@ -58,7 +58,7 @@ int32_t sim_recv(void* ctx, uint32_t* host, uint16_t* port, uint8_t* buffer, int
     *host = d.fromhost;
     *port = d.fromport;
     const int32_t len = int32_t(d.bytes.size());
-    memcpy(buffer, d.bytes.data(), size_t(std::min(len, size)));
+    if (len > 0) memcpy(buffer, d.bytes.data(), size_t(std::min(len, size)));
     return len;
 }
 
