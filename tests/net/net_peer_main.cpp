@@ -20,7 +20,8 @@
 #include "timer.h"
 
 namespace {
-constexpr uint8_t DONE_MARK = 0xFE;   // "I have sent everything"
+constexpr uint8_t DONE_MARK = 0xFE;       // "I have sent everything"
+constexpr uint8_t FINISHED_MARK = 0xFD;   // "I have received everything": the others may stop
 
 // Packet k from `from` to `to`: [k lo][k hi][from][to] then a pattern; 10 to
 // 40 bytes as the game's movement packets, every 97th one long.
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     printf("PEER player=%d of %d\n", me, n);
 
     std::vector<int> nextsend(size_t(n), 0), nextrecv(size_t(n), 0);
-    std::vector<uint8_t> donesent(size_t(n), 0), donegot(size_t(n), 0);
+    std::vector<uint8_t> donesent(size_t(n), 0), donegot(size_t(n), 0), finishedgot(size_t(n), 0);
+    bool finishedsent = false;
     long errors = 0, refused = 0;
     uint8_t packet[NET_MAX_GAME_PACKET], buf[NET_BUFFER_SIZE], want[NET_MAX_GAME_PACKET];
     const uint64_t start = now_ms();
@@ -96,6 +98,10 @@ int main(int argc, char** argv) {
                 errors++;
                 continue;
             }
+            if (len == 2 && buf[0] == FINISHED_MARK) {
+                finishedgot[size_t(s)] = 1;
+                continue;
+            }
             if (len == 2 && buf[0] == DONE_MARK) {
                 if (nextrecv[size_t(s)] != count || buf[1] != s) {
                     printf("done from %d after %d packets\n", s, nextrecv[size_t(s)]);
@@ -114,9 +120,19 @@ int main(int argc, char** argv) {
             }
             nextrecv[size_t(s)] = k + 1;
         }
-        if (all_done() && !finished_at) finished_at = t;
-        // Keep answering a while, so the others' last resends are acknowledged.
-        if (finished_at && t - finished_at > 3000) break;
+        if (all_done() && !finishedsent) {
+            const uint8_t fin[2] = {FINISHED_MARK, uint8_t(me)};
+            finishedsent = true;
+            for (int p = 0; p < n; p++)
+                if (p != me) finishedsent = net_send_to_player(int16_t(p), fin, 2) && finishedsent;
+        }
+        bool everyone = finishedsent;
+        for (int p = 0; p < n; p++) everyone = everyone && (p == me || finishedgot[size_t(p)]);
+        // Stop only when every other peer has everything (a peer that stopped
+        // early could not resend what a slower one still lacks); then keep
+        // answering a while, so our own last packets are acknowledged.
+        if (everyone && !finished_at) finished_at = t;
+        if (finished_at && t - finished_at > 2000) break;
         plat_sleep_ms(1);
     }
     long got = 0;

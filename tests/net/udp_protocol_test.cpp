@@ -72,17 +72,22 @@ void exchange_and_check(simwire* w, int count, uint64_t settle_ms = 60000) {
     std::vector<simreceived> got(static_cast<size_t>(n));
     std::vector<int16_t> player;
     for (int i = 0; i < n; i++) player.push_back(udp_my_index(w->nodes[size_t(i)]->u.get()));
-    for (int k = 0; k < count; k++) {
+    // One packet a tic to each player; a packet the send window refuses goes
+    // again next tic, as a caller must.
+    std::vector<int> next(size_t(n * n), 0);
+    for (int tic = 0, more = 1; more; tic++) {
+        more = 0;
         for (int a = 0; a < n; a++)
             for (int b = 0; b < n; b++)
-                if (a != b) {
-                    auto p = numbered_packet(a, b, k);
-                    ASSERT_EQ(udp_queue_packet(w->nodes[size_t(a)]->u.get(), player[size_t(b)], p.data(),
-                                               int32_t(p.size())),
-                              1);
+                if (a != b && next[size_t(a * n + b)] < count) {
+                    auto p = numbered_packet(a, b, next[size_t(a * n + b)]);
+                    if (udp_queue_packet(w->nodes[size_t(a)]->u.get(), player[size_t(b)], p.data(), int32_t(p.size())))
+                        next[size_t(a * n + b)]++;
+                    more |= next[size_t(a * n + b)] < count;
                 }
         sim_poll_all(w, &got);
         w->advance(8);
+        ASSERT_LT(tic, count * 20) << "sending never finished";
     }
     auto complete = [&] {
         for (int b = 0; b < n; b++)
@@ -108,10 +113,13 @@ TEST(UdpProtocol, DeliversOnceAndInOrderThroughEveryFault) {
     struct Case {
         const char* name;
         int players, drop, dup, corrupt, delay;
+        uint64_t maxdelay = 40;
     };
     const Case cases[] = {
         {"clean", 3, 0, 0, 0, 0},     {"drop 10%", 3, 10, 0, 0, 0},  {"duplicate 20%", 3, 0, 20, 0, 0},
         {"corrupt 10%", 3, 0, 0, 10, 0}, {"reorder 30%", 3, 0, 0, 0, 30}, {"all at once", 4, 8, 8, 5, 20},
+        // Delays past the keep-alive: old counters arrive after new ones.
+        {"late stragglers", 3, 5, 5, 0, 30, 900},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +129,7 @@ TEST(UdpProtocol, DeliversOnceAndInOrderThroughEveryFault) {
         w->duppct = c.dup;
         w->corruptpct = c.corrupt;
         w->delaypct = c.delay;
+        w->maxdelay_ms = c.maxdelay;
         exchange_and_check(w.get(), 400);
     }
 }
@@ -211,6 +220,25 @@ TEST(UdpProtocol, RequestsAndDuplicateWindow) {
         EXPECT_EQ(len, c.seq == c.expected_in && !c.corrupt ? 1 : 0);
         EXPECT_EQ(b->request[0] != b->requestheard[0], c.request);
     }
+}
+
+TEST(UdpProtocol, ADatagramWithOldCountersArrivingLateCannotSilenceRequests) {
+    QuietLog q;
+    auto w = greeted(2);
+    udpnet* b = w->nodes[1]->u.get();
+    // B asked six times and A obeyed all six; then A's datagram from before its
+    // last obey (obeyed 5) arrives late, in order by sequence.
+    b->request[0] = b->requestheard[0] = 6;
+    udpnet* a = w->nodes[0]->u.get();
+    a->obeyed[1] = 6;
+    w->flight.push_back({w->now_ms, 0x7F000001, 0x7F000001, 4000, 4001, with_crc({0, 5 << 3, 0, 1})});
+    uint8_t buf[NET_BUFFER_SIZE];
+    int16_t s;
+    EXPECT_EQ(udp_receive(b, &s, buf), 1);
+    // Now a gap: B's next request must be one A takes as new.
+    w->flight.push_back({w->now_ms, 0x7F000001, 0x7F000001, 4000, 4001, with_crc({9, 6 << 3, 0, 1})});
+    EXPECT_EQ(udp_receive(b, &s, buf), 0);
+    EXPECT_EQ((b->request[0] - a->obeyed[1]) & 7, 1);
 }
 
 TEST(UdpProtocol, GoBackOnANewRequestAndKeepAliveAfterSilence) {

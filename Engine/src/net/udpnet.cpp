@@ -54,9 +54,12 @@ bool ring_equals(const udpnet* u, int64_t pos, const uint8_t* data, int32_t len)
     return true;
 }
 
-// The packet number whose low byte is `ack`, counting back from outseq.
+// The packet number whose low byte is `ack`, counting back from the last
+// packet transmitted (no peer can acknowledge more). Counting from outseq, as
+// a sender with a backlog would, takes an ack from a late datagram for one
+// 256 packets further on.
 int32_t packet_of_ack(const udpnet* u, int p, uint8_t ack) {
-    int32_t s = u->outseq[p];
+    int32_t s = u->outsentmax[p];
     int32_t a = (s & ~255) | ack;
     if (a > s) a -= 256;
     return a;
@@ -83,7 +86,7 @@ void udp_state_reset(udpnet* u, const udp_wire& wire) {
     u->broadcastcount = u->others = u->towait = u->stun = u->stunindex = u->greetrounds = 0;
     u->nextgreetms = 0;
     for (int p = 0; p < MAXNETPLAYERS; p++) {
-        u->outseq[p] = u->outsent[p] = u->outacked[p] = u->inseq[p] = 0;
+        u->outseq[p] = u->outsent[p] = u->outacked[p] = u->outsentmax[p] = u->inseq[p] = 0;
         u->request[p] = u->requestheard[p] = u->obeyed[p] = 0;
         u->lastsend[p] = 0;
         u->gotdata[p] = 0;
@@ -354,6 +357,7 @@ void udp_transmit_pending(udpnet* u, int16_t p) {
         n = 3 + l1;
         u->outsent[p] = t + 1;
     }
+    u->outsentmax[p] = std::max(u->outsentmax[p], u->outsent[p]);
     const uint16_t crc = net_crc16_backwards({b, size_t(n)});
     b[n] = uint8_t(crc & 255);
     b[n + 1] = uint8_t(crc >> 8);
@@ -475,9 +479,11 @@ int take_datagram(udpnet* u) {
         if (l1 < 1) return 0;
     }
     u->gotdata[s] = 1;
+    // The 3-bit counters heal themselves: a late datagram's old counters may
+    // move these, but the next fresh datagram sets them right again.
     while ((u->requestheard[s] & 7) != ((flags >> 3) & 7)) u->requestheard[s]++;
     const int32_t acked = packet_of_ack(u, s, d[2]);
-    if (acked > u->outacked[s] && acked <= u->outseq[s]) u->outacked[s] = acked;
+    if (acked > u->outacked[s] && acked <= u->outsentmax[s]) u->outacked[s] = acked;
     if ((flags & 7) != (u->obeyed[s] & 7)) {
         u->obeyed[s]++;
         u->outsent[s] = std::max(packet_of_ack(u, s, d[2]), u->outacked[s]);

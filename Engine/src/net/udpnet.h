@@ -82,6 +82,7 @@ struct udpnet {
     int32_t outseq[MAXNETPLAYERS];
     int32_t outsent[MAXNETPLAYERS];
     int32_t outacked[MAXNETPLAYERS];   // packets the player has acknowledged (ring guard)
+    int32_t outsentmax[MAXNETPLAYERS]; // packets transmitted at least once (no ack can pass it)
     int16_t outlen[MAXNETPLAYERS][256];
     int64_t outpos[MAXNETPLAYERS][256];  // absolute ring position of the payload
     int32_t inseq[MAXNETPLAYERS];
