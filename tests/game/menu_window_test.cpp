@@ -29,28 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int WIDTH = 640, HEIGHT = 480;
 
-// The start view of the first level at the second skill, as the menus start it.
-std::vector<uint32_t> level_frame(const fs::path& dir) {
-    std::vector<uint32_t> rgb;
-    if (!windowgame::load_demo_in_process(dir)) return rgb;
-    gameoptions.skill = 2;
-    enter_first_level();
-    windowgame::run_tics(150, inputrec{});
-    if (playertab[myconnectindex].cursector < 0) return rgb;
-    screenwidth = WIDTH;
-    screenheight = HEIGHT;
-    make_hud_preset_list_for(WIDTH, HEIGHT);
-    hud_reset_layers();
-    hud_update_layouts();
-    gameoptions.screensize = 8;
-    gameoptions.crosshairs = 1;
-    std::vector<uint8_t> frame(size_t(WIDTH) * HEIGHT, 0);
-    if (set_render_frame(frame.data(), WIDTH, HEIGHT, WIDTH) < 0) return rgb;
-    apply_view_window_size();
-    draw_game_frame(65536);
-    return windowgame::frame_rgb(frame);
-}
-
 bool run_command(const std::string& command) { return system(command.c_str()) == 0; }
 
 // A screenshot of the display's window, or false.
@@ -76,27 +54,14 @@ TEST(MenuWindow, KeysAloneGoFromTheTitleMenuToARunningLevel) {
     std::string err;
     ASSERT_TRUE(stilldemo::write_still_demo_data(dir.string(), &err)) << err;
     std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";
-    const std::vector<uint32_t> want = level_frame(dir);
+    // the menus start the first level at the skill they offer first, the second: the same start view
+    const std::vector<uint32_t> want = windowgame::start_view_frame(dir, WIDTH, HEIGHT);
     ASSERT_EQ(want.size(), size_t(WIDTH) * HEIGHT) << "the demo data did not load in process";
 
     xvfbserver server;
     ASSERT_TRUE(server.start(xvfb, "640x480x24")) << server.error;
-    const pid_t pid = fork();
+    const pid_t pid = windowgame::start_game_window(game, dir, server.display(), false);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {   // the program with no level named: the title menu
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open((dir / "game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        setenv("DISPLAY", server.display().c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("STRUX_USERSCREENRES");
-        execl(game.c_str(), "vask3d", (char*)nullptr);
-        _exit(127);
-    }
 
     xwdimage img;
     std::string why = "no screenshot taken";

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "cache1d.h"
@@ -65,21 +66,10 @@ protected:
 
 class ParentalLock : public LineEditorTest {
 protected:
-    fs::path dir;
+    std::unique_ptr<tempsetup> setup;
     void SetUp() override {
         LineEditorTest::SetUp();
-        dir = fs::temp_directory_path() / ("vask_menulock_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        snprintf(setupfilename, sizeof setupfilename, "%s", (dir / "vask3d.cfg").c_str());
-        engine_hooks h{};
-        h.log = [](const char*) {};
-        engine_set_hooks(h);
-        scriplib_reset();
-        setuphandle = -1;
-        setupread = 0;
-        CONFIG_ReadSetup();
-        controllertype = 0;
+        setup = std::make_unique<tempsetup>("vask_menulock_", "");
         lockpassword[0] = 0;
         gameoptions.parentallock = 0;
         // four animated walls: two censorable pictures, a door picture that stays, one without its own tile
@@ -99,9 +89,7 @@ protected:
         wallcount = 0;
         gameoptions.parentallock = 0;
         lockpassword[0] = 0;
-        scriplib_reset();
-        engine_reset_hooks();
-        fs::remove_all(dir);
+        setup.reset();
         LineEditorTest::TearDown();
     }
     std::vector<int16_t> wall_tiles() {
@@ -155,12 +143,10 @@ TEST_F(ParentalLock, PasswordSetWrongRefusedRightUnlocks) {
     EXPECT_EQ(walltab[0].tile, 1280);
 
     CONFIG_WriteSetup();
-    std::ifstream in(setupfilename);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("Password = \"$s1$"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("SECRET7"), std::string::npos);
-    EXPECT_EQ(text.str().find("Secret7"), std::string::npos);
+    const std::string text = setup->text();
+    EXPECT_NE(text.find("Password = \"$s1$"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SECRET7"), std::string::npos);
+    EXPECT_EQ(text.find("Secret7"), std::string::npos);
 }
 
 TEST_F(ParentalLock, EscapeDuringTheEntryLeavesNothingTyped) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "config/config.h"
@@ -23,36 +24,16 @@ constexpr uint8_t DOWN = 0x6A, ENTER = 0x1C, RIGHT = 0x6C, LEFT = 0x6B, ESC = 0x
 
 class MenuOptions : public MenuTest {
 protected:
-    fs::path dir;
+    std::unique_ptr<tempsetup> setup;
     void SetUp() override {
         MenuTest::SetUp();
-        dir = fs::temp_directory_path() / ("vask_menuoptions_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        snprintf(setupfilename, sizeof setupfilename, "%s", (dir / "vask3d.cfg").c_str());
-        engine_hooks h{};
-        h.log = [](const char*) {};
-        engine_set_hooks(h);
-        scriplib_reset();
-        setuphandle = -1;
-        setupread = 0;
-        std::ofstream(setupfilename) << "[Misc]\nShowCinematics = 0\n";
-        CONFIG_ReadSetup();
-        controllertype = 0;   // the setup file's default is the mouse; these cases use keys
+        setup = std::make_unique<tempsetup>("vask_menuoptions_");
         menumodecount = 0;
     }
     void TearDown() override {
-        scriplib_reset();
-        engine_reset_hooks();
         set_frame_rate_limit(0);
-        fs::remove_all(dir);
+        setup.reset();
         MenuTest::TearDown();
-    }
-    std::string setup_file() {
-        std::ifstream in(setupfilename);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     // A key arriving from the keyboard layer (pressed, with its any-key flag).
     void press_new_key(uint8_t key) {
@@ -125,7 +106,7 @@ TEST_F(MenuOptions, BindingsScreenSizeAndFrameCapReachTheSetupFile) {
     EXPECT_EQ(menurow, 4);
 
     CONFIG_WriteSetup();
-    const std::string text = setup_file();
+    const std::string text = setup->text();
     EXPECT_NE(text.find("Jump = \"X\" \"\""), std::string::npos) << text;
     EXPECT_NE(text.find("ScreenSize = 4\n"), std::string::npos) << text;
     EXPECT_NE(text.find("MaxFPS = 60\n"), std::string::npos) << text;
