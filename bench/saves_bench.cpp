@@ -19,6 +19,7 @@
 #include "sim/newgame.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
+#include "world.h"
 
 namespace {
 // A folder of the benchmark's own, the game folder while it runs.
@@ -84,7 +85,10 @@ void BM_SaveCrowdedDemoLevel(benchmark::State& state) {
     struct stat st{};
     stat((dir + "/game0.sav").c_str(), &st);
     state.counters["file_bytes"] = (double)st.st_size;
-    state.counters["sprites"] = (double)(4096 - sim_status_sprites(1024).size());
+    int used = 0;
+    for (int i = 0; i < MAXSPRITES; i++) used += sprite_in_use(i) ? 1 : 0;
+    state.counters["sprites"] = used;
+    state.counters["actors_running"] = (double)sim_status_sprites(1).size();
     gamedir[0] = 0;
 }
 BENCHMARK(BM_SaveCrowdedDemoLevel)->Unit(benchmark::kMillisecond);
