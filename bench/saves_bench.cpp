@@ -63,17 +63,21 @@ mapbuilder crowded_demo_map() {
     return b;
 }
 
+// The player walks back and forth, turning and firing now and then.
+inputrec walker(int tic, int) {
+    inputrec r{};
+    r.xvel = (int16_t)((tic & 63) < 32 ? 2000 : -2000);
+    r.turn = 3;
+    r.buttons = (tic & 7) == 0 ? 4u : 0u;
+    return r;
+}
+
 void start_crowded_level() {
     demo_start();
     simsetup s;
     s.map = crowded_demo_map;
     if (sim_start(s) != 0) abort();
-    sim_set_inputs([](int tic, int) {
-        inputrec r{};
-        r.xvel = (int16_t)((tic & 63) < 32 ? 2000 : -2000);
-        r.buttons = (tic & 7) == 0 ? 4u : 0u;
-        return r;
-    });
+    sim_set_inputs(walker);
     sim_run(60);
 }
 
@@ -112,13 +116,7 @@ void BM_DemoPlaybackCrowdedLevel(benchmark::State& state) {
     simsetup s;
     s.map = crowded_demo_map;
     if (sim_start(s) != 0) abort();
-    sim_set_inputs([](int tic, int) {
-        inputrec r{};
-        r.xvel = (int16_t)((tic & 63) < 32 ? 2000 : -2000);
-        r.turn = 3;
-        r.buttons = (tic & 7) == 0 ? 4u : 0u;
-        return r;
-    });
+    sim_set_inputs(walker);
     gameoptions.demomode = 1;
     start_demo_recording();
     const int tics = 1800;
