@@ -154,8 +154,11 @@ TEST(DemoRecording, HeaderBytesAndWholeTicBlocks) {
     // copies: the records are packed, their fields unaligned
     const int16_t xvel = first[3 * 100 + 1].xvel;
     const uint32_t buttons = second[3 * 59 + 2].buttons;
-    EXPECT_EQ(xvel, demo_record(100, 1).xvel);
-    EXPECT_EQ(buttons, demo_record(899, 2).buttons);
+    const inputrec want1 = demo_record(100, 1), want2 = demo_record(899, 2);
+    const int16_t wantxvel = want1.xvel;
+    const uint32_t wantbuttons = want2.buttons;
+    EXPECT_EQ(xvel, wantxvel);
+    EXPECT_EQ(buttons, wantbuttons);
     playernames[0][0] = playernames[2][0] = 0;
     gameoptions.weaponorder[1][3] = 0;
 }
@@ -173,7 +176,9 @@ TEST(DemoRecording, SixteenPlayersKeepWholeTicsInEveryBlock) {
     EXPECT_EQ(fgetc(f), EOF);
     fclose(f);
     const int16_t xvel = recs[16 * 5 + 9].xvel;
-    EXPECT_EQ(xvel, demo_record(319, 9).xvel);
+    const inputrec want = demo_record(319, 9);
+    const int16_t wantxvel = want.xvel;
+    EXPECT_EQ(xvel, wantxvel);
 }
 
 TEST(DemoRecording, FinishIsSafeWhenNotRecording) {
