@@ -19,6 +19,7 @@
 #include "sim/newgame.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
+#include "world.h"
 
 namespace {
 // A folder of the benchmark's own, the game folder while it runs.
@@ -62,17 +63,21 @@ mapbuilder crowded_demo_map() {
     return b;
 }
 
+// The player walks back and forth, turning and firing now and then.
+inputrec walker(int tic, int) {
+    inputrec r{};
+    r.xvel = (int16_t)((tic & 63) < 32 ? 2000 : -2000);
+    r.turn = 3;
+    r.buttons = (tic & 7) == 0 ? 4u : 0u;
+    return r;
+}
+
 void start_crowded_level() {
     demo_start();
     simsetup s;
     s.map = crowded_demo_map;
     if (sim_start(s) != 0) abort();
-    sim_set_inputs([](int tic, int) {
-        inputrec r{};
-        r.xvel = (int16_t)((tic & 63) < 32 ? 2000 : -2000);
-        r.buttons = (tic & 7) == 0 ? 4u : 0u;
-        return r;
-    });
+    sim_set_inputs(walker);
     sim_run(60);
 }
 
@@ -84,7 +89,10 @@ void BM_SaveCrowdedDemoLevel(benchmark::State& state) {
     struct stat st{};
     stat((dir + "/game0.sav").c_str(), &st);
     state.counters["file_bytes"] = (double)st.st_size;
-    state.counters["sprites"] = (double)(4096 - sim_status_sprites(1024).size());
+    int used = 0;
+    for (int i = 0; i < MAXSPRITES; i++) used += sprite_in_use(i) ? 1 : 0;
+    state.counters["sprites"] = used;
+    state.counters["actors_running"] = (double)sim_status_sprites(1).size();
     gamedir[0] = 0;
 }
 BENCHMARK(BM_SaveCrowdedDemoLevel)->Unit(benchmark::kMillisecond);
@@ -108,13 +116,7 @@ void BM_DemoPlaybackCrowdedLevel(benchmark::State& state) {
     simsetup s;
     s.map = crowded_demo_map;
     if (sim_start(s) != 0) abort();
-    sim_set_inputs([](int tic, int) {
-        inputrec r{};
-        r.xvel = (int16_t)((tic & 63) < 32 ? 2000 : -2000);
-        r.turn = 3;
-        r.buttons = (tic & 7) == 0 ? 4u : 0u;
-        return r;
-    });
+    sim_set_inputs(walker);
     gameoptions.demomode = 1;
     start_demo_recording();
     const int tics = 1800;

@@ -21,42 +21,11 @@
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "sim/ticrunner.h"
+#include "saves_fixture.h"
 #include "sim_harness.h"
 
 namespace {
 
-struct demofolder {
-    std::string path;
-    demofolder() {
-        char t[] = "/tmp/vask_demos_XXXXXX";
-        path = mkdtemp(t);
-        if (cacnum == 0 && cache_start_sized(8 << 20) != 0) abort();   // the stream coder's buffers
-        snprintf(gamedir, sizeof gamedir, "%s", path.c_str());
-    }
-    ~demofolder() {
-        gamedir[0] = 0;
-        demofilename[0] = 0;
-        std::string cmd = "rm -rf '" + path + "'";
-        if (system(cmd.c_str()) != 0) {}
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-// This test program's own path (the shell that runs the child is not it).
-std::string self_path() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, (size_t)n) : std::string();
-}
-
-std::vector<uint8_t> read_bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-void write_bytes(const std::string& path, const std::vector<uint8_t>& b) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
-}
 int32_t le32(const std::vector<uint8_t>& b, size_t o) {
     return (int32_t)(b[o] | b[o + 1] << 8 | b[o + 2] << 16 | (uint32_t)b[o + 3] << 24);
 }
@@ -133,7 +102,7 @@ class DemoFreshProcess : public ::testing::TestWithParam<int> {};
 
 TEST_P(DemoFreshProcess, PlaybackMatchesTheRecording) {
     const int players = GetParam();
-    demofolder dir;
+    gamefolder dir;
     const int tics = players == 16 ? 170 : 400;   // 16 players: past one block of 157 tics
     std::vector<uint64_t> expected = record(players, tics);
     ASSERT_EQ((int)expected.size(), tics);
@@ -143,7 +112,7 @@ TEST_P(DemoFreshProcess, PlaybackMatchesTheRecording) {
 
     std::string cmd = "VASK_DEMO_CHILD='" + dir.path + "' '" + self_path() + "' --gtest_filter=DemoFreshProcess.Child > '" +
                       dir.path + "/child.log' 2>&1";
-    ASSERT_EQ(system(cmd.c_str()), 0) << "the child failed:\n" << std::string(reinterpret_cast<const char*>(read_bytes(dir.file("child.log")).data()), read_bytes(dir.file("child.log")).size());
+    ASSERT_EQ(system(cmd.c_str()), 0) << "the child failed:\n" << read_text(dir.file("child.log"));
     std::ifstream in(dir.file("child_hashes.txt"));
     std::vector<uint64_t> got;
     for (uint64_t h; in >> h;) got.push_back(h);
@@ -154,7 +123,7 @@ TEST_P(DemoFreshProcess, PlaybackMatchesTheRecording) {
 INSTANTIATE_TEST_SUITE_P(Players, DemoFreshProcess, ::testing::Values(1, 4, 16));
 
 TEST(DemoRecording, HeaderBytesAndWholeTicBlocks) {
-    demofolder dir;
+    gamefolder dir;
     snprintf(playernames[0], NETNAMELEN, "ALPHA");
     snprintf(playernames[2], NETNAMELEN, "GAMMA");
     gameoptions.weaponorder[1][3] = 7;
@@ -182,14 +151,20 @@ TEST(DemoRecording, HeaderBytesAndWholeTicBlocks) {
     EXPECT_GE(read_compressed_stream(second.data(), 30, 60, f), 0);
     EXPECT_EQ(fgetc(f), EOF) << "nothing after the last block";
     fclose(f);
-    EXPECT_EQ(first[3 * 100 + 1].xvel, demo_record(100, 1).xvel);
-    EXPECT_EQ(second[3 * 59 + 2].buttons, demo_record(899, 2).buttons);
+    // copies: the records are packed, their fields unaligned
+    const int16_t xvel = first[3 * 100 + 1].xvel;
+    const uint32_t buttons = second[3 * 59 + 2].buttons;
+    const inputrec want1 = demo_record(100, 1), want2 = demo_record(899, 2);
+    const int16_t wantxvel = want1.xvel;
+    const uint32_t wantbuttons = want2.buttons;
+    EXPECT_EQ(xvel, wantxvel);
+    EXPECT_EQ(buttons, wantbuttons);
     playernames[0][0] = playernames[2][0] = 0;
     gameoptions.weaponorder[1][3] = 0;
 }
 
 TEST(DemoRecording, SixteenPlayersKeepWholeTicsInEveryBlock) {
-    demofolder dir;
+    gamefolder dir;
     record(16, 320);   // blocks of 157 tics (2512 records), the buffer never runs past 2520
     const std::vector<uint8_t> b = read_bytes(dir.file("demo1.dmo"));
     EXPECT_EQ(le32(b, 0), 320 * 16);
@@ -200,7 +175,10 @@ TEST(DemoRecording, SixteenPlayersKeepWholeTicsInEveryBlock) {
     for (int tics : {157, 157, 6}) ASSERT_GE(read_compressed_stream(recs.data(), 160, tics, f), 0) << tics;
     EXPECT_EQ(fgetc(f), EOF);
     fclose(f);
-    EXPECT_EQ(recs[16 * 5 + 9].xvel, demo_record(319, 9).xvel);
+    const int16_t xvel = recs[16 * 5 + 9].xvel;
+    const inputrec want = demo_record(319, 9);
+    const int16_t wantxvel = want.xvel;
+    EXPECT_EQ(xvel, wantxvel);
 }
 
 TEST(DemoRecording, FinishIsSafeWhenNotRecording) {
@@ -233,7 +211,7 @@ const refusalcase refusals[] = {
 };
 
 TEST(DemoReader, RefusesOtherVersionsOtherDataAndBadHeaders) {
-    demofolder dir;
+    gamefolder dir;
     simsetup s;
     ASSERT_EQ(sim_start(s), 0) << simerror;
     for (const refusalcase& c : refusals) {

@@ -28,43 +28,11 @@
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "sim/ticrunner.h"
+#include "saves_fixture.h"
 #include "sim_harness.h"
 #include "world.h"
 
 namespace {
-
-// A folder of its own for the save files of one test.
-struct savefolder {
-    std::string path;
-    savefolder() {
-        char t[] = "/tmp/vask_saves_XXXXXX";
-        path = mkdtemp(t);
-        if (cacnum == 0 && cache_start_sized(8 << 20) != 0) abort();   // the stream coder's buffers
-        snprintf(gamedir, sizeof gamedir, "%s", path.c_str());
-    }
-    ~savefolder() {
-        gamedir[0] = 0;
-        std::string cmd = "rm -rf '" + path + "'";
-        if (system(cmd.c_str()) != 0) {}
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-// This test program's own path (the shell that runs the child is not it).
-std::string self_path() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, (size_t)n) : std::string();
-}
-
-std::vector<uint8_t> read_bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-void write_bytes(const std::string& path, const std::vector<uint8_t>& b) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
-}
 
 // Walks, turns, fires and jumps through the first tics, so actors wake,
 // shots and projectiles fly and doors move while the save is made.
@@ -99,7 +67,7 @@ class SavedGameRoundTrip : public ::testing::TestWithParam<roundtripcase> {};
 TEST_P(SavedGameRoundTrip, LoadGivesTheSavedWorldAndTheSameTicsAfter) {
     const roundtripcase c = GetParam();
     const int tail = 60;
-    savefolder dir;
+    gamefolder dir;
     simsetup s;
     s.level = c.level;
 
@@ -169,7 +137,7 @@ TEST(SavedGameFreshProcess, Child) {
 }
 
 TEST(SavedGameFreshProcess, MatchesTheSavingProcess) {
-    savefolder dir;
+    gamefolder dir;
     simsetup s;
     ASSERT_EQ(sim_start(s), 0) << simerror;
     curtic = 0;
@@ -189,7 +157,7 @@ TEST(SavedGameFreshProcess, MatchesTheSavingProcess) {
 
     std::string cmd = "VASK_SAVE_CHILD='" + dir.path + "' VASK_SAVE_TIC=" + std::to_string(k) +
                       " '" + self_path() + "' --gtest_filter=SavedGameFreshProcess.Child > '" + dir.path + "/child.log' 2>&1";
-    ASSERT_EQ(system(cmd.c_str()), 0) << "the child failed:\n" << std::string(reinterpret_cast<const char*>(read_bytes(dir.file("child.log")).data()), read_bytes(dir.file("child.log")).size());
+    ASSERT_EQ(system(cmd.c_str()), 0) << "the child failed:\n" << read_text(dir.file("child.log"));
     std::ifstream in(dir.file("child_hashes.txt"));
     std::vector<uint64_t> got;
     for (uint64_t h; in >> h;) got.push_back(h);
@@ -291,7 +259,7 @@ const damagecase damages[] = {
 };
 
 TEST(SavedGameRefusals, EveryDamagedFileIsRefusedAndTheWorldStays) {
-    savefolder dir;
+    gamefolder dir;
     simsetup s;
     ASSERT_EQ(sim_start(s), 0) << simerror;
     curtic = 0;
@@ -330,7 +298,7 @@ TEST(SavedGameRefusals, EveryDamagedFileIsRefusedAndTheWorldStays) {
 
 // ---- writing ----
 TEST(SavedGameWriting, AFailedWriteKeepsTheOldSaveAndShowsNoGameSaved) {
-    savefolder dir;
+    gamefolder dir;
     simsetup s;
     ASSERT_EQ(sim_start(s), 0) << simerror;
     snprintf(savetitles[2], sizeof savetitles[2], "FIRST");
@@ -378,7 +346,7 @@ TEST(SavedGameWriting, AFailedWriteKeepsTheOldSaveAndShowsNoGameSaved) {
 }
 
 TEST(SavedGameWriting, ThumbnailScratchFileIsNotWrittenThroughALink) {
-    savefolder dir;
+    gamefolder dir;
     char old[512];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
@@ -448,7 +416,7 @@ TEST(SavedGameNames, NetworkRequestIsPostedNotCarriedOut) {
 }
 
 TEST(SavedGameTitles, TitlesAndHeaderOfSlots) {
-    savefolder dir;
+    gamefolder dir;
     simsetup s;
     s.skill = 3;
     ASSERT_EQ(sim_start(s), 0) << simerror;
