@@ -492,8 +492,10 @@ void song_halt() {
     midi_stream_stop();
     midi_out_close_port();
     song_device_reset();
-    song_rewind_tracks();
+    // the song is forgotten: its tracks go first, so the rewind reads
+    // nothing from an image the caller may already have freed
     songtrackcount = 0;
+    song_rewind_tracks();
     songactivetracks = 0;
     songloaded = 0;
     image = {};
