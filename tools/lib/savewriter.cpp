@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cache1d.h"
 #include "compress.h"
 
 namespace {
@@ -135,6 +136,9 @@ bool write_seed(const std::string& path, const std::vector<uint8_t>& b) {
 }  // namespace
 
 bool write_save_demo_seeds(const std::string& dir) {
+    // the demo writer's stream coder takes its buffers from the cache
+    const bool started = cacnum == 0;
+    if (started && cache_start_sized(8 << 20) != 0) return false;
     const std::string saves = dir + "/savegame_fuzz", demos = dir + "/demo_fuzz";
     mkdir(saves.c_str(), 0755);
     mkdir(demos.c_str(), 0755);
@@ -158,5 +162,7 @@ bool write_save_demo_seeds(const std::string& dir) {
     demospec old;
     old.version = 117;
     old.records.assign(10 * 50, 1);
-    return write_seed(demos + "/v117", build_demo_file(old));
+    const bool ok = write_seed(demos + "/v117", build_demo_file(old));
+    if (started) cache_free();
+    return ok;
 }
