@@ -394,8 +394,12 @@ void write_key_definitions() {
         else
             root->firstchild = section;
     }
-    for (int32_t f = 0; f < NUMGAMEFUNCTIONS; f++)
-        write_two_texts(section, gamefuncnames[f], key_name(keymap[f].key1), key_name(keymap[f].key2));
+    for (int32_t f = 0; f < NUMGAMEFUNCTIONS; f++) {
+        // Escape is kept only as the second of "Escape" "Escape": written any
+        // other way it would be dropped when the file is read back
+        const uint8_t k1 = keymap[f].key2 == KEY_ESCAPE && keymap[f].key1 == 0 ? uint8_t(KEY_ESCAPE) : keymap[f].key1;
+        write_two_texts(section, gamefuncnames[f], key_name(k1), key_name(keymap[f].key2));
+    }
 }
 
 // Replaces the file through a temporary one, so a failed write (a full disk,
