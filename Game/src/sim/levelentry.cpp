@@ -25,6 +25,7 @@
 #include "render/screen.h"
 #include "render/sprites.h"
 #include "script/script_data.h"
+#include "sectors/effector_setup.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
 #include "shell/levelentry_shell.h"
@@ -174,6 +175,7 @@ void begin_level(uint8_t flags) {
     memset(tilemarkbits, 0, sizeof tilemarkbits);
     scan_level_for_effects(flags);
     link_lift_cars();
+    report_trains_without_locators();
     place_players_at_starts(flags);
     if (!(flags & LEVEL_DEMOPLAYBACK)) check_peer_versions();
 

@@ -14,6 +14,7 @@
 #include "cache1d.h"
 #include "collision/hitscan.h"
 #include "config/config.h"
+#include "fixmath.h"
 #include "fx_man.h"
 #include "geometry.h"
 #include "multivoc.h"
@@ -77,7 +78,7 @@ bool is_viewed_player_sprite(int16_t i) {
 // Listener distance to (x, y, z); an ambient sprite's own sounds are scaled
 // by its range (hitag) when its sector's lotag is a plain one.
 int32_t listener_distance(const listenerrec& l, int32_t n, int16_t i, int32_t x, int32_t y, int32_t z) {
-    int64_t d = approx_distance_3d(l.x - x, l.y - y, (l.z - z) >> 4);
+    int64_t d = approx_distance_3d(wsub(l.x, x), wsub(l.y, y), wsub(l.z, z) >> 4);
     const spriterec& s = spritetab[i];
     if (s.tile == AMBIENTSOUNDTILE && s.lotag < 999 && !(soundflags[n] & SOUND_NOATTENUATION) &&
         sector_in_map(s.sector) && (sectortab[s.sector].lotag & 0xFF) < 9)
@@ -86,13 +87,13 @@ int32_t listener_distance(const listenerrec& l, int32_t n, int16_t i, int32_t x,
 }
 
 bool sees(const listenerrec& l, int16_t i, int32_t x, int32_t y, int32_t z) {
-    return line_of_sight(l.x, l.y, l.z - 6144, l.sector, x, y, z - 6144, spritetab[i].sector) != 0;
+    return line_of_sight(l.x, l.y, wsub(l.z, 6144), l.sector, x, y, wsub(z, 6144), spritetab[i].sector) != 0;
 }
 
 // Clockwise angle from the listener's facing to the source: the pan table
 // puts 8 (a quarter turn clockwise, the right-hand side) in the right channel.
 int32_t source_angle(const listenerrec& l, int32_t x, int32_t y) {
-    return (vector_angle(x - l.x, y - l.y) - l.angle) & 2047;
+    return (vector_angle(wsub(x, l.x), wsub(y, l.y)) - l.angle) & 2047;
 }
 
 bool listener_under_water(const listenerrec& l) { return sector_in_map(l.sector) && sectortab[l.sector].lotag == 2; }
