@@ -11,9 +11,10 @@
 void call_reset_sector_operation_state() {}          // gameendflag (effector pass)
 
 // ---- sound and music ----
-void call_wait_for_skill_sound() {}                  // skillsound wait, skillsound = -1
 void call_soundtrack_halt() {}                       // soundtrack_halt
 void call_start_level_music(int32_t) {}              // start_music_track(volumesongs[...])
+void call_resume_menu_music() {}                     // the level's or the title song, resumed
+void call_set_music_volume(int32_t) {}               // the music level
 
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t) {}   // show_episode_end_and_level_stats
@@ -25,3 +26,6 @@ int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
     net_send_to_player(player, data, length);
 }
+
+// ---- level entry odds and ends ----
+void call_set_automap_marking(int32_t) {}            // automapmarking
