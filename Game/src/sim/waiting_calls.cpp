@@ -4,6 +4,7 @@
 
 #include "net/mmulti.h"
 #include "player/player.h"
+#include "saves/demo.h"
 #include "sound/soundglue.h"
 #include "view/view.h"
 
@@ -21,11 +22,12 @@ void call_show_episode_end_and_level_stats(int32_t) {}   // show_episode_end_and
 void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the three animations
 
 // ---- demos and network ----
-void call_start_demo_recording() {}                  // start_demo_recording
+void call_start_demo_recording() { start_demo_recording(); }
 int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
     net_send_to_player(player, data, length);
 }
+int call_net_agree_on_load(int result) { return result; }   // game packets: the results exchanged
 
 // ---- level entry odds and ends ----
 void call_set_automap_marking(int32_t) {}            // automapmarking

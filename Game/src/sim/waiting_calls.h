@@ -27,4 +27,8 @@ void call_start_demo_recording();
 // 1 when player p has sent its version record.
 int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
+// A network load: this machine's result (0 staged and checked, else refused)
+// against every other machine's; 0 only when every machine can load, so no
+// machine replaces its world while another keeps its own. One machine: its own.
+int call_net_agree_on_load(int result);
 
