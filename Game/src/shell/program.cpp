@@ -206,7 +206,10 @@ int program_main(int argc, char** argv) {
     signal(SIGINT, on_interrupt);
     signal(SIGTERM, on_interrupt);
 
-    call_run_startup_commands();
+    console_free_history();
+    console_register_commands();
+    console_install_hooks();
+    console_run_startup_file();
     console_log("*** xVask v%d.%d ***\n\n", 19, 8);
     identify_operating_system();
     if (program_argument_given("/?") || program_argument_given("?") || program_argument_given("-?")) {

@@ -5,7 +5,6 @@
 #include "sound/soundglue.h"
 
 
-void call_run_startup_commands() {}               // console_register_commands, console_execute_line
 void call_exchange_versions_with_peers() {}         // exchange_versions_with_peers
 void call_start_remote_sounds() {}                  // the remote-sound start-up step and RTS_LoadLumpFile
 void call_read_save_slot_titles() {}             // read_save_slot_titles
@@ -18,5 +17,4 @@ void call_stop_voices_and_unlock_sounds() { stop_voices_and_unlock_sounds(); }
 void call_start_intro_song() {}                  // the script's first song through the music control
 void call_emit_sound_global(int32_t sound) { emit_sound_global(sound); }
 void call_play_logo_animation() {}               // play_cutscene_anm("logo.anm", 5)
-void call_free_console_history() {}              // the console's input history
 

@@ -3,6 +3,8 @@
 #include "sim/waiting_calls.h"
 
 #include "player/player.h"
+#include "script/script_data.h"
+#include "shell/gameoptions.h"
 #include "sound/soundglue.h"
 #include "view/view.h"
 
@@ -13,6 +15,14 @@ void call_reset_sector_operation_state() {}          // gameendflag (effector pa
 void call_wait_for_skill_sound() {}                  // skillsound wait, skillsound = -1
 void call_soundtrack_halt() {}                       // soundtrack_halt
 void call_start_level_music(int32_t) {}              // start_music_track(volumesongs[...])
+int32_t call_start_music_track(const char*) { return -1; }   // start_music_track
+void call_soundtrack_resume() {}                      // soundtrack_resume
+int32_t call_song_index() {                           // songindex
+    return gameoptions.gamevolume * LEVELSPERVOLUME + gameoptions.gamelevel;
+}
+void call_set_song_index(int32_t) {}                  // songindex = index
+int32_t call_midi_device_count() { return 0; }        // the MIDI output's device count
+const char* call_midi_device_name(int32_t) { return ""; }   // mididevicenames[device]
 
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t) {}   // show_episode_end_and_level_stats
@@ -22,6 +32,7 @@ void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the
 void call_start_demo_recording() {}                  // start_demo_recording
 int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t, const uint8_t*, int32_t) {}   // net_send_to_player
+void call_net_send_leave_notice() {}                 // net_send_leave_notice
 
 // ---- level entry odds and ends ----
 void call_set_automap_marking(int32_t) {}            // automapmarking

@@ -15,6 +15,15 @@ void call_reset_sector_operation_state();
 void call_wait_for_skill_sound();
 void call_soundtrack_halt();
 void call_start_level_music(int32_t songindex);
+// The console's and the local keys' music calls (music control).
+int32_t call_start_music_track(const char* name);
+void call_soundtrack_resume();
+// `songindex`: volume x 11 + level of the level song playing.
+int32_t call_song_index();
+void call_set_song_index(int32_t index);
+// The MIDI output devices (count 0: none).
+int32_t call_midi_device_count();
+const char* call_midi_device_name(int32_t device);
 
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t multiplayer);
@@ -25,5 +34,7 @@ void call_start_demo_recording();
 // 1 when player p has sent its version record.
 int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
+// The leave notice to the peers before this machine quits (transport).
+void call_net_send_leave_notice();
 
 void call_set_automap_marking(int32_t on);
