@@ -13,6 +13,7 @@
 #include "fileseeds.h"
 #include "renderseeds.h"
 #include "scriptseeds.h"
+#include "rtswriter.h"
 #include "shellseeds.h"
 #include "soundwriter.h"
 #include "spawnseeds.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
         if (!write_sound_seeds(dir)) return 1;
         if (!write_config_seeds(dir)) return 1;
         if (!write_spawn_seeds(dir)) return 1;
+        if (!write_rts_seeds(dir)) return 1;
+        if (!write_shell_command_seeds(dir)) return 1;
         return 0;
     }
     return usage();

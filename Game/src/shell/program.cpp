@@ -21,7 +21,12 @@
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
+#include "hud/hud_hooks.h"
+#include "shell/chat.h"
+#include "shell/cheats.h"
 #include "shell/commandline.h"
+#include "shell/localkeys.h"
+#include "shell/rts.h"
 #include "shell/console.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
@@ -209,6 +214,7 @@ int program_main(int argc, char** argv) {
     console_free_history();
     console_register_commands();
     console_install_hooks();
+    hudhooks.run_chat_frame = chat_type_and_send;
     console_run_startup_file();
     console_log("*** xVask v%d.%d ***\n\n", 19, 8);
     identify_operating_system();
@@ -249,7 +255,7 @@ int program_main(int argc, char** argv) {
     if (netplayercount > 1) gameoptions.gameplayercount = netplayercount;
     call_exchange_versions_with_peers();
     levelentered = -1;
-    call_start_remote_sounds();
+    start_remote_sounds();
 
     set_start_video_mode(setupscreenwidth, setupscreenheight);
     genspriteremaps();
@@ -291,6 +297,8 @@ int program_main(int argc, char** argv) {
             begin_level(me.modebits);
             continue;
         }
+        handle_cheat_typing();
+        if (!console_is_open()) handle_local_keys();
         draw_game_frame(frame_smoothing_ratio());
         finish_frame();   // presents the frame and handles pending events
         if (keystate[0x01]) me.modebits |= MODE_QUIT;   // Escape, until the menus exist

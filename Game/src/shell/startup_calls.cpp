@@ -6,7 +6,6 @@
 
 
 void call_exchange_versions_with_peers() {}         // exchange_versions_with_peers
-void call_start_remote_sounds() {}                  // the remote-sound start-up step and RTS_LoadLumpFile
 void call_read_save_slot_titles() {}             // read_save_slot_titles
 void call_start_network_transport() {}           // init_udp_transport / InitEnetTransport
 void call_open_sound_device() { open_game_sound_device(); }

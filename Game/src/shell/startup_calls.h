@@ -9,8 +9,6 @@
 
 // ---- program entry ----
 void call_exchange_versions_with_peers();
-// The remote-sound file named by the setup file ("RTS Manager Started.").
-void call_start_remote_sounds();
 
 // ---- saved games ----
 void call_read_save_slot_titles();

@@ -3,7 +3,10 @@
 #include "sim/waiting_calls.h"
 
 #include "player/player.h"
+#include "net/mmulti.h"
 #include "script/script_data.h"
+#include "shell/pacing.h"
+#include "timer.h"
 #include "shell/gameoptions.h"
 #include "sound/soundglue.h"
 #include "view/view.h"
@@ -37,3 +40,18 @@ void call_net_send_leave_notice() {}                 // net_send_leave_notice
 // ---- level entry odds and ends ----
 void call_set_automap_marking(int32_t) {}            // automapmarking
 
+
+// ---- menus, saved games and screenshots (the local keys) ----
+void call_open_menu_from_key(int32_t, int16_t) {   // open_menu_from_key
+    stop_voices_and_unlock_sounds();
+    playertab[myconnectindex].modebits |= MODE_MENU;
+    if (gameoptions.gameplayercount < 2 && gameoptions.demomode != 2) {
+        inputsampling = 0;
+        timerclock = lastticclock;
+    }
+}
+int32_t call_save_menu_row() { return 0; }           // menurowsaves
+int32_t call_last_save_slot() { return -1; }         // lastsaveslot
+const char* call_save_slot_title(int32_t) { return ""; }   // the slot titles
+void call_write_thumbnail_temp() {}                  // write_thumbnail_temp(tile 9215)
+void call_save_screenshot_bmp() {}                   // save_screenshot_bmp

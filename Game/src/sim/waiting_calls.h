@@ -38,3 +38,13 @@ void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length
 void call_net_send_leave_notice();
 
 void call_set_automap_marking(int32_t on);
+
+// ---- menus, saved games and screenshots (the local keys) ----
+// A menu opened by a key: voices stopped, the menu bit set, the game held,
+// menu `menu` on row `row` (menu engine).
+void call_open_menu_from_key(int32_t menu, int16_t row);
+int32_t call_save_menu_row();                 // menurowsaves
+int32_t call_last_save_slot();                // lastsaveslot, -1 none
+const char* call_save_slot_title(int32_t slot);   // the slot's title ("" none)
+void call_write_thumbnail_temp();             // tile 9215 to the thumbnail file
+void call_save_screenshot_bmp();              // F12
