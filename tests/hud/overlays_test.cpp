@@ -186,7 +186,10 @@ TEST_F(Overlays, EscapeOpensTheMenuWithItsSounds) {
     sounds.clear();
     menus.clear();
     hud_hooks h{};
-    h.play_sound = [](int32_t s) { sounds.push_back(s); };
+    h.play_sound = [](int32_t s) {
+        sounds.push_back(s);
+        return int32_t{0};
+    };
     h.select_menu = [](int32_t m) { menus.push_back(m); };
     hud_set_hooks(h);
     // while a help page shows Escape closes it and opens nothing

@@ -394,6 +394,10 @@ void tools_write_demo_hud_art(art_set& set) {
     set.tiles[2482] = camera_corner();
     set.tiles[2483] = camera_corner();
     set.tiles[2484] = flash_tile(8);
+    // the console's backdrop and lower edge, and the line editor's cursor frames
+    set.tiles[1141] = box(128, 128, RAMP_STEEL);
+    set.tiles[2494] = box(160, 6, RAMP_GOLD);
+    for (int f = 0; f < 7; f++) set.tiles[2813 + f] = box(6 + (f < 4 ? f : 6 - f), 10, RAMP_GOLD);
     set.tiles[3280] = full_page(RAMP_SKY, "HELP");
     set.tiles[2445] = full_page(RAMP_PURPLE, "KEYS");
     set.tiles[1637] = splat();

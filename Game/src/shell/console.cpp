@@ -202,12 +202,6 @@ void console_free_history() {
     consolehistorypos = nullptr;
 }
 
-void console_install_log() {
-    engine_hooks h{};
-    h.log = console_log_text;
-    engine_set_hooks(h);
-}
-
 // ---- the window ----
 
 int console_is_open() { return consoleopen; }
@@ -319,10 +313,4 @@ void console_draw() {
     const int32_t end = draw_big_text_layered(11, 81, consoleinput, 0, 0xC01A);
     draw_big_text_layered(279, 89, "v19.8", 0, 0x801A);
     if (timerclock % 128 < 64) draw_big_text_layered(end, 81, "_", 0, 0xC01A);
-}
-
-void console_install_hooks() {
-    hudhooks.console_open = console_is_open;
-    hudhooks.run_console_keys = console_handle_keys;
-    hudhooks.draw_console = console_draw;
 }

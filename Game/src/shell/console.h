@@ -51,9 +51,8 @@ extern char consolelastline[CONSOLEINPUTMAX + 1];
 extern int32_t transconsole, debugjoystick, debugsound;
 
 // ---- the log ----
-// Installs console_log's handler: text to standard output and to the output list.
-void console_install_log();
-// Adds one logged text (already formatted) to standard output and the list.
+// console_log's handler (the wiring installs it): one logged text, already
+// formatted, to standard output and the output list.
 void console_log_text(const char* text);
 void console_clear_output();
 int console_output_count();
@@ -71,5 +70,3 @@ void console_run_startup_file(const char* path = "startup.cfg");
 void console_handle_keys();   // once a frame (frame overlays, demo playback)
 void console_draw();          // once a frame after the keys
 int console_is_open();
-// The console's entry points in the HUD's hook table (open test, keys, drawing).
-void console_install_hooks();

@@ -40,6 +40,7 @@
 #include "shell/grpsearch.h"
 #include "shell/startup.h"
 #include "shell/startup_calls.h"
+#include "shell/wiring.h"
 #include "sim/levelentry.h"
 #include "config/config.h"
 #include "config/scriplib.h"
@@ -63,6 +64,7 @@ int programargc = 0;
 char** programargv = nullptr;
 
 void on_interrupt(int) { interrupted = 1; }
+}  // namespace
 
 [[noreturn]] void shell_fatal(int code, const char* text) {
     SDL_Quit();
@@ -90,20 +92,10 @@ void on_interrupt(int) { interrupted = 1; }
     remove("vask3d.tmp");
     fatal_error_exit(quitexitcode, "%s", "");
 }
-}  // namespace
 
 void quit_program_error(const char* message) {
     quitexitcode = 1;
     quit_program(message);
-}
-
-void install_shell_hooks() {
-    console_install_log();
-    engine_hooks h{};
-    h.fatal = shell_fatal;
-    h.quit = shell_quit;
-    h.sample_input = pacing_sample_and_send_input;
-    engine_set_hooks(h);
 }
 
 void run_exit_hook_once() {
@@ -207,14 +199,12 @@ void enter_first_level() {
 int program_main(int argc, char** argv) {
     programargc = argc;
     programargv = argv;
-    install_shell_hooks();
+    wire_program_modules();
     signal(SIGINT, on_interrupt);
     signal(SIGTERM, on_interrupt);
 
     console_free_history();
     console_register_commands();
-    console_install_hooks();
-    hudhooks.run_chat_frame = chat_type_and_send;
     console_run_startup_file();
     console_log("*** xVask v%d.%d ***\n\n", 19, 8);
     identify_operating_system();
@@ -230,8 +220,6 @@ int program_main(int argc, char** argv) {
     config_set_arguments(argc, argv);
 
     read_fullscreen_setting();
-    hud_install_display_hooks();   // the HUD is laid out again after every mode change
-    hud_install_player_hooks();
     driver_startup(argc, argv);
     exithook = shutdown_subsystems;
     init_game_subsystems();

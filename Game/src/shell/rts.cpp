@@ -126,7 +126,6 @@ int32_t play_remote_sound(int32_t n) {
 
 void start_remote_sounds() {
     console_log("RTS Manager Started.\n");
-    hook_unlock_remote_sounds = rts_unlock_sounds;
     if (!rtsfilename[0] || !file_is_accessible(rtsfilename)) return;
     RTS_LoadLumpFile(rtsfilename);
     if (numlumps > 0) console_log("Using .RTS file:%s\n", rtsfilename);

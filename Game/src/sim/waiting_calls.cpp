@@ -37,9 +37,6 @@ int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t, const uint8_t*, int32_t) {}   // net_send_to_player
 void call_net_send_leave_notice() {}                 // net_send_leave_notice
 
-// ---- level entry odds and ends ----
-void call_set_automap_marking(int32_t) {}            // automapmarking
-
 
 // ---- menus, saved games and screenshots (the local keys) ----
 void call_open_menu_from_key(int32_t, int16_t) {   // open_menu_from_key

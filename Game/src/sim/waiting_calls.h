@@ -37,8 +37,6 @@ void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length
 // The leave notice to the peers before this machine quits (transport).
 void call_net_send_leave_notice();
 
-void call_set_automap_marking(int32_t on);
-
 // ---- menus, saved games and screenshots (the local keys) ----
 // A menu opened by a key: voices stopped, the menu bit set, the game held,
 // menu `menu` on row `row` (menu engine).

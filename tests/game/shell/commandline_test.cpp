@@ -17,6 +17,7 @@
 #include "shell/commandline.h"
 #include "shell/gameoptions.h"
 #include "shell/program.h"
+#include "shell/wiring.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,7 @@ void child_setup() {
     dup2(2, 1);
     int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
-    install_shell_hooks();
+    wire_program_modules();
 }
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "rtswriter.h"
 #include "shell/program.h"
 #include "shell/rts.h"
+#include "shell/wiring.h"
 #include "sound/sound_test_util.h"
 #include "soundwriter.h"
 
@@ -134,7 +135,7 @@ TEST_F(Rts, DamagedFilesEndWithAMessage) {
         EXPECT_EXIT(
             {
                 dup2(2, 1);
-                install_shell_hooks();
+                wire_program_modules();
                 RTS_LoadLumpFile(path.c_str());
                 exit(77);
             },
@@ -143,7 +144,7 @@ TEST_F(Rts, DamagedFilesEndWithAMessage) {
     EXPECT_EXIT(
         {
             dup2(2, 1);
-            install_shell_hooks();
+            wire_program_modules();
             RTS_LoadLumpFile((folder() / "missing.rts").c_str());
         },
         testing::ExitedWithCode(1), "Error opening .*missing.rts: No such file");
@@ -151,7 +152,7 @@ TEST_F(Rts, DamagedFilesEndWithAMessage) {
     EXPECT_EXIT(
         {
             dup2(2, 1);
-            install_shell_hooks();
+            wire_program_modules();
             RTS_GetSound(1);
         },
         testing::ExitedWithCode(1), "RTS_GetSound: 2 >= 2");
