@@ -2,8 +2,8 @@
 // waiting_calls.h). Each says what it becomes; most do nothing meanwhile.
 #include "sim/waiting_calls.h"
 
-#include "player/player.h"
 #include "net/mmulti.h"
+#include "player/player.h"
 #include "script/script_data.h"
 #include "shell/pacing.h"
 #include "timer.h"
@@ -34,9 +34,10 @@ void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the
 // ---- demos and network ----
 void call_start_demo_recording() {}                  // start_demo_recording
 int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
-void call_net_send_to_player(int16_t, const uint8_t*, int32_t) {}   // net_send_to_player
-void call_net_send_leave_notice() {}                 // net_send_leave_notice
-
+void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
+    net_send_to_player(player, data, length);
+}
+void call_net_send_leave_notice() { net_send_leave_notice(); }
 
 // ---- menus, saved games and screenshots (the local keys) ----
 void call_open_menu_from_key(int32_t, int16_t) {   // open_menu_from_key
