@@ -291,6 +291,8 @@ int program_main(int argc, char** argv) {
         if (!console_is_open()) handle_local_keys();
         draw_game_frame(frame_smoothing_ratio());
         finish_frame();   // presents the frame and handles pending events
-        if (keystate[0x01]) me.modebits |= MODE_QUIT;   // Escape, until the menus exist
+        // Escape, until the menus exist; the console, the map and the help
+        // pages take it first
+        if (keystate[0x01] && !console_is_open() && gameoptions.mapmode == 0 && !helppage) me.modebits |= MODE_QUIT;
     }
 }
