@@ -14,6 +14,7 @@
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
 #include "hud/overlays.h"
+#include "menus/menus.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -29,6 +30,7 @@
 #include "shell/rts.h"
 #include "shell/textentry.h"
 #include "sim/levelentry.h"
+#include "sim/pending.h"
 #include "sim/ticrunner.h"
 #include "sim/waiting_calls.h"
 #include "sound/soundglue.h"
@@ -75,7 +77,7 @@ void send_to_others(const uint8_t* data, int32_t length) {
         if (p != myconnectindex) call_net_send_to_player(p, data, length);
 }
 
-void open_menu(int32_t menu, int16_t row) { call_open_menu_from_key(menu, row); }
+void open_menu(int32_t menu, int16_t row) { open_menu_from_key(menu, row); }
 
 const char* song_name(int32_t index) {
     if (index < 0 || index >= MUSICVOLUMES * SONGSPERLIST) return "";
@@ -96,7 +98,7 @@ void save_menu() {
         player_set_quote(118, local_index(), 1);
         return;
     }
-    open_menu(MENU_SAVE, (int16_t)call_save_menu_row());
+    open_menu(MENU_SAVEPICTURE, menurowsaves);
     save_thumbnail();
 }
 
@@ -108,9 +110,10 @@ void quick_save() {
         return;
     }
     save_thumbnail();
-    const int32_t slot = call_last_save_slot();
+    const int32_t slot = lastsaveslot;
+    if (slot < 0 || slot >= 10) return;
     open_menu(MENU_SAVETITLE + slot, (int16_t)slot);
-    typedlength = (int16_t)strnlen(call_save_slot_title(slot), 18);
+    typedlength = (int16_t)strnlen(savetitles[slot], SAVETITLELEN - 1);
     set_view_window(0, 0, screenwidth - 1, screenheight - 1);
 }
 
@@ -200,13 +203,13 @@ void plain_function_keys() {
     }
     if (take_key(0x3D)) {   // F3
         if (save_load_refused()) return;
-        open_menu(MENU_LOAD, (int16_t)call_save_menu_row());
+        open_menu(MENU_LOAD, menurowsaves);
         viewedplayer = myconnectindex;
     }
     if (take_key(0x3E) && fxdevice != FXDEVICE_NONE) open_menu(MENU_SOUND, 0);   // F4
     if (levelrunning && take_key(0x40)) {                                      // F6
         if (save_load_refused()) return;
-        if (call_last_save_slot() == -1) save_menu();
+        if (lastsaveslot == -1) save_menu();
         else quick_save();
     }
     if (take_key(0x3F) && musicdevice != FXDEVICE_NONE) song_quote();   // F5
@@ -220,7 +223,7 @@ void plain_function_keys() {
     }
     if (levelrunning && take_key(0x43)) {   // F9
         if (save_load_refused()) return;
-        open_menu(call_last_save_slot() != -1 ? MENU_QUICKLOAD : MENU_QUICKLOADHINT, 0);
+        open_menu(lastsaveslot != -1 ? MENU_QUICKLOAD2 : MENU_QUICKHINT, 0);
     }
     if (take_key(KEY_F10)) open_menu(MENU_QUIT, 0);
     if (gameoptions.mapmode != 0) map_zoom();

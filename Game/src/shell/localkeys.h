@@ -7,8 +7,6 @@
 #include <cstdint>
 
 inline constexpr uint8_t KEY_F1 = 0x3B, KEY_F10 = 0x44, KEY_F11 = 0x57, KEY_F12 = 0x58;
-inline constexpr int32_t MENU_SAVE = 350, MENU_LOAD = 300, MENU_SOUND = 700, MENU_SAVETITLE = 360,
-                         MENU_QUICKLOAD = 15001, MENU_QUICKLOADHINT = 25000, MENU_QUIT = 500;
 inline constexpr int32_t MINMAPZOOM = 48, MAXMAPZOOM = 2048;
 inline constexpr uint8_t RTSCOOLDOWNTICS = 7;
 

@@ -7,6 +7,7 @@
 #include "hud/hud_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
+#include "menus/menus.h"
 #include "player/player.h"
 #include "shell/chat.h"
 #include "shell/console.h"
@@ -39,6 +40,11 @@ void wire_program_modules() {
     hud.run_console_keys = console_handle_keys;
     hud.draw_console = console_draw;
     hud.run_chat_frame = chat_type_and_send;
+    // ---- the menus: the frame overlays open and run them ----
+    hud.shown_menu = menu_shown;
+    hud.menu_row = menu_row_shown;
+    hud.run_menu_frame = run_menu_frame;
+    hud.select_menu = select_menu;
     hud_set_hooks(hud);
 
     // ---- sound glue: the remote sounds' locks are lowered with the others ----

@@ -11,8 +11,6 @@
 void call_reset_sector_operation_state();
 
 // ---- sound and music ----
-// Waits until the skill-choice sound has finished; then no skill sound.
-void call_wait_for_skill_sound();
 void call_soundtrack_halt();
 void call_start_level_music(int32_t songindex);
 // The console's and the local keys' music calls (music control).
@@ -24,6 +22,10 @@ void call_set_song_index(int32_t index);
 // The MIDI output devices (count 0: none).
 int32_t call_midi_device_count();
 const char* call_midi_device_name(int32_t device);
+// The sound menu turned the music on: the level's song in a level, else the
+// title song, and resumed; and the music level from the menu's slider.
+void call_resume_menu_music();
+void call_set_music_volume(int32_t volume);
 
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t multiplayer);
@@ -37,12 +39,6 @@ void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length
 // The leave notice to the peers before this machine quits (transport).
 void call_net_send_leave_notice();
 
-// ---- menus, saved games and screenshots (the local keys) ----
-// A menu opened by a key: voices stopped, the menu bit set, the game held,
-// menu `menu` on row `row` (menu engine).
-void call_open_menu_from_key(int32_t menu, int16_t row);
-int32_t call_save_menu_row();                 // menurowsaves
-int32_t call_last_save_slot();                // lastsaveslot, -1 none
-const char* call_save_slot_title(int32_t slot);   // the slot's title ("" none)
+// ---- saved games and screenshots (the local keys) ----
 void call_write_thumbnail_temp();             // tile 9215 to the thumbnail file
 void call_save_screenshot_bmp();              // F12
