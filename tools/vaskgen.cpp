@@ -14,6 +14,7 @@
 #include "renderseeds.h"
 #include "scriptseeds.h"
 #include "rtswriter.h"
+#include "savewriter.h"
 #include "shellseeds.h"
 #include "soundwriter.h"
 #include "spawnseeds.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         if (!write_spawn_seeds(dir)) return 1;
         if (!write_rts_seeds(dir)) return 1;
         if (!write_shell_command_seeds(dir)) return 1;
+        if (!write_save_demo_seeds(dir)) return 1;
         return 0;
     }
     return usage();

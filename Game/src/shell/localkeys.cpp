@@ -18,6 +18,7 @@
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "render/render.h"
+#include "saves/savegame.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
@@ -35,6 +36,7 @@
 #include "sim/waiting_calls.h"
 #include "sound/soundglue.h"
 #include "tables.h"
+#include "tiles.h"
 #include "timer.h"
 #include "view/view.h"
 
@@ -89,7 +91,11 @@ void save_thumbnail() {
     thumbnailwanted = 1;
     draw_player_view(local_index(), 65536);
     thumbnailwanted = 0;
-    call_write_thumbnail_temp();
+    static uint8_t thumb[THUMBNAILBYTES];
+    const uint8_t* pixels = tilepixels[TILE_THUMBNAIL];
+    if (pixels && (int32_t)tilewidth[TILE_THUMBNAIL] * tileheight[TILE_THUMBNAIL] >= THUMBNAILBYTES)
+        memcpy(thumb, pixels, THUMBNAILBYTES);
+    write_thumbnail_temp(thumb);
 }
 
 void save_menu() {

@@ -2,14 +2,26 @@
 // The comment beside each names the callee.
 #include "shell/startup_calls.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "engine_hooks.h"
+#include "hud/hud_messages.h"
 #include "net/mmulti.h"
+#include "player/player.h"
+#include "saves/savegame.h"
+#include "sdl_driver.h"
 #include "shell/gameoptions.h"
 #include "shell/program.h"
+#include "sim/ticrunner.h"
+#include "tiles.h"
+#include "view/view.h"
+#include "world.h"
 #include "sound/soundglue.h"
 
 
 void call_exchange_versions_with_peers() {}         // exchange_versions_with_peers
-void call_read_save_slot_titles() {}             // read_save_slot_titles
+void call_read_save_slot_titles() { read_save_slot_titles(); }
 void call_start_network_transport() { net_start_transport(programargc, programargv, stunmode); }
 void call_open_sound_device() { open_game_sound_device(); }
 void call_close_sound_device() { close_game_sound_device(); }
@@ -19,4 +31,3 @@ void call_stop_voices_and_unlock_sounds() { stop_voices_and_unlock_sounds(); }
 void call_start_intro_song() {}                  // the script's first song through the music control
 void call_emit_sound_global(int32_t sound) { emit_sound_global(sound); }
 void call_play_logo_animation() {}               // play_cutscene_anm("logo.anm", 5)
-

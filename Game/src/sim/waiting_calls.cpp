@@ -6,6 +6,7 @@
 #include "player/player.h"
 #include "script/script_data.h"
 #include "shell/gameoptions.h"
+#include "saves/demo.h"
 #include "sound/soundglue.h"
 #include "view/view.h"
 
@@ -31,7 +32,7 @@ void call_show_episode_end_and_level_stats(int32_t) {}   // show_episode_end_and
 void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the three animations
 
 // ---- demos and network ----
-void call_start_demo_recording() {}                  // start_demo_recording
+void call_start_demo_recording() { start_demo_recording(); }
 int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
     net_send_to_player(player, data, length);
@@ -39,8 +40,8 @@ void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length
 void call_net_send_leave_notice() { net_send_leave_notice(); }
 
 // ---- saved games and screenshots (the local keys) ----
-void call_write_thumbnail_temp() {}                  // write_thumbnail_temp(tile 9215)
 void call_save_screenshot_bmp() {}                   // save_screenshot_bmp
+int call_net_agree_on_load(int result) { return result; }   // game packets: the results exchanged
 
 // ---- level entry odds and ends ----
 void call_set_automap_marking(int32_t) {}            // automapmarking

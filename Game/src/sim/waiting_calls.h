@@ -38,7 +38,10 @@ int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
 // The leave notice to the peers before this machine quits (transport).
 void call_net_send_leave_notice();
+// A network load: this machine's result (0 staged and checked, else refused)
+// against every other machine's; 0 only when every machine can load, so no
+// machine replaces its world while another keeps its own. One machine: its own.
+int call_net_agree_on_load(int result);
 
 // ---- saved games and screenshots (the local keys) ----
-void call_write_thumbnail_temp();             // tile 9215 to the thumbnail file
 void call_save_screenshot_bmp();              // F12
