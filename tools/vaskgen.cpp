@@ -11,6 +11,7 @@
 #include "demodata.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
+#include "netseeds.h"
 #include "renderseeds.h"
 #include "scriptseeds.h"
 #include "rtswriter.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         if (!write_spawn_seeds(dir)) return 1;
         if (!write_rts_seeds(dir)) return 1;
         if (!write_shell_command_seeds(dir)) return 1;
+        if (!write_net_seeds(dir)) return 1;
         if (!write_save_demo_seeds(dir)) return 1;
         return 0;
     }
