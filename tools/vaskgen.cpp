@@ -14,6 +14,7 @@
 #include "netseeds.h"
 #include "renderseeds.h"
 #include "scriptseeds.h"
+#include "rtswriter.h"
 #include "savewriter.h"
 #include "shellseeds.h"
 #include "soundwriter.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
         if (!write_sound_seeds(dir)) return 1;
         if (!write_config_seeds(dir)) return 1;
         if (!write_spawn_seeds(dir)) return 1;
+        if (!write_rts_seeds(dir)) return 1;
+        if (!write_shell_command_seeds(dir)) return 1;
         if (!write_net_seeds(dir)) return 1;
         if (!write_save_demo_seeds(dir)) return 1;
         return 0;

@@ -1,6 +1,7 @@
 // Builds the demo data set from the generators (maps, and the art, palette,
 // tables and script writers as they exist). Used by `vaskgen demo` and tests.
 #include "demodata.h"
+#include "rtswriter.h"
 
 #include "cache1d.h"
 #include "crcforge.h"
@@ -132,6 +133,11 @@ bool write_demo_data(const std::string& dir, std::string* err) {
     std::string path = dir + "/" + DEMOGRPNAME;
     if (!write_file_bytes(path, bytes)) {
         if (err) *err = "cannot write " + path;
+        return false;
+    }
+    // the remote sounds are read from a file beside the group
+    if (!write_demo_rts(dir)) {
+        if (err) *err = "cannot write " + dir + "/" + DEMORTSNAME;
         return false;
     }
     return true;

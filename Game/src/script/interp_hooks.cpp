@@ -2,6 +2,8 @@
 // default until the module that owns the callee fills it.
 #include "script/interp_hooks.h"
 
+#include "shell/cheats.h"
+
 #include "menus/menus.h"
 #include "sim/pending.h"
 #include "weapons/shots.h"
@@ -21,7 +23,7 @@ int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite) {
     return hook_script_probe_sprite_hit_target ? hook_script_probe_sprite_hit_target(sprite, hitsprite) : -1;
 }
 
-bool script_noclipping() { return hook_script_noclipping ? hook_script_noclipping() : false; }
+bool script_noclipping() { return hook_script_noclipping ? hook_script_noclipping() : noclipping != 0; }
 
 void script_set_game_end() {
     if (hook_script_set_game_end) hook_script_set_game_end();

@@ -10,7 +10,7 @@
 // it meets (`ifcanshoottarget`). Default: the shots module's
 // probe_sprite_hit_target; tests install their own (null: -1, no probe).
 extern int32_t (*hook_script_probe_sprite_hit_target)(int16_t sprite, int16_t* hitsprite);
-// Cheats: walking through walls is on (`ifsquished` spares a player sprite). Default: off.
+// Cheats: walking through walls is on (`ifsquished` spares a player sprite). Default (null): the cheat's `noclipping`.
 extern bool (*hook_script_noclipping)();
 
 // Program: the level that ends now ends the game (`gameendflag` = 1). Default: nothing.

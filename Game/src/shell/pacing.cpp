@@ -95,7 +95,13 @@ void pacing_clear_rings() {
     ticbufferdepth = 1;
 }
 
-int32_t ticclockticks() { return tickrate / TICKSPERFRAME; }
+int32_t ticksperframe = TICKSPERFRAME;
+
+int32_t ticclockticks() {
+    // a tic lasts at least one clock tick, whatever the two settings hold
+    const int32_t t = ticksperframe > 0 ? tickrate / ticksperframe : 0;
+    return t > 0 ? t : 1;
+}
 
 void pacing_set_control_reader(control_reader_fn fn) { controlreader = fn; }
 

@@ -25,7 +25,9 @@
 
 inline constexpr int INPUTRINGSIZE = 256;             // slot = tic & 255
 inline constexpr int SYNCRINGSIZE = 256;
-inline constexpr int32_t TICKSPERFRAME = 26;          // `ticksperframe`: tickrate / 26 = 4 clock ticks a tic
+inline constexpr int32_t TICKSPERFRAME = 26;          // start value of `ticksperframe`: tickrate / 26 = 4 clock ticks a tic
+// The console variable "ticksperframe"; the console keeps tickrate / ticksperframe at 1 or more.
+extern int32_t ticksperframe;
 inline constexpr int32_t STALLTICS = 200;             // local lead over the slowest player that stops sampling
 inline constexpr int32_t LAGWINDOW = 32;              // tics per lag window (depth and clock correction)
 inline constexpr int32_t NOLAG = 2147483647;          // `peerminlag` before any lag is seen

@@ -21,7 +21,12 @@
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
+#include "hud/hud_hooks.h"
+#include "shell/chat.h"
+#include "shell/cheats.h"
 #include "shell/commandline.h"
+#include "shell/localkeys.h"
+#include "shell/rts.h"
 #include "shell/console.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
@@ -212,7 +217,9 @@ int program_main(int argc, char** argv) {
     signal(SIGINT, on_interrupt);
     signal(SIGTERM, on_interrupt);
 
-    call_run_startup_commands();
+    console_free_history();
+    console_register_commands();
+    console_run_startup_file();
     console_log("*** xVask v%d.%d ***\n\n", 19, 8);
     identify_operating_system();
     if (program_argument_given("/?") || program_argument_given("?") || program_argument_given("-?")) {
@@ -256,7 +263,7 @@ int program_main(int argc, char** argv) {
     }
     call_exchange_versions_with_peers();
     levelentered = -1;
-    call_start_remote_sounds();
+    start_remote_sounds();
 
     set_start_video_mode(setupscreenwidth, setupscreenheight);
     genspriteremaps();
@@ -327,7 +334,8 @@ void run_frame_loop() {
             begin_level(me.modebits);
             continue;
         }
-        call_handle_local_keys();
+        handle_cheat_typing();
+        if (!console_is_open()) handle_local_keys();
         draw_game_frame(frame_smoothing_ratio());
         if (me.modebits & MODE_LEAVE) return;
         finish_frame();   // presents the frame and handles pending events

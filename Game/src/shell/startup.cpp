@@ -225,7 +225,7 @@ void shutdown_subsystems() {
     CONFIG_WriteSetup();
     clear_key_states();
     console_clear_output();
-    call_free_console_history();
+    console_free_history();
 }
 
 bool title_shows_edition() {

@@ -9,10 +9,12 @@
 #include "hud/overlays.h"
 #include "menus/menus.h"
 #include "player/player.h"
+#include "shell/chat.h"
 #include "shell/console.h"
 #include "shell/levelentry_shell.h"
 #include "shell/pacing.h"
 #include "shell/program.h"
+#include "shell/rts.h"
 #include "sound/soundglue.h"
 
 void wire_program_modules() {
@@ -34,10 +36,17 @@ void wire_program_modules() {
     // ---- HUD: entry points into the shell ----
     hud_hooks hud{};
     hud.play_sound = emit_sound_global;
+    hud.console_open = console_is_open;
+    hud.run_console_keys = console_handle_keys;
+    hud.draw_console = console_draw;
+    hud.run_chat_frame = chat_type_and_send;
     // ---- the menus: the frame overlays open and run them ----
     hud.shown_menu = menu_shown;
     hud.menu_row = menu_row_shown;
     hud.run_menu_frame = run_menu_frame;
     hud.select_menu = select_menu;
     hud_set_hooks(hud);
+
+    // ---- sound glue: the remote sounds' locks are lowered with the others ----
+    hook_unlock_remote_sounds = rts_unlock_sounds;
 }

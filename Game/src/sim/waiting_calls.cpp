@@ -6,7 +6,9 @@
 #include "player/player.h"
 #include "saves/demo.h"
 #include "script/script_data.h"
+#include "shell/gameoptions.h"
 #include "sound/music.h"
+#include "midi_output.h"
 #include "sound/soundglue.h"
 #include "view/view.h"
 
@@ -19,6 +21,14 @@ void call_start_level_music(int32_t index) {
     songindex = uint8_t(index);
     if (index >= 0 && index < MUSICVOLUMES * SONGSPERLIST)
         start_music_track(volumesongs[index / SONGSPERLIST][index % SONGSPERLIST]);
+}
+int32_t call_start_music_track(const char* name) { return start_music_track(name); }
+void call_soundtrack_resume() { soundtrack_resume(); }
+int32_t call_song_index() { return songindex; }
+void call_set_song_index(int32_t index) { songindex = uint8_t(index); }
+int32_t call_midi_device_count() { return mididevicecount; }
+const char* call_midi_device_name(int32_t device) {
+    return device >= 0 && device < mididevicecount ? mididevicenames[device] : "";
 }
 void call_resume_menu_music() { restart_current_music(); }
 void call_set_music_volume(int32_t volume) { soundtrack_level(volume); }
@@ -33,6 +43,10 @@ int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
     net_send_to_player(player, data, length);
 }
+void call_net_send_leave_notice() { net_send_leave_notice(); }
+
+// ---- saved games and screenshots (the local keys) ----
+void call_save_screenshot_bmp() {}                   // save_screenshot_bmp
 int call_net_agree_on_load(int result) { return result; }   // game packets: the results exchanged
 
 // ---- level entry odds and ends ----

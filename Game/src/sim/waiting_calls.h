@@ -13,6 +13,15 @@ void call_reset_sector_operation_state();
 // ---- sound and music ----
 void call_soundtrack_halt();
 void call_start_level_music(int32_t songindex);
+// The console's and the local keys' music calls (music control).
+int32_t call_start_music_track(const char* name);
+void call_soundtrack_resume();
+// `songindex`: volume x 11 + level of the level song playing.
+int32_t call_song_index();
+void call_set_song_index(int32_t index);
+// The MIDI output devices (count 0: none).
+int32_t call_midi_device_count();
+const char* call_midi_device_name(int32_t device);
 // The sound menu turned the music on: the level's song in a level, else the
 // title song, and resumed; and the music level from the menu's slider.
 void call_resume_menu_music();
@@ -27,8 +36,12 @@ void call_start_demo_recording();
 // 1 when player p has sent its version record.
 int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
+// The leave notice to the peers before this machine quits (transport).
+void call_net_send_leave_notice();
 // A network load: this machine's result (0 staged and checked, else refused)
 // against every other machine's; 0 only when every machine can load, so no
 // machine replaces its world while another keeps its own. One machine: its own.
 int call_net_agree_on_load(int result);
 
+// ---- saved games and screenshots (the local keys) ----
+void call_save_screenshot_bmp();              // F12
