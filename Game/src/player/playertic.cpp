@@ -136,6 +136,11 @@ void account_frag(int16_t p) {
             player_set_quote(116, (int16_t)k, 1);
         }
     }
+    if (k != p && myconnectindex == playerlinkfirst) {
+        char line[40];
+        snprintf(line, sizeof line, "frag %d killed %d\n", k + 1, p + 1);
+        send_text_to_peers(line);
+    }
     pl.lastattacker = p;
     redrawstatusbar = 1;
 }

@@ -25,6 +25,7 @@
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "net/mmulti.h"
+#include "net/netgame.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
 #include "sim/ticrunner.h"
@@ -243,7 +244,7 @@ int program_main(int argc, char** argv) {
     }
     if (stunmode) waitforeverybody();
     if (netplayercount > 1) gameoptions.gameplayercount = netplayercount;
-    call_exchange_versions_with_peers();
+    exchange_versions_with_peers();
     levelentered = -1;
     call_start_remote_sounds();
 
@@ -270,6 +271,8 @@ int program_main(int argc, char** argv) {
         if (me.modebits & MODE_QUIT) quit_program(" ");
         poll_timer();
         net_sample_and_send_input();
+        // a start or load sent by a peer, received in whatever loop, runs here
+        if (net_run_deferred_start()) continue;
         if ((me.modebits & MODE_LEVELRUNNING) &&
             (gameoptions.demomode == 2 || gameoptions.gameplayercount > 1 || (!(me.modebits & MODE_MENU) && !helppage)))
             if (run_pending_tics()) continue;   // a saved game was loaded: draw from the next pass
@@ -288,6 +291,7 @@ int program_main(int argc, char** argv) {
             continue;
         }
         draw_game_frame(frame_smoothing_ratio());
+        net_check_sync();
         finish_frame();   // presents the frame and handles pending events
         if (keystate[0x01]) me.modebits |= MODE_QUIT;   // Escape, until the menus exist
     }

@@ -13,7 +13,6 @@
 void call_run_startup_commands();
 void call_print_command_line_help(int argc, char** argv);
 void call_parse_command_line(int argc, char** argv);
-void call_exchange_versions_with_peers();
 // The remote-sound file named by the setup file ("RTS Manager Started.").
 void call_start_remote_sounds();
 

@@ -9,7 +9,6 @@
 struct inputrec;
 
 // ---- named by the Parts that build them ----
-void net_receive_game_packets();                     // game packets: drain and dispatch
 void predict_local_player_tic();                     // local prediction: one tic from the ring
 int load_saved_game(int32_t slot);                   // saved games: 0 loaded; the stub: -1 (nothing loaded)
 int save_game(int32_t slot);                         // saved games: 0 saved; the stub: -1
@@ -25,6 +24,5 @@ void tic_request_status_redraw();        // HUD: redraw of the status bar and th
 void tic_reseed_prediction();            // local prediction: values again from the local player's record
 void tic_refresh_sound_panning();        // sound glue: re-pan the playing voices
 void demo_write_block(const void* records, int32_t elementsize, int32_t count);   // demos: one compressed block
-void net_send_input_packets(int32_t tic);   // game packets: the record of `tic` (and unsent sync bytes) to the peers
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // small font, shade 23, flags 0x401a
 void draw_map_crc_backdrop(int32_t rows);   // HUD: tile 3026 (shade 8) in the messages layer, 57 or 77 design rows

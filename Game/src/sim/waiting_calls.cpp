@@ -20,8 +20,16 @@ void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the
 
 // ---- demos and network ----
 void call_start_demo_recording() {}                  // start_demo_recording
-int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t, const uint8_t*, int32_t) {}   // net_send_to_player
+int32_t call_net_receive_packet(int16_t* sender, uint8_t*, int32_t) {   // udp_receive_packet / ReceiveEnetPacket
+    *sender = -1;
+    return 0;
+}
+void call_net_send_text(const char*, int32_t) {}     // the UDP transport's text command
+int32_t call_remote_sound_lump_count() { return 0; }   // numlumps: no remote sounds loaded
+void call_play_remote_sound(int32_t) {}             // RTS_GetSound(n - 1) through the FX layer's placed start
+void call_begin_program_quit() {}                    // begin_program_quit
+void call_feed_music_stream() {}                     // the MIDI stream feed
 
 // ---- level entry odds and ends ----
 void call_set_automap_marking(int32_t) {}            // automapmarking

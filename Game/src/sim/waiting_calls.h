@@ -22,8 +22,19 @@ void call_play_volume4_cutscenes();
 
 // ---- demos and network ----
 void call_start_demo_recording();
-// 1 when player p has sent its version record.
-int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
+// One waiting packet from the transport in use: its length (below 1: none) and sender.
+int32_t call_net_receive_packet(int16_t* sender, uint8_t* buf, int32_t capacity);
+// The transport's text command (UDP, two or more players).
+void call_net_send_text(const char* text, int32_t length);
+// Remote sounds: lumps in the loaded file (0 without one), and the start of
+// sound n's lump through the FX layer (`remotesoundptr`, `rtscooldown` = 7),
+// when sound is on and an FX device is in use.
+int32_t call_remote_sound_lump_count();
+void call_play_remote_sound(int32_t n);
+// The menus' quit sequence, begun by a leaving peer.
+void call_begin_program_quit();
+// Keeps the MIDI stream fed.
+void call_feed_music_stream();
 
 void call_set_automap_marking(int32_t on);
