@@ -30,7 +30,3 @@ int32_t call_remote_sound_lump_count() { return 0; }   // numlumps: no remote so
 void call_play_remote_sound(int32_t) {}             // RTS_GetSound(n - 1) through the FX layer's placed start
 void call_begin_program_quit() {}                    // begin_program_quit
 void call_feed_music_stream() {}                     // the MIDI stream feed
-
-// ---- level entry odds and ends ----
-void call_set_automap_marking(int32_t) {}            // automapmarking
-

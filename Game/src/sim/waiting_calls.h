@@ -37,4 +37,3 @@ void call_begin_program_quit();
 // Keeps the MIDI stream fed.
 void call_feed_music_stream();
 
-void call_set_automap_marking(int32_t on);
