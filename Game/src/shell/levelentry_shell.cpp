@@ -99,22 +99,7 @@ void clear_input_fifos() {
     predictpos = 0;
 }
 
-void reset_local_prediction() {
-    const playerrec& p = playertab[myconnectindex];
-    predx = predoldx = p.locx;
-    predy = predoldy = p.locy;
-    predz = predoldz = p.locz;
-    predang = predoldang = p.angle;
-    predhoriz = predoldhoriz = (int16_t)p.horizon;
-    predhorizonshift = predoldhorizonshift = p.horizonshift;
-    predsector = p.cursector;
-    predjumpcounter = p.jumpcounter;
-    predjumpkeyheld = p.jumpkeyheld;
-    predonground = p.onground;
-    predlanddip = p.landdip;
-    predrecentertimer = p.recentertimer;
-    predvelx = predvely = predvelz = 0;
-}
+void reset_local_prediction() { seed_local_prediction(true); }
 
 void reset_shell_level_state() {
     conveyorpushx = conveyorpushy = 0;

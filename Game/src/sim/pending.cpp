@@ -13,7 +13,6 @@
 #include "sound/soundglue.h"
 #include "view/view.h"
 
-void predict_local_player_tic() {}
 int load_saved_game(int32_t) { return -1; }
 int save_game(int32_t) { return -1; }
 void finish_demo_recording() {}
@@ -37,7 +36,6 @@ void tic_player_left_shell(int16_t player) {
     hud_push_message(text);
 }
 
-void tic_reseed_prediction() {}
 void tic_refresh_sound_panning() { refresh_sound_panning(); }
 void demo_write_block(const void*, int32_t, int32_t) {}
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette) {

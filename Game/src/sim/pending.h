@@ -9,7 +9,6 @@
 struct inputrec;
 
 // ---- named by the Parts that build them ----
-void predict_local_player_tic();                     // local prediction: one tic from the ring
 int load_saved_game(int32_t slot);                   // saved games: 0 loaded; the stub: -1 (nothing loaded)
 int save_game(int32_t slot);                         // saved games: 0 saved; the stub: -1
 void finish_demo_recording();                        // demos: closes a demo being recorded
@@ -21,7 +20,6 @@ void tic_interpolation_snapshot();       // actor library: previous-tic copies o
 void tic_throw_player_pieces(int16_t sprite);   // actor library: 8 pieces of tile 2286 from a leaving player
 void tic_player_left_shell(int16_t player);     // frag bar, sound 177, redraws, view window, " is history!" message
 void tic_request_status_redraw();        // HUD: redraw of the status bar and the border
-void tic_reseed_prediction();            // local prediction: values again from the local player's record
 void tic_refresh_sound_panning();        // sound glue: re-pan the playing voices
 void demo_write_block(const void* records, int32_t elementsize, int32_t count);   // demos: one compressed block
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // small font, shade 23, flags 0x401a
