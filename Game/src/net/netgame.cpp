@@ -45,8 +45,10 @@ constexpr int32_t QUITPACKETS = 8;
 constexpr int32_t LAGBYTEWINDOW = 32;
 constexpr int16_t CHATSOUND = 243;
 
-void transport_send(int16_t player, const uint8_t* data, int32_t length) {
-    call_net_send_to_player(player, data, length);
+void transport_send(int16_t player, const uint8_t* data, int32_t length) { net_send_to_player(player, data, length); }
+int32_t transport_receive(int16_t* sender, uint8_t* buf, int32_t capacity) {
+    if (capacity < NET_BUFFER_SIZE) return 0;
+    return net_receive_packet(sender, buf);
 }
 
 net_packet_source_fn packetsource = nullptr;
@@ -252,11 +254,11 @@ void receive_chat(const uint8_t* d, int32_t len) {
 
 void net_set_packet_source(net_packet_source_fn fn) { packetsource = fn; }
 void net_set_packet_sink(net_packet_sink_fn fn) { packetsink = fn; }
-net_packet_source_fn net_packet_source() { return packetsource ? packetsource : call_net_receive_packet; }
+net_packet_source_fn net_packet_source() { return packetsource ? packetsource : transport_receive; }
 net_packet_sink_fn net_packet_sink() { return packetsink ? packetsink : transport_send; }
 
 void net_send_packet(int16_t player, std::span<const uint8_t> data) {
-    if (data.empty() || data.size() > NETPACKETMAX) return;
+    if (data.empty() || data.size() > NET_MAX_GAME_PACKET) return;
     net_packet_sink()(player, data.data(), (int32_t)data.size());
 }
 
@@ -321,7 +323,10 @@ bool net_store_received_record(int16_t p, const inputrec& rec) {
 
 void net_dispatch_game_packet(int16_t sender, const uint8_t* d, int32_t len) {
     if (len < 1 || len > NETPACKETMAX) return;
-    if (sender == myconnectindex || !in_link_list(sender)) return drop("sender not another player", sender, d, len);
+    // this machine's own packets come back only where a sender includes itself
+    const bool selfallowed = d[0] == PACKET_STARTGAME || d[0] == PACKET_NOAUTOAIM;
+    if ((sender == myconnectindex && !selfallowed) || !in_link_list(sender))
+        return drop("sender not another player", sender, d, len);
     switch (d[0]) {
     case PACKET_MASTERRECORDS: return receive_master_records(sender, d, len);
     case PACKET_SLAVERECORD: return receive_slave_record(sender, d, len);
@@ -568,7 +573,7 @@ void net_send_load_game_packet(int32_t slot) {
 void net_send_chat_packet(int16_t player, const char* text) {
     uint8_t b[NETPACKETMAX];
     b[0] = PACKET_CHAT;
-    size_t n = strnlen(text, NETPACKETMAX - 1);
+    size_t n = strnlen(text, NET_MAX_GAME_PACKET - 1);
     memcpy(b + 1, text, n);
     if (player < 0) net_send_packet_to_others({b, n + 1});
     else if (player != myconnectindex) net_send_packet(player, {b, n + 1});

@@ -2,6 +2,7 @@
 // waiting_calls.h). Each says what it becomes; most do nothing meanwhile.
 #include "sim/waiting_calls.h"
 
+#include "net/mmulti.h"
 #include "player/player.h"
 #include "sound/soundglue.h"
 #include "view/view.h"
@@ -20,11 +21,6 @@ void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the
 
 // ---- demos and network ----
 void call_start_demo_recording() {}                  // start_demo_recording
-void call_net_send_to_player(int16_t, const uint8_t*, int32_t) {}   // net_send_to_player
-int32_t call_net_receive_packet(int16_t* sender, uint8_t*, int32_t) {   // udp_receive_packet / ReceiveEnetPacket
-    *sender = -1;
-    return 0;
-}
 void call_net_send_text(const char*, int32_t) {}     // the UDP transport's text command
 int32_t call_remote_sound_lump_count() { return 0; }   // numlumps: no remote sounds loaded
 void call_play_remote_sound(int32_t) {}             // RTS_GetSound(n - 1) through the FX layer's placed start

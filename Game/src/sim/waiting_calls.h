@@ -22,9 +22,6 @@ void call_play_volume4_cutscenes();
 
 // ---- demos and network ----
 void call_start_demo_recording();
-void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
-// One waiting packet from the transport in use: its length (below 1: none) and sender.
-int32_t call_net_receive_packet(int16_t* sender, uint8_t* buf, int32_t capacity);
 // The transport's text command (UDP, two or more players).
 void call_net_send_text(const char* text, int32_t length);
 // Remote sounds: lumps in the loaded file (0 without one), and the start of
