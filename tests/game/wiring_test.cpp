@@ -7,6 +7,8 @@
 #include "hud/hud_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
+#include "menus/menus.h"
+#include "script/interp_hooks.h"
 #include "player/player.h"
 #include "sdl_driver.h"
 #include "shell/console.h"
@@ -50,6 +52,13 @@ const wirerow wiring[] = {
     WIRED(playerresethooks.level_start_shell, reset_shell_level_state),
     // HUD into the shell
     WIRED(hudhooks.play_sound, emit_sound_global),
+    // the frame overlays into the menus
+    WIRED(hudhooks.shown_menu, menu_shown),
+    WIRED(hudhooks.menu_row, menu_row_shown),
+    WIRED(hudhooks.run_menu_frame, run_menu_frame),
+    WIRED(hudhooks.select_menu, select_menu),
+    // the script's player reset into the saved games and the menus (defaults, reset by reset_script_hooks)
+    WIRED(hook_script_open_load_menu, open_load_menu_for_player),
 };
 
 TEST(Wiring, EveryBuiltHookPointsAtItsTarget) {

@@ -7,6 +7,7 @@
 #include "hud/hud_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
+#include "menus/menus.h"
 #include "player/player.h"
 #include "shell/console.h"
 #include "shell/levelentry_shell.h"
@@ -33,5 +34,10 @@ void wire_program_modules() {
     // ---- HUD: entry points into the shell ----
     hud_hooks hud{};
     hud.play_sound = emit_sound_global;
+    // ---- the menus: the frame overlays open and run them ----
+    hud.shown_menu = menu_shown;
+    hud.menu_row = menu_row_shown;
+    hud.run_menu_frame = run_menu_frame;
+    hud.select_menu = select_menu;
     hud_set_hooks(hud);
 }

@@ -11,9 +11,10 @@
 void call_reset_sector_operation_state() {}          // gameendflag (effector pass)
 
 // ---- sound and music ----
-void call_wait_for_skill_sound() {}                  // skillsound wait, skillsound = -1
 void call_soundtrack_halt() {}                       // soundtrack_halt
 void call_start_level_music(int32_t) {}              // start_music_track(volumesongs[...])
+void call_resume_menu_music() {}                     // the level's or the title song, resumed
+void call_set_music_volume(int32_t) {}               // the music level
 
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t) {}   // show_episode_end_and_level_stats
@@ -26,3 +27,6 @@ int32_t call_remote_sound_lump_count() { return 0; }   // numlumps: no remote so
 void call_play_remote_sound(int32_t) {}             // RTS_GetSound(n - 1) through the FX layer's placed start
 void call_begin_program_quit() {}                    // begin_program_quit
 void call_feed_music_stream() {}                     // the MIDI stream feed
+void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
+    net_send_to_player(player, data, length);
+}
