@@ -12,6 +12,7 @@
 #include "engine_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
+#include "menus/menus.h"
 #include "net/mmulti.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -40,7 +41,7 @@ int32_t netdroppedpackets = 0;
 namespace {
 
 constexpr int32_t RECORDDELTAMAX = 11;   // flags + 2 + 2 + 1 + 4 + 1
-constexpr int32_t STARTPACKETLEN = 11;
+constexpr int32_t STARTGAMELEN = 11;
 constexpr int32_t QUITPACKETS = 8;
 constexpr int32_t LAGBYTEWINDOW = 32;
 constexpr int16_t CHATSOUND = 243;
@@ -61,7 +62,7 @@ uint8_t netrecvbuf[NETPACKETMAX + 1];
 struct deferredstart {
     uint8_t kind;                        // 0 none, else the packet type
     int16_t sender;
-    uint8_t bytes[STARTPACKETLEN];
+    uint8_t bytes[STARTGAMELEN];
     char mapname[NETUSERMAPCHARS + 1];
 };
 deferredstart pending{};
@@ -208,7 +209,7 @@ bool valid_start_bytes(const uint8_t* d) {
 
 void receive_start(int16_t sender, const uint8_t* d, int32_t len) {
     if (d[0] == PACKET_STARTGAME) {
-        if (len != STARTPACKETLEN) return drop("start packet length", sender, d, len);
+        if (len != STARTGAMELEN) return drop("start packet length", sender, d, len);
         if (!valid_start_bytes(d) || d[10] > 1) return drop("start values out of range", sender, d, len);
     } else {
         if (len < 11 || len > 10 + NETUSERMAPCHARS) return drop("user map packet length", sender, d, len);
@@ -220,7 +221,7 @@ void receive_start(int16_t sender, const uint8_t* d, int32_t len) {
         return drop("user map name is no map file name", sender, d, len);
     next.kind = d[0];
     next.sender = sender;
-    memcpy(next.bytes, d, (size_t)(len < STARTPACKETLEN ? len : STARTPACKETLEN));
+    memcpy(next.bytes, d, (size_t)(len < STARTGAMELEN ? len : STARTGAMELEN));
     pending = next;
 }
 
@@ -377,7 +378,7 @@ void net_dispatch_game_packet(int16_t sender, const uint8_t* d, int32_t len) {
     case PACKET_INVALID: console_log("Invalid Packet: %d\n", 253); return;
     case PACKET_LEAVE:
         if (len > 2) return drop("leave packet length", sender, d, len);
-        call_begin_program_quit();
+        begin_program_quit();
         return;
     default: return;   // 2, 3, 10, 127 and every unknown type
     }
@@ -549,7 +550,7 @@ void send_start_bytes(uint8_t* b, int32_t level, int32_t volume, int32_t skill) 
 }  // namespace
 
 void net_send_start_game_packet(int32_t level, int32_t volume, int32_t skill) {
-    uint8_t b[STARTPACKETLEN];
+    uint8_t b[STARTGAMELEN];
     b[0] = PACKET_STARTGAME;
     send_start_bytes(b, level, volume, skill);
     b[10] = (uint8_t)gameoptions.friendlyfiresel;

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "net/netgame.h"   // net_receive_game_packets, net_send_input_packets (built)
+
 struct inputrec;
 
 // ---- named by the Parts that build them ----

@@ -25,7 +25,6 @@ void call_start_demo_recording() {}                  // start_demo_recording
 void call_net_send_text(const char*, int32_t) {}     // the UDP transport's text command
 int32_t call_remote_sound_lump_count() { return 0; }   // numlumps: no remote sounds loaded
 void call_play_remote_sound(int32_t) {}             // RTS_GetSound(n - 1) through the FX layer's placed start
-void call_begin_program_quit() {}                    // begin_program_quit
 void call_feed_music_stream() {}                     // the MIDI stream feed
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
     net_send_to_player(player, data, length);

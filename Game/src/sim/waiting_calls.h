@@ -33,8 +33,6 @@ void call_net_send_text(const char* text, int32_t length);
 // when sound is on and an FX device is in use.
 int32_t call_remote_sound_lump_count();
 void call_play_remote_sound(int32_t n);
-// The menus' quit sequence, begun by a leaving peer.
-void call_begin_program_quit();
 // Keeps the MIDI stream fed.
 void call_feed_music_stream();
 
