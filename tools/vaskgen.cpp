@@ -10,6 +10,7 @@
 #include "configseeds.h"
 #include "demodata.h"
 #include "engineseeds.h"
+#include "netseeds.h"
 #include "fileseeds.h"
 #include "renderseeds.h"
 #include "scriptseeds.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         if (!write_sound_seeds(dir)) return 1;
         if (!write_config_seeds(dir)) return 1;
         if (!write_spawn_seeds(dir)) return 1;
+        if (!write_netpacket_seeds(dir)) return 1;
         return 0;
     }
     return usage();

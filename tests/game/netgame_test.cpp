@@ -198,7 +198,9 @@ TEST_F(NetPackets, UserMapNamesBecomeBareMapFileNames) {
         char out[128];
         bool ok = net_clean_user_map_name(c.in, (int32_t)strlen(c.in), out, sizeof out);
         EXPECT_EQ(ok, c.out != nullptr);
-        if (c.out) EXPECT_STREQ(out, c.out);
+        if (c.out) {
+            EXPECT_STREQ(out, c.out);
+        }
     }
     std::string longname(140, 'a');
     longname += ".map";

@@ -229,6 +229,7 @@ void begin_level(uint8_t flags) {
     cloudpanclock = 0;
     lastticclock = 0;
     gametics = 0;
+    reset_sprite_sound_account();
     inputsampling = 1;
 
     if (netplayercount > 1) net_send_map_crc_packet((uint16_t)mapchecksum);
