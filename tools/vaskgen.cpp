@@ -10,10 +10,12 @@
 #include "configseeds.h"
 #include "demodata.h"
 #include "engineseeds.h"
-#include "netseeds.h"
 #include "fileseeds.h"
+#include "gamepacketseeds.h"
+#include "netseeds.h"
 #include "renderseeds.h"
 #include "scriptseeds.h"
+#include "savewriter.h"
 #include "shellseeds.h"
 #include "soundwriter.h"
 #include "spawnseeds.h"
@@ -46,7 +48,9 @@ int main(int argc, char** argv) {
         if (!write_sound_seeds(dir)) return 1;
         if (!write_config_seeds(dir)) return 1;
         if (!write_spawn_seeds(dir)) return 1;
-        if (!write_netpacket_seeds(dir)) return 1;
+        if (!write_net_seeds(dir)) return 1;
+        if (!write_save_demo_seeds(dir)) return 1;
+        if (!write_gamepacket_seeds(dir)) return 1;
         return 0;
     }
     return usage();

@@ -1,7 +1,7 @@
-// Seed corpus for netpacket_fuzz: runs of game packets of every type from
-// several senders, well-formed and cut short. Called by `vaskgen seeds`;
-// false when a file cannot be written.
+// Fuzz seed corpora of the network transports: configuration files, UDP
+// datagram sequences and ENet event sequences. Called by `vaskgen seeds`.
 #pragma once
 #include <string>
 
-bool write_netpacket_seeds(const std::string& dir);
+// Writes <dir>/netconfig_fuzz, <dir>/udp_receive_fuzz and <dir>/enet_event_fuzz.
+bool write_net_seeds(const std::string& dir);

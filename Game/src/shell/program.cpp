@@ -328,6 +328,7 @@ void run_frame_loop() {
             begin_level(me.modebits);
             continue;
         }
+        call_handle_local_keys();
         draw_game_frame(frame_smoothing_ratio());
         net_check_sync();
         if (me.modebits & MODE_LEAVE) return;

@@ -26,6 +26,10 @@ void call_play_volume4_cutscenes();
 void call_start_demo_recording();
 // One game packet to one player (the transport's net_send_to_player).
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
+// A network load: this machine's result (0 staged and checked, else refused)
+// against every other machine's; 0 only when every machine can load, so no
+// machine replaces its world while another keeps its own. One machine: its own.
+int call_net_agree_on_load(int result);
 // The transport's text command (UDP, two or more players).
 void call_net_send_text(const char* text, int32_t length);
 // Remote sounds: lumps in the loaded file (0 without one), and the start of
