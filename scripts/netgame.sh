@@ -14,7 +14,8 @@
 # --port      first port (default 21000); player folder i listens on BASE+i,
 #             its relay socket is BASE+100+i
 # --build     the build folder (default build)
-# Each folder holds the demo data set, a setup file with the title screens
+# Without game arguments every copy starts episode 1, level 1 at once
+# ("/v1 /l1"). Each folder holds the demo data set, a setup file with the title screens
 # off and net.cfg; the game's log goes to out.log there.
 #
 # Sourced (". scripts/netgame.sh"), it only defines the functions, for tests:
@@ -94,6 +95,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   netrelaypid=""
   work_relaylog=$dir/relay.log
   [ -n "$relay" ] && netgame_relay "$build" "$n" "$base" 86400 "$relay"
+  [ $# -eq 0 ] && set -- /v1 /l1
   netgame_launch "$dir" "$n" 86400 "$build/vask3d" $flag -net net.cfg "$@"
   echo "started $n players in $dir (logs in p*/out.log)"
   status=0

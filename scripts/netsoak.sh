@@ -9,4 +9,4 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-NETGAME_SOAK=${2:-16} NETGAME_TICS=${3:-18000} exec bash "$root/tests/net/netgame_runs_test.sh" "$build"
+NETGAME_SOAK=${2:-16} NETGAME_TICS=${3:-18000} exec bash "$root/scripts/netgame_runs.sh" "$build"

@@ -5,10 +5,10 @@
 # Every process writes its world hash per tic: all must be equal tic for tic,
 # no process may see "Out Of Sync", the same scripts give the same world over
 # either transport, and a run where one player's script differs must differ.
-# Usage: netgame_runs_test.sh <build folder>
+# Usage: scripts/netgame_runs.sh <build folder>  (not yet in check.sh)
 set -u
 build=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/netgame.sh"
 work=$(mktemp -d /tmp/vask_netgame.XXXXXX)
 trap 'kill ${netpids[*]:-} ${netrelaypid:-} 2>/dev/null; rm -rf "$work"' EXIT
@@ -51,7 +51,7 @@ run() {
   for ((i = 0; i < n; i++)); do mv "$work/p$i" "$dir/p$i"; done
   work_relaylog=$dir/relay.log
   netgame_relay "$build" "$n" "$base" "$((limit + 20))" "$relayopts"
-  netgame_launch "$dir" "$n" "$limit" "$build/net_game_peer" --scripts "$scripts" --hashes hashes.txt --tics "$tics" \
+  netgame_launch "$dir" "$n" "$limit" "$build/net_game_peer" --scripts "$scripts" --hashes hashes.txt --tics "$tics" /v1 /l1 \
     $flag -net net.cfg
   # every peer ends by itself once it has run its tics; a peer whose partners
   # left first can wait for records that never come: it is stopped here
