@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/netgame.sh"
 work=$(mktemp -d /tmp/vask_netgame.XXXXXX)
 trap 'kill ${netpids[*]:-} ${netrelaypid:-} 2>/dev/null; rm -rf "$work"' EXIT
-base=$((23000 + ($$ % 300) * 20 * 10))
+base=$((23000 + ($$ % 100) * 200))
 tics=${NETGAME_TICS:-150}
 status=0
 
