@@ -11,6 +11,7 @@
 #include "demodata.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
+#include "gamepacketseeds.h"
 #include "netseeds.h"
 #include "renderseeds.h"
 #include "scriptseeds.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         if (!write_shell_command_seeds(dir)) return 1;
         if (!write_net_seeds(dir)) return 1;
         if (!write_save_demo_seeds(dir)) return 1;
+        if (!write_gamepacket_seeds(dir)) return 1;
         return 0;
     }
     return usage();

@@ -105,12 +105,16 @@ int32_t ticclockticks() {
 
 void pacing_set_control_reader(control_reader_fn fn) { controlreader = fn; }
 
-void pacing_sample_and_send_input() {
-    // 1. the quick-exit chord, taken once
+void check_quick_exit_chord() {
     if (!quickexit && keystate[KEY_LEFTCTRL] && keystate[KEY_LEFTALT] && keystate[KEY_DELETE]) {
         quickexit = 1;
         quit_program("Quick Exit.");
     }
+}
+
+void pacing_sample_and_send_input() {
+    // 1. the quick-exit chord, taken once
+    check_quick_exit_chord();
     // 2. one tic of clock time per call
     const int32_t tictime = ticclockticks();
     if (!inputsampling || (int64_t)timerclock < (int64_t)lastticclock + tictime) return;

@@ -80,6 +80,8 @@ int32_t ticclockticks();
 // as the engine's input poll (engine_hooks.sample_input); game code calls
 // net_sample_and_send_input like the engine does.
 void pacing_sample_and_send_input();
+// The quick-exit chord (left Ctrl, left Alt, Delete): quits once, from any loop.
+void check_quick_exit_chord();
 // Compares the players' sync bytes once per frame and draws the warning.
 void net_check_sync();
 // Draws every player's name and map checksum (the warning's table).

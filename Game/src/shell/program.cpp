@@ -31,6 +31,7 @@
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "net/mmulti.h"
+#include "net/netgame.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
 #include "sim/ticrunner.h"
@@ -261,7 +262,7 @@ int program_main(int argc, char** argv) {
         gameoptions.menuvolume = 0;
         startmode = 1;
     }
-    call_exchange_versions_with_peers();
+    exchange_versions_with_peers();
     levelentered = -1;
     start_remote_sounds();
 
@@ -316,6 +317,8 @@ void run_frame_loop() {
         soundtrack_pump();
         poll_timer();
         net_sample_and_send_input();
+        // a start or load sent by a peer, received in whatever loop, runs here
+        if (net_run_deferred_start()) continue;
         if ((me.modebits & MODE_LEVELRUNNING) &&
             (gameoptions.demomode == 2 || gameoptions.gameplayercount > 1 || (!(me.modebits & MODE_MENU) && !helppage)))
             if (run_pending_tics()) continue;   // a saved game was loaded: draw from the next pass
@@ -337,6 +340,7 @@ void run_frame_loop() {
         handle_cheat_typing();
         if (!console_is_open()) handle_local_keys();
         draw_game_frame(frame_smoothing_ratio());
+        net_check_sync();
         if (me.modebits & MODE_LEAVE) return;
         finish_frame();   // presents the frame and handles pending events
     }

@@ -25,6 +25,7 @@
 #include "shell/pacing.h"
 #include "shell/program.h"
 #include "shell/startup_calls.h"
+#include "net/netgame.h"
 #include "sim/pending.h"
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"

@@ -22,7 +22,6 @@
 #include "sound/soundglue.h"
 
 
-void call_exchange_versions_with_peers() {}         // exchange_versions_with_peers
 void call_read_save_slot_titles() { read_save_slot_titles(); }
 void call_start_network_transport() { net_start_transport(programargc, programargv, stunmode); }
 void call_open_sound_device() { open_game_sound_device(); }

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 // ---- program entry ----
-void call_exchange_versions_with_peers();
 
 // ---- saved games ----
 void call_read_save_slot_titles();

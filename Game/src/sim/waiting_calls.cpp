@@ -39,7 +39,6 @@ void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the
 
 // ---- demos and network ----
 void call_start_demo_recording() { start_demo_recording(); }
-int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
     net_send_to_player(player, data, length);
 }
@@ -51,3 +50,7 @@ int call_net_agree_on_load(int result) { return result; }   // game packets: the
 
 // ---- level entry odds and ends ----
 void call_set_automap_marking(int32_t) {}            // automapmarking
+void call_net_send_text(const char*, int32_t) {}     // the UDP transport's text command
+int32_t call_remote_sound_lump_count() { return 0; }   // numlumps: no remote sounds loaded
+void call_play_remote_sound(int32_t) {}             // RTS_GetSound(n - 1) through the FX layer's placed start
+void call_feed_music_stream() {}                     // the MIDI stream feed

@@ -33,8 +33,7 @@ void call_play_volume4_cutscenes();
 
 // ---- demos and network ----
 void call_start_demo_recording();
-// 1 when player p has sent its version record.
-int call_player_sent_version(int16_t player);
+// One game packet to one player (the transport's net_send_to_player).
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
 // The leave notice to the peers before this machine quits (transport).
 void call_net_send_leave_notice();
@@ -42,6 +41,15 @@ void call_net_send_leave_notice();
 // against every other machine's; 0 only when every machine can load, so no
 // machine replaces its world while another keeps its own. One machine: its own.
 int call_net_agree_on_load(int result);
+// The transport's text command (UDP, two or more players).
+void call_net_send_text(const char* text, int32_t length);
+// Remote sounds: lumps in the loaded file (0 without one), and the start of
+// sound n's lump through the FX layer (`remotesoundptr`, `rtscooldown` = 7),
+// when sound is on and an FX device is in use.
+int32_t call_remote_sound_lump_count();
+void call_play_remote_sound(int32_t n);
+// Keeps the MIDI stream fed.
+void call_feed_music_stream();
 
 // ---- saved games and screenshots (the local keys) ----
 void call_save_screenshot_bmp();              // F12

@@ -202,6 +202,7 @@ int32_t emit_sound_from(int32_t n, int16_t i, int32_t x, int32_t y, int32_t z) {
     process_ended_sound_voices();
     // sound numbers and sprites come from scripts and saved games
     if (!valid_sound(n) || !valid_sprite(i)) return -1;
+    account_sprite_sound(n, i);
     const playerrec& local = local_player();
     if (fxdevice == FX_NODEVICE || ((soundflags[n] & SOUND_PARENTAL) && gameoptions.parentallock) || !soundtoggle ||
         soundslots[n].voicecount >= MAXSOUNDVOICES || !FX_PriorityFits(soundpriority[n]) ||
@@ -290,6 +291,7 @@ void halt_sound(int32_t n) {
 }
 
 void halt_sound_of_sprite(int32_t n, int16_t i) {
+    if (i >= 0 && i < MAXSPRITES) spritesoundend[i] = 0;
     process_ended_sound_voices();
     if (!valid_sound(n)) return;
     for (int32_t k = 0; k < soundslots[n].voicecount; k++)
@@ -362,4 +364,39 @@ void quiet_sound_for_level() {
     if (MV_StopAllVoices() != MV_Ok) fxerror = FX_MultiVocError;
     unlock_sound_cache();
     MV_SwitchEchoOff();
+}
+
+// ---- the simulation's account of sounds at sprites ----
+
+int32_t spritesoundend[MAXSPRITES];
+
+namespace {
+constexpr int32_t ACCOUNTBYTESPERSECOND = 11025;
+int32_t soundfileticks[MAXSOUNDDEFS];   // 0 not measured yet, else game-clock units + 1
+
+int32_t sound_file_ticks(int32_t n) {
+    if (soundfileticks[n] == 0) {
+        int32_t bytes = 0;
+        const int f = file_open(soundfilenames[n], 0);
+        if (f >= 0) {
+            bytes = file_length(f);
+            file_close(f);
+        }
+        // the group is the same on every machine (the handshake checks it)
+        soundfileticks[n] = (int32_t)((int64_t)std::max(bytes, 0) * 120 / ACCOUNTBYTESPERSECOND) + 2;
+    }
+    return soundfileticks[n] - 1;
+}
+}  // namespace
+
+void account_sprite_sound(int32_t n, int16_t i) {
+    if (!valid_sound(n) || i < 0 || i >= MAXSPRITES) return;
+    spritesoundend[i] = (soundflags[n] & SOUND_LOOP) ? INT32_MAX : (int32_t)std::min<int64_t>(
+        (int64_t)gametics + sound_file_ticks(n), INT32_MAX);
+}
+
+bool sprite_sound_running(int16_t i) { return i >= 0 && i < MAXSPRITES && gametics < spritesoundend[i]; }
+
+void reset_sprite_sound_account() {
+    memset(spritesoundend, 0, sizeof spritesoundend);
 }
