@@ -9,6 +9,7 @@
 #include "collisionseeds.h"
 #include "configseeds.h"
 #include "demodata.h"
+#include "demoscreens.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
 #include "renderseeds.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         if (!write_sound_seeds(dir)) return 1;
         if (!write_config_seeds(dir)) return 1;
         if (!write_spawn_seeds(dir)) return 1;
+        if (!write_anim_seeds(dir)) return 1;
         return 0;
     }
     return usage();

@@ -1,5 +1,5 @@
 // The HUD's calls into shell modules that are still to come (player list and
-// view, console, chat, menus, overhead map, input pacing, sound): one table of
+// view, console, chat, menus, input pacing, sound): one table of
 // entry points that the frame loop installs as those modules arrive. A null
 // member is skipped, or gives the single-player answer written beside it.
 // Program state; costs one indirect call per use.
@@ -25,7 +25,6 @@ struct hud_hooks {
     void (*menu_opened_in_level)();             // in-game menu at its remembered row, shown slot cleared
     void (*stop_all_sounds)();                  // every voice stopped, sound cache unlocked (sound glue)
     void (*play_sound)(int32_t sound);          // a sound without a source sprite (sound glue)
-    void (*draw_overview_map)(int32_t x, int32_t y, int32_t zoom, int16_t angle);   // overhead map lines
     void (*draw_map_checksums)();               // the map-checksum table (pacing)
     void (*blend_interpolations)(int32_t ratio);    // interp_blend (actor library)
     void (*restore_interpolations)();               // interp_restore (actor library)

@@ -2,11 +2,13 @@
 // default until the module that owns the callee fills it.
 #include "script/interp_hooks.h"
 
+#include "sim/newgame.h"
 #include "weapons/shots.h"
 
 int32_t (*hook_script_probe_sprite_hit_target)(int16_t, int16_t*) = probe_sprite_hit_target;
 bool (*hook_script_noclipping)();
-void (*hook_script_set_game_end)();
+void set_game_end_flag() { gameendflag = 1; }
+void (*hook_script_set_game_end)() = set_game_end_flag;
 int32_t (*hook_script_last_loaded_slot)();
 void (*hook_script_open_load_menu)(int16_t);
 
@@ -28,7 +30,7 @@ void script_open_load_menu(int16_t player) {
 void reset_script_hooks() {
     hook_script_probe_sprite_hit_target = probe_sprite_hit_target;
     hook_script_noclipping = nullptr;
-    hook_script_set_game_end = nullptr;
+    hook_script_set_game_end = set_game_end_flag;
     hook_script_last_loaded_slot = nullptr;
     hook_script_open_load_menu = nullptr;
 }

@@ -47,6 +47,7 @@
 
 void (*exithook)() = nullptr;
 int16_t levelentered = -1;
+uint8_t startplayercount = 0;
 uint32_t programcrc = 0;
 char supportaddress[128] = "the project's issue tracker";
 int quitexitcode = 0;
@@ -244,6 +245,7 @@ int program_main(int argc, char** argv) {
     if (stunmode) waitforeverybody();
     if (netplayercount > 1) gameoptions.gameplayercount = netplayercount;
     call_exchange_versions_with_peers();
+    startplayercount = (uint8_t)(gameoptions.gameplayercount > 1 ? gameoptions.gameplayercount : 0);
     levelentered = -1;
     call_start_remote_sounds();
 
@@ -281,6 +283,13 @@ int program_main(int argc, char** argv) {
                 apply_view_window_size();
                 gameoptions.screensize = size;
                 call_show_episode_end_and_level_stats(0);
+                if (gameendflag) {
+                    gameendflag = 0;
+                    // A finished game: the next is chosen in the main menu, which
+                    // is not in the program yet; a network game starts again.
+                    if (netplayercount < 2) quit_program(" ");
+                    gameoptions.menulevel = gameoptions.gamelevel = 0;
+                }
             }
             inputsampling = 0;
             if (netplayercount > 1) me.modebits = MODE_LEVELRUNNING;

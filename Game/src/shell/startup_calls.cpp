@@ -2,6 +2,7 @@
 // The comment beside each names the callee.
 #include "shell/startup_calls.h"
 
+#include "screens/cutscene.h"
 #include "sound/soundglue.h"
 
 
@@ -19,6 +20,6 @@ void call_stop_music() {}                        // Mix_HaltMusic / the MIDI son
 void call_stop_voices_and_unlock_sounds() { stop_voices_and_unlock_sounds(); }
 void call_start_intro_song() {}                  // the script's first song through the music control
 void call_emit_sound_global(int32_t sound) { emit_sound_global(sound); }
-void call_play_logo_animation() {}               // play_cutscene_anm("logo.anm", 5)
+void call_play_logo_animation() { play_logo_animation(); }
 void call_free_console_history() {}              // the console's input history
 

@@ -40,6 +40,7 @@ int16_t cloudsectors[MAXCLOUDS];
 int16_t cloudcount;
 playerstartrec playerstarts[MAXPLAYERSTARTS];
 uint8_t playerstartcount;
+uint8_t gameendflag;
 
 const char* const computerhandles[COMPUTERHANDLES] = {
     "* RIVET", "* SPROCKET", "* GASKET", "* TOGGLE", "* SOLDER", "* BOLT",   "* PISTON",
@@ -416,6 +417,7 @@ void scan_level_for_effects(uint8_t flags) {
     sectorpointcount = 0;
     quaketimer = 0;
     clear_floor_ceiling_animations();
+    gameendflag = 0;
     call_reset_sector_operation_state();
     viewedplayer = myconnectindex;
     reset_view_state();

@@ -55,6 +55,8 @@ extern int16_t cloudsectors[MAXCLOUDS];
 extern int16_t cloudcount;
 extern playerstartrec playerstarts[MAXPLAYERSTARTS];
 extern uint8_t playerstartcount;
+// The level that ends now ends the game (the script's end-of-game command).
+extern uint8_t gameendflag;
 
 // The switch tiles that light their channel's kind-12 effectors at level start.
 bool tile_is_on_switch(int16_t tile);

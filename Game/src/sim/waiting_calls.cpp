@@ -2,8 +2,13 @@
 // waiting_calls.h). Each says what it becomes; most do nothing meanwhile.
 #include "sim/waiting_calls.h"
 
+#include "cache1d.h"
 #include "player/player.h"
+#include "script/script_compiler.h"
 #include "sound/soundglue.h"
+#include "render/sprites.h"
+#include "screens/cutscene.h"
+#include "screens/end_screens.h"
 #include "view/view.h"
 
 // ---- sector operations ----
@@ -15,14 +20,23 @@ void call_soundtrack_halt() {}                       // soundtrack_halt
 void call_start_level_music(int32_t) {}              // start_music_track(volumesongs[...])
 
 // ---- shell screens, view and HUD ----
-void call_show_episode_end_and_level_stats(int32_t) {}   // show_episode_end_and_level_stats
-void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the three animations
+void call_show_episode_end_and_level_stats(int32_t totalsonly) { show_episode_end_and_level_stats((uint8_t)totalsonly); }
+void call_play_volume4_cutscenes() { play_volume4_cutscenes(); }
 
 // ---- demos and network ----
 void call_start_demo_recording() {}                  // start_demo_recording
 int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t, const uint8_t*, int32_t) {}   // net_send_to_player
+void call_send_text_to_peers(const char*) {}         // send_text_to_peers
+
+// ---- menus and remote sounds ----
+bool call_fourth_episode_exists() {                  // fourth_episode_exists (menus)
+    const uint32_t crc = grpcrcs[0];
+    if (crc == 0xBBC9CE44u) return false;
+    return !(scriptversion == 13 && crc != 0xF514A6ACu && crc != 0xFD3DCFF1u);
+}
+int32_t call_remote_sound_lock(int32_t) { return 0; }   // the remote-sound file's lock of sound n
 
 // ---- level entry odds and ends ----
-void call_set_automap_marking(int32_t) {}            // automapmarking
+void call_set_automap_marking(int32_t on) { automapmarking = (uint8_t)on; }
 

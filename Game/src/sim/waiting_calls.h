@@ -25,5 +25,13 @@ void call_start_demo_recording();
 // 1 when player p has sent its version record.
 int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
+// A line of text to every peer (the totals' "stats ..." lines).
+void call_send_text_to_peers(const char* text);
+
+// ---- menus and remote sounds ----
+// The base group and the script have a fourth episode.
+bool call_fourth_episode_exists();
+// The cache lock of remote sound n (1..10), 0 when none is loaded.
+int32_t call_remote_sound_lock(int32_t n);
 
 void call_set_automap_marking(int32_t on);
