@@ -34,6 +34,8 @@ void engine_set_hooks(const engine_hooks& h) {
 
 void engine_reset_hooks() { hooks = {default_log, default_fatal, default_quit, default_sample}; }
 
+engine_hooks engine_get_hooks() { return hooks; }
+
 void console_log(const char* fmt, ...) {
     char buf[2048];
     va_list ap, again;

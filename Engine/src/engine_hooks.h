@@ -21,3 +21,5 @@ struct engine_hooks {
 // Installs handlers; a null member keeps the default for that call.
 void engine_set_hooks(const engine_hooks& hooks);
 void engine_reset_hooks();
+// The handlers in force (the program's wiring test reads them).
+engine_hooks engine_get_hooks();

@@ -78,6 +78,7 @@ struct display_hooks {
 };
 void display_set_hooks(const display_hooks& hooks);
 void display_reset_hooks();
+const display_hooks& display_get_hooks();   // the entry points in force
 int display_console_open();   // through the hook; 0 without one
 // Test seam: replaces SDL_SetVideoMode (null restores it).
 using display_setmode_fn = SDL_Surface* (*)(int width, int height, int bpp, uint32_t flags);

@@ -308,6 +308,7 @@ void finish_mode_set(bool restorepath, const modesize* remembered) {
 
 void display_set_hooks(const display_hooks& h) { hooks = h; }
 void display_reset_hooks() { hooks = display_hooks{}; }
+const display_hooks& display_get_hooks() { return hooks; }
 int display_console_open() { return hooks.console_open ? hooks.console_open() : 0; }
 void display_set_setmode_hook(display_setmode_fn fn) { setmodehook = fn; }
 

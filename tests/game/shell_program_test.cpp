@@ -15,6 +15,7 @@
 #include "shell/console.h"
 #include "shell/grpsearch.h"
 #include "shell/program.h"
+#include "shell/wiring.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ void child_setup() {
     dup2(2, 1);
     int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
-    install_shell_hooks();
+    wire_program_modules();
 }
 int hookruns = 0;
 void count_hook() {

@@ -12,6 +12,7 @@
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
 #include "net/mmulti.h"
+#include "net/netgame.h"
 #include "player/player.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
@@ -51,6 +52,7 @@ inline void reset_game_state() {
     gameoptions.crosshairs = 1;
     matchwinner = -1;
     hud_set_hooks(hud_hooks{});
+    std::memset(playernames, 0, sizeof playernames);
     net_reset_single_player();
     viewedplayer = 0;
     hud_reset_messages();

@@ -3,6 +3,7 @@
 // the frame-rate average and the winner text.
 #include "hud_fixture.h"
 
+#include <cstdio>
 #include <string>
 
 #include "script/script_data.h"
@@ -151,6 +152,34 @@ TEST_F(HudMessages, QuotesDrawAtTheTopOrAboveTheLines) {
     EXPECT_LT(top9, 20);
 }
 
+TEST_F(HudMessages, ShowFpsBit1DrawsTheMapChecksumTableOnItsPanel) {
+    tiles.uniform(TILE_DARKPANEL, 8, 8, 77);
+    for (int c = 33; c <= 126; c++) tiles.uniform(SMALLFONT_BASE + c, 3, 5, 200);
+    int32_t x = 3, y = 3, step = 6;
+    gameoptions.showfps = 0;
+    hud_draw_fps_and_level(&x, &y, &step);
+    int x1, y1, x2, y2;
+    EXPECT_FALSE(frame.bbox(BG, x1, y1, x2, y2));
+    // one player: the panel's 57 rows end above the warning line at row 95,
+    // centred, with the player's checksum line on it
+    gameoptions.showfps = 2;
+    hud_draw_fps_and_level(&x, &y, &step);
+    ASSERT_TRUE(frame.bbox(BG, x1, y1, x2, y2));
+    EXPECT_EQ(y1, 95 - 57);
+    EXPECT_EQ(y2, 94);
+    int left = -1, right = -1;   // the panel alone on row 90
+    for (int px = 0; px < 320; px++)
+        if (frame.get(px, 90) != BG) {
+            if (left < 0) left = px;
+            right = px;
+        }
+    EXPECT_EQ(left + right, 319);
+    EXPECT_EQ(right - left + 1, 8 * 32);   // 32 times the layer's zoom
+    int text = 0;   // "MAP CRC: 0" over the panel
+    for (int px = 21; px < 70; px++) text += frame.get(px, 48 + 2) != frame.get(100, 48 + 2);
+    EXPECT_GT(text, 10);
+}
+
 TEST_F(HudMessages, FrameRateAveragesTheRingAndHoldsOnReducedViews) {
     gameoptions.showfps = 1;
     int32_t x = 3, y = 3, step = 6;
@@ -184,9 +213,7 @@ TEST_F(HudMessages, FrameRateAveragesTheRingAndHoldsOnReducedViews) {
 
 TEST_F(HudMessages, WinnerText) {
     static const char* names[MAXPLAYERS] = {"ALPHA", "", "", "B\x01\xFFZ"};
-    hud_hooks h{};
-    h.player_name = [](int32_t p) { return names[p]; };
-    hud_set_hooks(h);
+    for (int p = 0; p < MAXPLAYERS; p++) snprintf(playernames[p], NETNAMELEN, "%s", names[p] ? names[p] : "");
     char buf[WINNERMESSAGELEN];
     format_winner_message(0, buf);
     EXPECT_STREQ(buf, "Player ALPHA has won the match.");

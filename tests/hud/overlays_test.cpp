@@ -135,6 +135,20 @@ TEST_F(Overlays, WhatIsDrawnForHiddenDeadAndShrunkPlayers) {
     draw_held_weapon(0);
 }
 
+TEST_F(Overlays, KickingFootFramesShowTheirPictures) {
+    // weapon 1's firing frames 1..4 step through 2525, 2526, then back to 2524
+    const uint8_t colour[3] = {70, 71, 72};
+    for (int k = 0; k < 3; k++) tiles.uniform((int16_t)(2524 + k), 30, 30, colour[k]);
+    pl().heldweapon = 1;
+    const int expect[5] = {0, 1, 2, 0, 0};
+    for (int f = 0; f < 5; f++) {
+        frame.fill(BG);
+        pl().weaponframe = (int16_t)f;
+        draw_held_weapon(0);
+        for (int k = 0; k < 3; k++) EXPECT_EQ(frame.count(colour[k]) > 0, k == expect[f]) << "frame " << f << " tile " << 2524 + k;
+    }
+}
+
 TEST_F(Overlays, DrawingOrder) {
     // a weapon reaching into the status bar and under the crosshair
     tiles.uniform(2613, 320, 240, PISTOL);
@@ -172,7 +186,10 @@ TEST_F(Overlays, EscapeOpensTheMenuWithItsSounds) {
     sounds.clear();
     menus.clear();
     hud_hooks h{};
-    h.play_sound = [](int32_t s) { sounds.push_back(s); };
+    h.play_sound = [](int32_t s) {
+        sounds.push_back(s);
+        return int32_t{0};
+    };
     h.select_menu = [](int32_t m) { menus.push_back(m); };
     hud_set_hooks(h);
     // while a help page shows Escape closes it and opens nothing

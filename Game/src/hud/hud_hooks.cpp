@@ -4,6 +4,8 @@
 #include "hud/hud_hooks.h"
 
 #include "net/mmulti.h"
+#include "net/netgame.h"
+#include "shell/gameoptions.h"
 #include "player/player.h"
 #include "shell/inputrec.h"
 #include "sim/ticrunner.h"
@@ -44,20 +46,16 @@ int32_t hud_highest_player() {
 }
 
 const char* hud_player_name(int32_t player) {
-    const char* name = hudhooks.player_name && valid_player(player) ? hudhooks.player_name(player) : nullptr;
-    return name ? name : "";
+    if (!valid_player(player)) return "";
+    // a name filled to its last byte would run past the array when printed
+    playernames[player][NETNAMELEN - 1] = 0;
+    return playernames[player];
 }
 
 int hud_console_open() { return hudhooks.console_open ? hudhooks.console_open() : 0; }
 int32_t hud_shown_menu() { return hudhooks.shown_menu ? hudhooks.shown_menu() : -1; }
 int32_t hud_menu_row() { return hudhooks.menu_row ? hudhooks.menu_row() : 0; }
 
-int32_t hud_turn_input(int32_t player) {
-    const inputrec* in = hudhooks.tic_input && valid_player(player) ? hudhooks.tic_input(player) : nullptr;
-    return in ? in->turn : 0;
-}
+int32_t hud_turn_input(int32_t player) { return valid_player(player) ? ticinputs[player].turn : 0; }
 
-const char* hud_user_map_name() {
-    const char* name = hudhooks.user_map_name ? hudhooks.user_map_name() : nullptr;
-    return name ? name : "";
-}
+const char* hud_user_map_name() { return usermapname; }

@@ -1,21 +1,16 @@
-// The HUD's calls into shell modules that are still to come (player list and
-// view, console, chat, menus, input pacing, sound): one table of
-// entry points that the frame loop installs as those modules arrive. A null
-// member is skipped, or gives the single-player answer written beside it.
-// Program state; costs one indirect call per use.
+// The HUD's calls into shell modules that are still to come (console, chat,
+// menus) and the one call tests record (the menu's opening
+// sound): one table of entry points that the program's wiring installs as those
+// modules arrive. A null member is skipped, or gives the single-player answer
+// written beside it. Program state; costs one indirect call per use.
 #pragma once
 #include <cstdint>
 
-struct inputrec;
-
 struct hud_hooks {
     // ---- state of other modules ----
-    const char* (*player_name)(int32_t player); // playernames[player]; null: ""
     int (*console_open)();                      // consoleopen; null: closed
     int32_t (*shown_menu)();                    // shownmenu; null: -1 (no menu screen)
     int32_t (*menu_row)();                      // menurow; null: 0
-    const inputrec* (*tic_input)(int32_t player);   // ticinputs[player]; null: no turn
-    const char* (*user_map_name)();             // usermapname; null: ""
     // ---- calls at their written places ----
     void (*run_chat_frame)();                   // chat line while typing (local keys)
     void (*run_console_keys)();                 // console keys (console)
@@ -23,11 +18,7 @@ struct hud_hooks {
     void (*draw_console)();                     // console drawing (console)
     void (*select_menu)(int32_t menu);          // opens a menu (menu engine)
     void (*menu_opened_in_level)();             // in-game menu at its remembered row, shown slot cleared
-    void (*stop_all_sounds)();                  // every voice stopped, sound cache unlocked (sound glue)
-    void (*play_sound)(int32_t sound);          // a sound without a source sprite (sound glue)
-    void (*draw_map_checksums)();               // the map-checksum table (pacing)
-    void (*blend_interpolations)(int32_t ratio);    // interp_blend (actor library)
-    void (*restore_interpolations)();               // interp_restore (actor library)
+    int32_t (*play_sound)(int32_t sound);       // a sound without a source sprite: emit_sound_global (tests record)
 };
 
 extern hud_hooks hudhooks;

@@ -5,6 +5,7 @@
 // copies and glyphs per call.
 #include "hud/hud_messages.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "render/screen.h"
 #include "script/script_data.h"
 #include "shell/gameoptions.h"
+#include "shell/pacing.h"
 #include "timer.h"
 #include "world.h"
 
@@ -162,7 +164,7 @@ void hud_draw_fps_and_level(int32_t* x, int32_t* y, int32_t* step) {
         draw_small_text_layered(*x, *y, line, 23, 0x609A);
         *y += *step;
     }
-    if ((gameoptions.showfps & 2) && hudhooks.draw_map_checksums) hudhooks.draw_map_checksums();
+    if (gameoptions.showfps & 2) net_draw_map_crc_table();
     if (gameoptions.hideweapon) {
         const playerrec& v = playertab[hud_viewed_player()];
         const int32_t w = v.heldweapon;
@@ -175,6 +177,24 @@ void hud_draw_fps_and_level(int32_t* x, int32_t* y, int32_t* step) {
                                cx1, cy1, cx2, cy2);
         }
     }
+}
+
+void draw_map_crc_backdrop(int32_t rows) {
+    constexpr int32_t BOTTOM = 94;   // the warning text starts at row 95
+    if (rows < 1) return;
+    const int32_t top = BOTTOM - rows + 1;
+    int32_t cx1, cy1, cx2, cy2;
+    hud_screen_clip(&cx1, &cy1, &cx2, &cy2);
+    // the panel's rows in screen pixels
+    const int32_t y1 = hud_messages_y(top, 'C') >> 16, y2 = (hud_messages_y(BOTTOM + 1, 'C') >> 16) - 1;
+    if (y1 > cy1) cy1 = y1;
+    if (y2 < cy2) cy2 = y2;
+    if (cy1 > cy2) return;
+    // 32 times the layer's zoom: one small panel tile covers the whole table
+    const int64_t zoom = (int64_t)messagesscale * 32;
+    show_screen_sprite(hud_messages_x(160, 'C'), hud_messages_y((top + BOTTOM) / 2, 'C'),
+                       (int32_t)(zoom > INT32_MAX ? INT32_MAX : zoom), 0, TILE_DARKPANEL, 8, 0,
+                       SS_DESIGNSPACE | SS_NOVIEWCLIP | hud_layer_aspect(LAYER_MESSAGES), cx1, cy1, cx2, cy2);
 }
 
 void debug_draw_coordinates() {

@@ -33,6 +33,12 @@ void hud_draw_messages();
 // The level line, frame rate and held-weapon icon; advances *y by *step per line.
 void hud_draw_fps_and_level(int32_t* x, int32_t* y, int32_t* step);
 void debug_draw_coordinates();
+// The dark panel behind the map-checksum table: tile 3026 with shade 8 in the
+// messages layer at 32 times the layer's zoom, centred, `rows` design rows
+// high (57 up to four players, else 77), ending above the out-of-sync warning
+// lines at row 95.
+void draw_map_crc_backdrop(int32_t rows);
+inline constexpr int16_t TILE_DARKPANEL = 3026;
 // "Player %s has won the match." into a buffer of WINNERMESSAGELEN bytes.
 void format_winner_message(int32_t player, char* buffer);
 // Program start: empty queue, fresh frame-rate ring.

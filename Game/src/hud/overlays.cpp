@@ -1,7 +1,7 @@
 // The frame overlays in their order, the camera-screen overlay, cloud
 // panning, view tints and the palette fade. Called by the frame loop and demo
-// playback once per drawn frame. Modules still to come (menus, console, chat,
-// input pacing, sound) are reached through hudhooks.
+// playback once per drawn frame. Modules still to come (menus, console, chat)
+// are reached through hudhooks.
 #include "hud/overlays.h"
 
 #include <cstring>
@@ -20,6 +20,7 @@
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
+#include "sound/soundglue.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
 #include "sim/prediction.h"
@@ -44,11 +45,9 @@ void reset_overlay_state() {
     cloudpanclock = 0;
 }
 
-void hud_install_player_hooks() {
-    playerresethooks.palette_reset = [] {
-        palettetinted = 1;
-        redrawstatusbar = 1;
-    };
+void hud_request_palette_reset() {
+    palettetinted = 1;
+    redrawstatusbar = 1;
 }
 
 namespace {
@@ -93,7 +92,7 @@ void pan_clouds(const playerrec& p) {
 void draw_overhead(const playerrec& p, int32_t vp, int32_t ratio) {
     if (ratio < 0) ratio = 0;
     if (ratio > 65536) ratio = 65536;
-    if (hudhooks.blend_interpolations) hudhooks.blend_interpolations(ratio);
+    interp_blend(ratio);
     int32_t cx, cy;
     int16_t ang;
     if (mapfollowoff) {
@@ -122,7 +121,7 @@ void draw_overhead(const playerrec& p, int32_t vp, int32_t ratio) {
         draw_overhead_floor_map(cx, cy, p.mapzoom, ang);
     }
     draw_overview_map(cx, cy, p.mapzoom, ang);
-    if (hudhooks.restore_interpolations) hudhooks.restore_interpolations();
+    interp_restore();
     if (gameoptions.mapmode == 2) {
         const int32_t v = gameoptions.gamevolume, l = gameoptions.gamelevel;
         const bool low = gameoptions.screensize == 0;
@@ -138,7 +137,7 @@ void open_menu_on_escape(playerrec& local) {
         hud_console_open() || (local.modebits & (MODE_MENU | MODE_TYPING)))
         return;
     keystate[KEY_ESCAPE] = 0;
-    if (hudhooks.stop_all_sounds) hudhooks.stop_all_sounds();
+    stop_voices_and_unlock_sounds();
     if (hudhooks.play_sound) hudhooks.play_sound(menuopensounds[menuopensoundindex]);
     menuopensoundindex = (uint8_t)((menuopensoundindex + 1) % MENUOPENSOUNDS);
     local.modebits |= MODE_MENU;

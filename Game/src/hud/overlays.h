@@ -33,5 +33,6 @@ void blend_palette_toward_color(const uint8_t* palette, int32_t red, int32_t gre
                                 uint8_t* out);
 // Level start, new game: no tint installed, clouds at rest.
 void reset_overlay_state();
-// The player record's resets call back into the HUD (tint installed, status bar redrawn).
-void hud_install_player_hooks();
+// The player record's resets (playerresethooks.palette_reset): the player's own
+// palette is installed again at the next frame and the status bar redrawn.
+void hud_request_palette_reset();

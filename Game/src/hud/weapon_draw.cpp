@@ -94,7 +94,7 @@ void draw_weapon1(const weaponview& v, int32_t f) {
     auto nx = [&](int32_t a, int32_t b, int16_t tile) {
         draw_weapon_tile(a - v.la2, v.drop - v.gq + b, tile, v.S, 0, v.P);
     };
-    static constexpr int16_t frames1[5] = {0, 0, 1, 2, 0};   // f 1..4 (index 0 unused)
+    static constexpr int16_t frames1[5] = {0, 1, 2, 0, 0};
     if (f == 0) v.at(183, 244, 2524, v.S, 0, v.P);
     else if (f <= 4) v.at(f == 2 ? 180 : 183, 244, (int16_t)(2524 + frames1[f]), v.S, 0, v.P);
     else if (f <= 9) nx(194, 230, 2528);

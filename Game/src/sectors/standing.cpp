@@ -98,8 +98,6 @@ void blast_standard(int i, int32_t radius) {
     blast_damage((int16_t)i, radius, quarter(st), st - (st >> 1), st - (st >> 2), st);
 }
 
-bool is_explosive_chain_tile(int16_t t) { return t == 1079 || t == 1247 || t == 1248 || t == 1249; }
-
 void blast_proof(int i) {
     spriterec& s = spritetab[i];
     actorrec& a = actortab[i];
@@ -836,43 +834,44 @@ void laser_mine(int i) {
     }
 }
 
-bool is_script_run(int16_t t) {
-    switch (t) {
-    case 662: case 904: case 921: case 1026: case 1062: case 1227: case 1228: case 1229:
-    case 1238: case 1240: case 1250: case 1255: case 1390: case 2333:
-        return true;
-    default:
-        return false;
-    }
+void script_run(int i) {
+    int32_t d = 0;
+    int16_t p = nearest_player(i, &d);
+    run_actor_script(i, p, d);
 }
 
+// The standing objects by tile, one row per kind, in the order of the
+// written table; tiles without a row do nothing.
+struct objectkind {
+    int16_t first, last;   // a range of tiles, both included
+    void (*run)(int i);
+};
+constexpr objectkind objectkinds[] = {
+    {1222, 1225, crane},
+    {563, 566, fountain},
+    {951, 951, burning}, {908, 908, burning}, {910, 910, burning}, {990, 990, burning}, {978, 978, burning},
+    {2566, 2566, laser_mine},
+    {546, 549, blast_proof},
+    {916, 916, canister},
+    {1079, 1079, chain_explosive}, {1247, 1249, chain_explosive},
+    {8, 8, master_switch},
+    {3, 3, touch_plate},
+    {160, 160, column},
+    {499, 499, view_screen}, {502, 502, view_screen},
+    {634, 637, lamp},
+    {4525, 4528, flame},
+    {660, 660, drip},
+    {1272, 1272, tumbling_piece},
+    {1232, 1232, scrap_object}, {4580, 4582, scrap_object},
+    {662, 662, script_run}, {904, 904, script_run}, {921, 921, script_run}, {1026, 1026, script_run},
+    {1062, 1062, script_run}, {1227, 1229, script_run}, {1238, 1238, script_run}, {1240, 1240, script_run},
+    {1250, 1250, script_run}, {1255, 1255, script_run}, {1390, 1390, script_run}, {2333, 2333, script_run},
+};
+
 void run_object(int i) {
-    spriterec& s = spritetab[i];
-    int16_t t = s.tile;
-    if (t >= 563 && t <= 566) return fountain(i);
-    if (t == 951 || t == 908 || t == 910 || t == 990 || t == 978) return burning(i);
-    if (t >= 546 && t <= 549) return blast_proof(i);
-    if (t == 916) return canister(i);
-    if (is_explosive_chain_tile(t)) return chain_explosive(i);
-    if (t >= 634 && t <= 637) return lamp(i);
-    if (t >= 4525 && t <= 4528) return flame(i);
-    if (t == 1232 || (t >= 4580 && t <= 4582)) return scrap_object(i);
-    if (t >= 1222 && t <= 1225) return crane(i);
-    switch (t) {
-    case 3: return touch_plate(i);
-    case 8: return master_switch(i);
-    case 160: return column(i);
-    case 499: case 502: return view_screen(i);
-    case 660: return drip(i);
-    case 1272: return tumbling_piece(i);
-    case 2566: return laser_mine(i);
-    default: break;
-    }
-    if (is_script_run(t)) {
-        int32_t d = 0;
-        int16_t p = nearest_player(i, &d);
-        run_actor_script(i, p, d);
-    }
+    const int16_t t = spritetab[i].tile;
+    for (const objectkind& k : objectkinds)
+        if (t >= k.first && t <= k.last) return k.run(i);
 }
 
 }  // namespace

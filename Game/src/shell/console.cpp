@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine_hooks.h"
 
 consolelinerec* consoleoutput = nullptr;
 consolelinerec* consolescroll = nullptr;
@@ -47,9 +46,3 @@ void console_clear_output() {
 }
 
 int console_output_count() { return outputcount; }
-
-void console_install_log() {
-    engine_hooks h{};
-    h.log = console_log_text;
-    engine_set_hooks(h);
-}

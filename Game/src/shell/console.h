@@ -17,9 +17,8 @@ extern consolelinerec* consoleoutput;    // newest output line, null when empty
 extern consolelinerec* consolescroll;    // line shown on the bottom row, null = none
 extern int32_t consolepagelines;
 
-// Installs console_log's handler: text to standard output and to the output list.
-void console_install_log();
-// Adds one logged text (already formatted) to standard output and the list.
+// console_log's handler (the wiring installs it): one logged text, already
+// formatted, to standard output and the output list.
 void console_log_text(const char* text);
 void console_clear_output();
 int console_output_count();

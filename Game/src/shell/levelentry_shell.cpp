@@ -18,6 +18,7 @@
 #include "render/screen.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
+#include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "sim/levelentry.h"
 #include "view/view.h"
@@ -113,4 +114,9 @@ void reset_local_prediction() {
     predlanddip = p.landdip;
     predrecentertimer = p.recentertimer;
     predvelx = predvely = predvelz = 0;
+}
+
+void reset_shell_level_state() {
+    conveyorpushx = conveyorpushy = 0;
+    helppage = 0;
 }

@@ -18,3 +18,6 @@ void show_loading_screen();
 void clear_input_fifos();
 // Sets the predicted local movement from the local player's record.
 void reset_local_prediction();
+// The player record's level-start reset, shell side (playerresethooks.
+// level_start_shell): no conveyor push on the local player, no help page.
+void reset_shell_level_state();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine_hooks.h"
+#include "hud/hud_messages.h"
 #include "net/netgame.h"
 #include "player/player.h"
 #include "sdl_driver.h"

@@ -21,6 +21,7 @@
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
+#include "shell/commandline.h"
 #include "shell/console.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
@@ -34,6 +35,7 @@
 #include "shell/grpsearch.h"
 #include "shell/startup.h"
 #include "shell/startup_calls.h"
+#include "shell/wiring.h"
 #include "sim/levelentry.h"
 #include "config/config.h"
 #include "config/scriplib.h"
@@ -58,6 +60,7 @@ int programargc = 0;
 char** programargv = nullptr;
 
 void on_interrupt(int) { interrupted = 1; }
+}  // namespace
 
 [[noreturn]] void shell_fatal(int code, const char* text) {
     SDL_Quit();
@@ -85,20 +88,10 @@ void on_interrupt(int) { interrupted = 1; }
     remove("vask3d.tmp");
     fatal_error_exit(quitexitcode, "%s", "");
 }
-}  // namespace
 
 void quit_program_error(const char* message) {
     quitexitcode = 1;
     quit_program(message);
-}
-
-void install_shell_hooks() {
-    console_install_log();
-    engine_hooks h{};
-    h.fatal = shell_fatal;
-    h.quit = shell_quit;
-    h.sample_input = pacing_sample_and_send_input;
-    engine_set_hooks(h);
 }
 
 void run_exit_hook_once() {
@@ -202,7 +195,7 @@ void enter_first_level() {
 int program_main(int argc, char** argv) {
     programargc = argc;
     programargv = argv;
-    install_shell_hooks();
+    wire_program_modules();
     signal(SIGINT, on_interrupt);
     signal(SIGTERM, on_interrupt);
 
@@ -210,19 +203,17 @@ int program_main(int argc, char** argv) {
     console_log("*** xVask v%d.%d ***\n\n", 19, 8);
     identify_operating_system();
     if (program_argument_given("/?") || program_argument_given("?") || program_argument_given("-?")) {
-        call_print_command_line_help(argc, argv);
+        print_command_line_help(argv);
         fatal_error_exit(0, "%s", "");
     }
 
     gameoptions.gameplayercount = 1;
     find_and_identify_base_group();
     programcrc = compute_program_crc(argc > 0 ? argv[0] : nullptr);
-    call_parse_command_line(argc, argv);
+    parse_command_line(argc, argv);
     config_set_arguments(argc, argv);
 
     read_fullscreen_setting();
-    hud_install_display_hooks();   // the HUD is laid out again after every mode change
-    hud_install_player_hooks();
     driver_startup(argc, argv);
     exithook = shutdown_subsystems;
     init_game_subsystems();

@@ -30,8 +30,10 @@ bool file_is_accessible(const char* path);
 // Reads `count` bytes from an OS file descriptor in pieces of at most 32768;
 // a short piece is fatal.
 void read_file_in_chunks(int fd, void* buffer, size_t count);
-// Installs the shell's fatal_error_exit and quit_program behaviour and the console log.
-void install_shell_hooks();
+// The engine's fatal_error_exit and quit_program as the program ends them
+// (installed by the wiring): the fatal text with its header, the orderly quit.
+[[noreturn]] void shell_fatal(int code, const char* text);
+[[noreturn]] void shell_quit(const char* message);
 // Until the menus exist: a new game entered on the data set's first level
 // through the level entry (the remap tables are read before).
 void enter_first_level();

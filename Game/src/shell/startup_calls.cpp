@@ -7,8 +7,6 @@
 
 
 void call_run_startup_commands() {}               // console_register_commands, console_execute_line
-void call_print_command_line_help(int, char**) {}   // print_command_line_help
-void call_parse_command_line(int, char**) {}        // parse_command_line
 void call_exchange_versions_with_peers() {}         // exchange_versions_with_peers
 void call_start_remote_sounds() {}                  // the remote-sound start-up step and RTS_LoadLumpFile
 void call_read_save_slot_titles() {}             // read_save_slot_titles

@@ -23,6 +23,7 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/sprites.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
@@ -176,7 +177,7 @@ void begin_level(uint8_t flags) {
     place_players_at_starts(flags);
     if (!(flags & LEVEL_DEMOPLAYBACK)) check_peer_versions();
 
-    call_set_automap_marking(0);
+    automapmarking = 0;   // the frame overlays mark the seen sectors themselves
     if (gameoptions.demomode != 2) call_soundtrack_halt();
     precache_level_sounds_and_tiles();
     load_marked_tiles();

@@ -45,4 +45,3 @@ void net_send_input_packets(int32_t) {}
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette) {
     draw_small_text_shaded(x, y, text, 23, (uint8_t)palette, 0x401a);
 }
-void draw_map_crc_backdrop(int32_t) {}

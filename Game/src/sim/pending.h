@@ -27,4 +27,3 @@ void tic_refresh_sound_panning();        // sound glue: re-pan the playing voice
 void demo_write_block(const void* records, int32_t elementsize, int32_t count);   // demos: one compressed block
 void net_send_input_packets(int32_t tic);   // game packets: the record of `tic` (and unsent sync bytes) to the peers
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // small font, shade 23, flags 0x401a
-void draw_map_crc_backdrop(int32_t rows);   // HUD: tile 3026 (shade 8) in the messages layer, 57 or 77 design rows

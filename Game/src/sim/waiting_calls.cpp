@@ -6,7 +6,6 @@
 #include "player/player.h"
 #include "script/script_compiler.h"
 #include "sound/soundglue.h"
-#include "render/sprites.h"
 #include "screens/cutscene.h"
 #include "screens/end_screens.h"
 #include "view/view.h"
@@ -36,7 +35,4 @@ bool call_fourth_episode_exists() {                  // fourth_episode_exists (m
     return !(scriptversion == 13 && crc != 0xF514A6ACu && crc != 0xFD3DCFF1u);
 }
 int32_t call_remote_sound_lock(int32_t) { return 0; }   // the remote-sound file's lock of sound n
-
-// ---- level entry odds and ends ----
-void call_set_automap_marking(int32_t on) { automapmarking = (uint8_t)on; }
 

@@ -34,4 +34,3 @@ bool call_fourth_episode_exists();
 // The cache lock of remote sound n (1..10), 0 when none is loaded.
 int32_t call_remote_sound_lock(int32_t n);
 
-void call_set_automap_marking(int32_t on);

@@ -382,6 +382,22 @@ void handle_sprite_hit(int16_t i, int16_t j) {
         sound_at(20, i);
         delete_sprite(i);
         return;
+    case 551: case 567: case 716: case 753: case 765: case 768: case 769: case 774: case 779: case 792: case 869:
+    case 954: case 955: case 956: case 957: case 1012: case 1013: case 1014: case 1157:
+    case 1158: case 1159: case 1160: case 1161: case 1162: case 1163: case 1164: case 1165: case 1166:
+        if (tile == 753 || tile == 869) {
+            spawn_tinted_glass_shards(i, -1, 40);
+            sound_at(20, i);
+        } else if (tile == 765) {
+            spawn_glass_shards(i, -1, 40);
+        } else if (tile == 1157) {
+            spawn_money_pieces(i, 4 + (rnd() & 3));
+        }
+        sound_from(19, i);
+        t.angle = (int16_t)(rnd() & 2047);
+        spawn_glass_shards(i, -1, 8);
+        delete_sprite(i);
+        return;
     case 901: case 902:
         if (hitter.tile == 901 || hitter.tile == 902) {
             hitter.velx = (int16_t)((t.velx >> 1) + (t.velx >> 2));

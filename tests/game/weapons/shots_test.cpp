@@ -359,16 +359,27 @@ TEST_F(Shots, HitEffectsBySpriteTile) {
         int16_t tile;
         int16_t hitter;
         int16_t newtile;   // -1: removed
+        int pieces = -1;   // shards and debris thrown (-1: not counted)
     } rows[] = {
-        {342, 2595, 341}, {595, 2595, 596}, {969, 2595, 1003}, {1025, 2595, -1},
-        {981, 2595, 950}, {1358, 2595, 1359}, {908, 2605, 908},
+        {342, 2595, 341}, {595, 2595, 596}, {969, 2595, 1003, 10}, {1025, 2595, -1, 10},
+        {981, 2595, 950}, {1358, 2595, 1359, 10}, {908, 2605, 908},
+        // the small breakables: eight shards each, more for the glass ones
+        {551, 2595, -1, 8}, {567, 2595, -1, 8}, {716, 2595, -1, 8}, {753, 2595, -1, 48},
+        {765, 2595, -1, 48}, {768, 2595, -1, 8}, {769, 2595, -1, 8}, {774, 2595, -1, 8},
+        {779, 2595, -1, 8}, {792, 2595, -1, 8}, {869, 2595, -1, 48}, {954, 2595, -1, 8},
+        {957, 2595, -1, 8}, {1012, 2595, -1, 8}, {1014, 2595, -1, 8}, {1157, 2595, -1},
+        {1158, 2595, -1, 8}, {1166, 2595, -1, 8},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.tile);
         int16_t i = insert_actor_sprite(hall, 3000, 3000, 0, r.tile, 0, 32, 32, 0, 0, 0, -1, STAT_PLAIN);
         spritetab[i].cstat = 0x0101;
         int16_t j = insert_actor_sprite(hall, 2900, 3000, 0, r.hitter, 0, 8, 8, 0, 0, 0, me(), STAT_PROJECTILE);
+        size_t before = sim_status_sprites(STAT_EFFECT).size();
         handle_sprite_hit(i, j);
+        if (r.pieces >= 0) EXPECT_EQ(sim_status_sprites(STAT_EFFECT).size() - before, (size_t)r.pieces);
+        if (r.tile == 1157) EXPECT_GE(sim_status_sprites(STAT_EFFECT).size() - before, 8u + 4u);
+        for (int k : sim_status_sprites(STAT_EFFECT)) remove_sprite((int16_t)k);
         if (r.newtile < 0) {
             EXPECT_EQ(spritetab[i].status, MAXSTATUS);
         } else {
