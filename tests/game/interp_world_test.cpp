@@ -307,11 +307,11 @@ TEST_F(WorldCommands, SpawningChecksTilesAndCountsAndDrawsInOrder) {
              EXPECT_EQ(spritetab[rockets[0]].status, 4);
              EXPECT_EQ(spritetab[rockets[0]].parent, c.s);
          }},
-        {"a count of a million spawns what the world has room for, keeping a reserve", "money 1000000", nullptr,
+        {"a count of a million spawns what the world has room for", "money 1000000", nullptr,
          [](worldctx&) {
              int freeslots = 0;
              for (int i = statlisthead[MAXSTATUS]; i >= 0; i = statlistnext[i]) freeslots++;
-             EXPECT_EQ(freeslots, 256);
+             EXPECT_EQ(freeslots, 0);
              EXPECT_GT(count_tile(1233), 3000);
          }},
         {"a count below 1 spawns nothing", "money -5 mail 0 lotsofglass -3 debris 2390 -2", nullptr,

@@ -68,11 +68,13 @@ TEST_F(LevelScan, CountsAndRecordsWhatTheMapHolds) {
     map.wall(map.find_wall(0, 0, 0)).tile = 263;
     map.wall(map.find_wall(1, 1024, 0)).tile = 268;
     map.wall(map.find_wall(2, 2048, 0)).overtile = 230;
+    map.wall(map.find_wall(2, 2048, 0)).tile = 263;   // force fields skip the wall-tile rules
     map.wall(map.find_wall(3, 3072, 0)).tile = 1280;
     int ff = map.find_wall(4, 5120, 0);        // east wall of room 4, a portal
     map.wall(ff).overtile = 664;
     map.wall(ff).shadelevel = 10;
     map.wall(ff).lotag = 33;
+    map.wall(ff).tile = 268;
     load();
     const int16_t otherff = walltab[ff].otherwall;
     gameoptions.parentallock = 1;
@@ -121,6 +123,9 @@ TEST_F(LevelScan, CountsAndRecordsWhatTheMapHolds) {
                                                     {map.find_wall(2, 2048, 0), 0},
                                                     {w1280, 1293},
                                                     {ff, 0}}));
+    EXPECT_EQ(animwallcount, 5) << "one record a wall";
+    EXPECT_NE(walltab[map.find_wall(2, 2048, 0)].extravalue, -1);
+    EXPECT_NE(walltab[ff].extravalue, -1);
     EXPECT_EQ(walltab[w1280].tile, 1293) << "parental lock";
     EXPECT_EQ(walltab[w1280].extravalue, 1280);
     EXPECT_EQ(walltab[ff].cstat, 0x155);

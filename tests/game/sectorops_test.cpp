@@ -15,6 +15,7 @@
 #include "sectors/switches.h"
 #include "actors/actor_hooks.h"
 #include "player/player.h"
+#include "script/script_data.h"
 #include "shell/gameoptions.h"
 #include "sim/newgame.h"
 #include "sim/prediction.h"
@@ -251,6 +252,30 @@ TEST(SectorOps, AmbientSoundToggleKeepsItsFlagInSplitDoors) {
         EXPECT_EQ(trigger_sector_sound((int16_t)m.door, -1), -1);
         EXPECT_EQ(skipsectorsound, 0);
     }
+}
+
+// A door's looping sound starts at whoever opened it; when the movement ends
+// the pass hands over the ambient sprite, so the loop is stopped by its number.
+std::vector<int> haltednumbers;
+TEST(SectorOps, ALoopingDoorSoundStopsWhenTheDoorStops) {
+    doormap m(20, FLOOR, FLOOR);
+    int a = m.b.add_sprite(m.door, 2300, 1000, 0, 5, 0);
+    m.b.sprite(a).lotag = 77;   // the loop while it moves
+    m.b.sprite(a).hitag = 0;
+    int opener = m.b.add_sprite(m.room, 1000, 1000, 0, 1405, 0);
+    m.load();
+    const uint8_t savedflags = soundflags[77];
+    soundflags[77] |= 0x1;
+    haltednumbers.clear();
+    hook_halt_sound = [](int32_t n) { haltednumbers.push_back(n); };
+    hook_halt_sound_of_sprite = [](int32_t, int16_t) {};
+    operate_sector((int16_t)m.door, (int16_t)opener);
+    EXPECT_EQ(actortab[a].counter, 1);
+    run_until_still();
+    EXPECT_EQ(actortab[a].counter, 0);
+    EXPECT_EQ(haltednumbers, std::vector<int>{77});
+    soundflags[77] = savedflags;
+    reset_actor_hooks();
 }
 
 TEST(SectorOps, SmallQueries) {

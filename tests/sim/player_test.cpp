@@ -6,6 +6,7 @@
 
 #include "cache1d.h"
 #include "geometry.h"
+#include "net/mmulti.h"
 #include "player/actionkeys.h"
 #include "player/player.h"
 #include "player/playertic.h"
@@ -152,12 +153,62 @@ TEST(PlayerTic, FallThresholds) {
         pl.locz = sectortab[pl.cursector].floorheight - 10240 - 6000;
         pl.velz = 6000;
         pl.onground = 0;
+        pl.velx = 256 << 14;   // drifting east as it lands
+        const int32_t x0 = pl.locx;
         int before = health();
         ticinputs[0] = inputrec{};
         process_player_tic(0);
         EXPECT_EQ(health() < 1, r.dies);
         EXPECT_EQ(health() < before, r.hurt);
+        // the rest of the tic runs on the death tic too: the move, the sprite following the eye
+        EXPECT_GT(pl.locx, x0);
+        const spriterec& spr = spritetab[pl.spriteindex];
+        EXPECT_EQ(spr.locx, pl.locx);
+        EXPECT_EQ(spr.locz, pl.locz + 9728);
     }
+}
+
+// The first dead tic is marked by a roll of 0; a roll drawn as 0 must not
+// leave the mark, or the eye drops (and a suicide is charged) a second time.
+TEST(PlayerTic, ADeathRollDrawnAsZeroIsNotTakenForTheFirstDeadTic) {
+    start("room");
+    sim_run(5);
+    playerrec& pl = playertab[0];
+    uint32_t seed = 1;
+    for (;; seed++) {   // a state whose next two draws give the roll 0
+        gamerandstate = seed;
+        int32_t a = engine_random() & 1;
+        int32_t b = engine_random() & 255;
+        if (a == 0 && b == 0) break;
+    }
+    spritetab[pl.spriteindex].extravalue = 0;
+    pl.armour = 0;
+    gamerandstate = seed;
+    ticinputs[0] = inputrec{};
+    process_player_tic(0);
+    EXPECT_NE(pl.deathroll, 0);
+    EXPECT_EQ(pl.deathroll & 2047, 0);   // the same roll of the view
+    const int32_t z = pl.locz;
+    process_player_tic(0);
+    EXPECT_LT(pl.locz - z, 4096);   // no second drop
+}
+
+// The pieces of an instant kill belong to the game's first player on every
+// machine, whichever player this machine drives.
+TEST(PlayerTic, InstantKillPiecesBelongToTheFirstPlayerOnEveryMachine) {
+    start("room", 2);
+    sim_run(2);
+    const int16_t saved = myconnectindex;
+    myconnectindex = 1;
+    kill_player_instantly(1);
+    myconnectindex = saved;
+    int pieces = 0;
+    for (int i : sim_status_sprites(5))
+        if (spritetab[i].tile == 2286) {
+            pieces++;
+            EXPECT_EQ(spritetab[i].parent, playertab[playerlinkfirst].spriteindex);
+        }
+    EXPECT_EQ(pieces, 8);
 }
 
 TEST(PlayerTic, VelocitiesJustBelowTheStopThresholdStopDead) {

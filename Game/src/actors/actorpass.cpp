@@ -448,10 +448,11 @@ void tick_explosive(int16_t i) {
     if (s.tile == 26 && a.actionframe != 1) {
         const int16_t thrower = s.parent;
         const bool thrown = thrower != i && sprite_in_use(thrower) && spritetab[thrower].tile == TILE_PLAYER;
-        if (thrown) {
-            int32_t tp = spritetab[thrower].vely;
-            if (player_slot(tp) && playertab[tp].bombsout == 0) arm(a);
+        const int32_t tp = thrown ? spritetab[thrower].vely : -1;
+        if (thrown && player_slot(tp) && playertab[tp].bombsout == 0) {
+            arm(a);
         } else if (s.velx == 0 && s.velz == 0) {
+            // a resting bomb, thrown or laid in the map, may be picked up
             if (!pick_up_bomb(i, p, d)) return;
             if (s.cstat & SPRITE_INVISIBLE) return;
         }
@@ -683,10 +684,11 @@ void wake_dormant_actors() {
         int32_t d;
         int16_t p = find_nearest_player(i, &d);
         int16_t ps = player_sprite(p);
-        if (ps < 0 || spritetab[ps].extravalue <= 0) continue;
-        const playerrec& pl = playertab[p];
         const bool enemy = sprite_is_enemy(s);
-        if (d < WAKEDISTANCE && sector_in_map(s.sector)) {
+        // a skipped sprite still takes its sector's light (an enemy's, below)
+        const bool skip = ps < 0 || spritetab[ps].extravalue <= 0;
+        if (!skip && d < WAKEDISTANCE && sector_in_map(s.sector)) {
+            const playerrec& pl = playertab[p];
             actorrec& a = actortab[i];
             a.sleeptimer = (int16_t)(a.sleeptimer + 1);
             if (a.sleeptimer >= (d >> 8)) {
@@ -701,7 +703,10 @@ void wake_dormant_actors() {
                         psect = pl.cursector;
                         find_point_sector(px, py, &psect);
                     }
-                    if (psect < 0) continue;
+                    if (psect < 0) {
+                        s.shadelevel = sector_light_shade(s.sector);
+                        continue;
+                    }
                     int32_t sx = wadd(wsub(s.locx, engine_random() & 127), 64);
                     int32_t sy = wadd(wsub(s.locy, engine_random() & 127), 64);
                     int32_t sz = wsub(s.locz, engine_random() % 13312);

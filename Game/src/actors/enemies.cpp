@@ -146,7 +146,11 @@ void tick_flyer(int16_t i) {
     // 1. light and ceiling
     update_actor_floor_ceiling(i);
     s.shadelevel = (int8_t)(s.shadelevel + ((sector_light_shade(s.sector) - s.shadelevel) >> 1));
-    if (s.locz < wadd(a.ceilheight, 8192)) s.locz = wadd(a.ceilheight, 8192);
+    // kept below its own sector's ceiling (the looked-up one may be a neighbour's)
+    if (sector_in_map(s.sector)) {
+        const int32_t ceiling = sectortab[s.sector].ceilheight;
+        if (s.locz < wadd(ceiling, 8192)) s.locz = wadd(ceiling, 8192);
+    }
 
     // 2.
     if (hidden_by_enemy_switch(s)) return;

@@ -154,7 +154,9 @@ void dead_tic(int16_t p) {
         if (!frozen) {
             int32_t a = random16() & 1;
             int32_t b = random16() & 255;
-            pl.deathroll = (int16_t)(a * 1024 + b);
+            // 0 marks the first dead tic: a draw of 0 takes 2048, the same
+            // roll once masked, so the first-tic steps never run twice
+            pl.deathroll = (int16_t)(a * 1024 + b == 0 ? 2048 : a * 1024 + b);
         }
         pl.jetpackon = 0;
         pl.holosprite = -1;
@@ -530,7 +532,9 @@ void kill_player_instantly(int16_t p) {
     if (!sprite_in_use(s)) return;
     spritetab[s].extravalue = 0;
     spritetab[s].cstat |= SPRITE_INVISIBLE;
-    if (!invulnerable) spawn_guts_pieces(s, 2286, 8, myconnectindex);
+    // the game's first player, the same on every machine
+    int32_t first = playerlinkfirst >= 0 && playerlinkfirst < MAXPLAYERS ? playerlinkfirst : 0;
+    if (!invulnerable) spawn_guts_pieces(s, 2286, 8, first);
 }
 
 int32_t player_movement_core(playerrec& pl, int16_t p, const inputrec& in, uint32_t b, int32_t sectorkind) {
@@ -627,7 +631,7 @@ void process_player_tic(int16_t p) {
     pl.prevhorizon = pl.horizon;
     pl.prevhorizonshift = pl.horizonshift;
     if (!pl.mouseaim && pl.onground && kind != 2 && (sectortab[sect].floorflags & SECTOR_SLOPED)) {
-        int32_t x2 = wadd(pl.locx, cosine(pl.angle) >> 5), y2 = wadd(pl.locy, sine(pl.angle) >> 5);
+        int32_t x2 = wadd(pl.locx, cosine(pl.angle) / 32), y2 = wadd(pl.locy, sine(pl.angle) / 32);
         int16_t s2 = sect;
         find_point_sector(x2, y2, &s2);
         int32_t ahead = floor_height_at(sect, x2, y2);
@@ -792,8 +796,8 @@ void process_player_tic(int16_t p) {
     }
 
     // 20
+    // a fatal fall ends nothing here: the rest of the tic runs on the death tic
     vertical_movement(p, b, kind, fz, cz);
-    if (spr.extravalue < 1) return;
 
     // 22 (before the movement core: it reads nothing the core changes, and keeps the draw order)
     if (!pl.onsprite) damaging_floors(p, fz);

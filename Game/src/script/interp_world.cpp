@@ -52,8 +52,6 @@ const int16_t debrisvelytable[14] = {2296, 2297, 2298, 2299, 952, 2296, 2297,
 namespace {
 
 constexpr int16_t PLAYERTILE = 1405;
-// Slots a spawn count leaves free for the game's own sprites (shots, effects).
-constexpr int32_t SPAWNRESERVE = 256;
 
 spriterec& me() { return *curspriteptr; }
 
@@ -76,13 +74,13 @@ void sound_at(int32_t sound, int16_t sprite) {
 bool voice_playing(int32_t sound) { return hook_sound_is_playing && hook_sound_is_playing(sound); }
 
 
-// How many of `wanted` sprites may be spawned: the free slots less the reserve.
+// How many of `wanted` sprites may be spawned: no more than the free slots,
+// so a huge count fills the world instead of ending the program.
 int32_t spawn_budget(int32_t wanted) {
     if (wanted <= 0) return 0;
     int32_t freeslots = 0;
     for (int16_t i = statlisthead[MAXSTATUS]; i >= 0 && freeslots < MAXSPRITES; i = statlistnext[i]) freeslots++;
-    int32_t room = freeslots - SPAWNRESERVE;
-    return std::clamp(wanted, 0, std::max(room, 0));
+    return std::clamp(wanted, 0, freeslots);
 }
 
 // ---- player changes ----

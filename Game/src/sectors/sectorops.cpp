@@ -38,8 +38,10 @@ constexpr int STAT_EFFECTOR = 3;
 void start_sound(int sound, int sprite) {
     if (hook_emit_sound_at_sprite) hook_emit_sound_at_sprite(sound, (int16_t)sprite);
 }
-void stop_sound(int sound, int sprite) {
-    if (hook_halt_sound_of_sprite) hook_halt_sound_of_sprite(sound, (int16_t)sprite);
+// By number: the looping voice of a door or lift was started at whoever
+// operated it, and the movement's end passes the ambient sprite instead.
+void stop_sound(int sound) {
+    if (hook_halt_sound) hook_halt_sound(sound);
 }
 
 
@@ -459,12 +461,12 @@ int16_t trigger_sector_sound(int16_t sector, int16_t sprite) {
         if (flags_of(lo) & 0x10) return (int16_t)lo;
         if (lo > 0 && lo < MAXSOUNDDEFS) {
             start_sound(lo, at);
-            if (hi != 0 && hi != lo && hi > 0 && hi < MAXSOUNDDEFS) stop_sound(hi, at);
+            if (hi != 0 && hi != lo && hi > 0 && hi < MAXSOUNDDEFS) stop_sound(hi);
         }
         if (!sector_in_map(amb.sector) || (sectortab[amb.sector].lotag & 0xFF) != 22) actortab[a].counter = 1;
     } else if (hi < MAXSOUNDDEFS) {
         if (hi > 0) start_sound(hi, at);
-        if (lo >= 0 && lo < MAXSOUNDDEFS && ((flags_of(lo) & 0x1) || (hi != 0 && hi != lo))) stop_sound(lo, at);
+        if (lo >= 0 && lo < MAXSOUNDDEFS && ((flags_of(lo) & 0x1) || (hi != 0 && hi != lo))) stop_sound(lo);
         actortab[a].counter = 0;
     }
     return (int16_t)lo;

@@ -54,10 +54,11 @@ uint32_t programcrc = 0;
 char supportaddress[128] = "the project's issue tracker";
 int quitexitcode = 0;
 
-namespace {
-volatile sig_atomic_t interrupted = 0;
 int programargc = 0;
 char** programargv = nullptr;
+
+namespace {
+volatile sig_atomic_t interrupted = 0;
 
 void on_interrupt(int) { interrupted = 1; }
 }  // namespace
@@ -78,6 +79,7 @@ void on_interrupt(int) { interrupted = 1; }
 [[noreturn]] void shell_quit(const char* message) {
     char copy[QUITMESSAGELEN];
     snprintf(copy, sizeof copy, "%s", message ? message : "");
+    if (netplayercount > 1 && !quickexit) net_shutdown();
     run_exit_hook_once();
     if (copy[0]) {
         close_video();

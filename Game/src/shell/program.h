@@ -23,6 +23,9 @@ int program_main(int argc, char** argv);   // never returns normally
 bool program_interrupted();
 // True when one of the program's arguments (after its name) is `word`, ignoring case.
 bool program_argument_given(const char* word);
+// The program's arguments as main received them.
+extern int programargc;
+extern char** programargv;
 // The video mode of the setup file, 320 x 200 when the driver refuses it.
 void set_start_video_mode(int32_t width, int32_t height);
 void run_exit_hook_once();

@@ -2,7 +2,10 @@
 // The comment beside each names the callee.
 #include "shell/startup_calls.h"
 
+#include "net/mmulti.h"
 #include "screens/cutscene.h"
+#include "shell/gameoptions.h"
+#include "shell/program.h"
 #include "sound/soundglue.h"
 
 
@@ -10,7 +13,7 @@ void call_run_startup_commands() {}               // console_register_commands, 
 void call_exchange_versions_with_peers() {}         // exchange_versions_with_peers
 void call_start_remote_sounds() {}                  // the remote-sound start-up step and RTS_LoadLumpFile
 void call_read_save_slot_titles() {}             // read_save_slot_titles
-void call_start_network_transport() {}           // init_udp_transport / InitEnetTransport
+void call_start_network_transport() { net_start_transport(programargc, programargv, stunmode); }
 void call_open_sound_device() { open_game_sound_device(); }
 void call_close_sound_device() { close_game_sound_device(); }
 void call_init_midi_output_devices() {}          // init_midi_output_devices

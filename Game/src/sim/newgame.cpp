@@ -224,7 +224,7 @@ void scan_walls() {
         switch (wl.overtile) {
         case 230:
             record_anim_wall(w, 0);
-            break;
+            continue;   // force fields skip the tile rules (only 407 and 412 go on)
         case 407:
         case 412:
             wl.cstat |= 0x41;
@@ -238,7 +238,7 @@ void scan_walls() {
             else wl.cstat = 0;
             if (wl.lotag != 0 && wl.otherwall >= 0) walltab[wl.otherwall].lotag = wl.lotag;
             record_anim_wall(w, 0);
-            break;
+            continue;
         default:
             break;
         }

@@ -3,6 +3,7 @@
 #include "sim/waiting_calls.h"
 
 #include "cache1d.h"
+#include "net/mmulti.h"
 #include "player/player.h"
 #include "script/script_compiler.h"
 #include "sound/soundglue.h"
@@ -25,7 +26,9 @@ void call_play_volume4_cutscenes() { play_volume4_cutscenes(); }
 // ---- demos and network ----
 void call_start_demo_recording() {}                  // start_demo_recording
 int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
-void call_net_send_to_player(int16_t, const uint8_t*, int32_t) {}   // net_send_to_player
+void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
+    net_send_to_player(player, data, length);
+}
 void call_send_text_to_peers(const char*) {}         // send_text_to_peers
 
 // ---- menus and remote sounds ----
@@ -35,4 +38,3 @@ bool call_fourth_episode_exists() {                  // fourth_episode_exists (m
     return !(scriptversion == 13 && crc != 0xF514A6ACu && crc != 0xFD3DCFF1u);
 }
 int32_t call_remote_sound_lock(int32_t) { return 0; }   // the remote-sound file's lock of sound n
-

@@ -419,7 +419,7 @@ void fire_shrinker(int16_t shooter, const origin& o) {
         vz = pl >= 0 ? div32(((int64_t)playertab[pl].prevz - o.z) * 512, dist) : 0;
     }
     angle &= 2047;
-    int16_t k = insert_actor_sprite(o.sector, o.x + (cosine(angle) >> 12), o.y + (sine(angle) >> 12), o.z + 512, 1646,
+    int16_t k = insert_actor_sprite(o.sector, wadd(o.x, cosine(angle) / 4096), wadd(o.y, sine(angle) / 4096), o.z + 512, 1646,
                                     -16, 28, 28, (int16_t)angle, 768, s16(vz), shooter, STAT_PROJECTILE);
     spritetab[k].cstat = 128;
     spritetab[k].clipdist = 32;
@@ -456,44 +456,44 @@ void fire_rocket(int16_t shooter, int16_t tile, origin o) {
         if (spritetab[shooter].hitag & 0x40) angle += (rnd() & 31) - 16;
     }
     angle &= 2047;
-    int32_t x = o.x + sine(angle + 860) / 448, y = o.y + sine(angle + 348) / 448;
-    int32_t z = o.z - 256 + (tile == 1641 ? 768 : 0);
-    uint8_t size = 14;
-    int32_t damagediv = 1;
-    if (o.player < 0) {
-        if (stile == 2760) {
-            int32_t side = rnd() & 1;
-            x += (side ? 1 : -1) * (sine(angle + 512) / 64);
-            y += (side ? 1 : -1) * (sine(angle) / 64);
-            angle = (angle + (side ? -8 : 4)) & 2047;
-            size = 42;
-        } else if (stile == 2710) {
-            x -= sine(angle + 512) / 56;
-            y -= sine(angle) / 56;
-            angle = (angle + 120 - (rnd() & 255)) & 2047;
-            size = 24;
-        } else if (tile != 1641) {
-            size = 30;
-            damagediv = 4;
-        }
-    } else if (playertab[o.player].heldweapon == 7) {
-        angle = (angle + 16 - (rnd() & 31)) & 2047;
-        vz += 256 - (rnd() & 511);
-        size = 7;
-        damagediv = 4;
-        if (playertab[o.player].weaponaux) {
-            x += -sine(angle) / 644;
-            y += -sine(angle - 512) / 644;
-        } else {
-            x += sine(angle) / 256;
-            y += sine(angle - 512) / 256;
-        }
-    }
-    int16_t k = insert_actor_sprite(o.sector, x, y, z, tile, 0, size, size, (int16_t)angle, (int16_t)speed, s16(vz),
+    // The sprite goes in first, along the aimed angle and with its damage
+    // drawn; the shooter's turns and spreads follow, each with its own draws.
+    const int32_t x = o.x + sine(angle + 860) / 448, y = o.y + sine(angle + 348) / 448;
+    const int32_t z = o.z - 256 + (tile == 1641 ? 768 : 0);
+    int16_t k = insert_actor_sprite(o.sector, x, y, z, tile, 0, 14, 14, (int16_t)angle, (int16_t)speed, s16(vz),
                                     shooter, STAT_PROJECTILE);
     spriterec& s = spritetab[k];
     s.extravalue = (int16_t)(s.extravalue + (rnd() & 7));
-    if (damagediv > 1) s.extravalue = (int16_t)(s.extravalue >> 2);
+    if (o.player < 0) {
+        if (stile == 2760) {
+            const int32_t side = rnd() & 1;
+            s.locx = wadd(s.locx, (side ? 1 : -1) * (sine(angle + 512) / 64));
+            s.locy = wadd(s.locy, (side ? 1 : -1) * (sine(angle) / 64));
+            s.angle = (int16_t)((angle + (side ? -8 : 4)) & 2047);
+            s.xscale = s.yscale = 42;
+        } else if (stile == 2710) {
+            s.locx = wsub(s.locx, sine(angle + 512) / 56);
+            s.locy = wsub(s.locy, sine(angle) / 56);
+            s.angle = (int16_t)((angle + 120 - (rnd() & 255)) & 2047);
+            s.xscale = s.yscale = 24;
+        } else if (tile != 1641) {
+            s.xscale = s.yscale = 30;
+            s.extravalue = (int16_t)(s.extravalue >> 2);
+        }
+    } else if (playertab[o.player].heldweapon == 7) {
+        s.extravalue = (int16_t)(s.extravalue >> 2);
+        s.angle = (int16_t)((angle + 16 - (rnd() & 31)) & 2047);
+        s.velz = s16((int64_t)s.velz + 256 - (rnd() & 511));
+        s.xscale = s.yscale = 7;
+        // the barrel's offset follows the aimed angle, not the spread one
+        if (playertab[o.player].weaponaux) {
+            s.locx = wadd(s.locx, -sine(angle) / 644);
+            s.locy = wadd(s.locy, -sine(angle - 512) / 644);
+        } else {
+            s.locx = wadd(s.locx, sine(angle) / 256);
+            s.locy = wadd(s.locy, sine(angle - 512) / 256);
+        }
+    }
     if (tile == 1641) {
         s.vely = (int16_t)shot1641vely;
         s.xscale = (uint8_t)(s.xscale >> 1);
@@ -541,7 +541,7 @@ void fire_enemy_projectile(int16_t shooter, int16_t tile, origin o) {
     if (tile == 1360) {
         s.shadelevel = 0;
         if (stile == 2710) {
-            step_sprite_with_collision(k, cosine(angle) >> 4 , sine(angle) >> 4, s.velz, CLIPMASK_SHOT);
+            step_sprite_with_collision(k, cosine(angle) / 16, sine(angle) / 16, s.velz, CLIPMASK_SHOT);
             s.angle = (int16_t)((s.angle + 128 - (rnd() & 255)) & 2047);
         }
     }
@@ -614,8 +614,9 @@ void fire_weapon_shot(int16_t shooter, int16_t tile) {
 }
 
 int16_t find_autoaim_target(int16_t shooter, int32_t allowed) {
-    if (!sprite_in_use(shooter) || allowed == 0) return -1;
-    if (autoaimauth) {
+    if (!sprite_in_use(shooter)) return -1;
+    if (allowed == 0 || autoaimauth) {
+        // demos of the oldest versions were recorded with auto-aim always on
         uint8_t v = gameoptions.demoversion;
         bool olddemo = gameoptions.demomode == 2 && (v == 27 || v == 28 || v == 116 || v == 117);
         if (!olddemo) return -1;

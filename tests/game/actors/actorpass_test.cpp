@@ -68,6 +68,11 @@ TEST_F(DormantPass, SleepingEnemiesTakeTheirSectorsLight) {
     run(1);
     EXPECT_EQ(spritetab[i].shadelevel, 9);
     EXPECT_EQ(spritetab[j].shadelevel, 0);
+    // with the player dead the sight test is skipped, the light is not
+    sectortab[0].floorshadelevel = 14;
+    pspr().extravalue = 0;
+    run(1);
+    EXPECT_EQ(spritetab[i].shadelevel, 14);
 }
 
 class ActorPass : public PassTest {};
@@ -304,6 +309,27 @@ TEST_F(ActorPass, AHitExplosiveGoesOffOnTheSecondTicAndComesBack) {
     }
     gameoptions.activeitemrespawn = 0;
     itemrespawntime = 768;
+}
+
+TEST_F(ActorPass, AThrownBombAtRestIsPickedUpByItsThrower) {
+    // a bomb the player threw, lying still while its detonator waits
+    int16_t b = put(26, STARTX + 500, STARTY, 0, STAT_ACTOR);
+    spritetab[b].parent = player().spriteindex;
+    player().bombsout = 1;
+    player().ammo[5] = 0;
+    player().ownedweapons[5] = 0;
+    run(12);
+    EXPECT_EQ(spritetab[b].status, MAXSTATUS);   // taken, not left for ever
+    EXPECT_EQ(player().ammo[5], 1);
+    EXPECT_TRUE(player().ownedweapons[5]);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 210), 1);
+    // with the detonator released the same bomb goes off instead
+    start();
+    b = put(26, STARTX + 500, STARTY, 0, STAT_ACTOR);
+    spritetab[b].parent = player().spriteindex;
+    player().bombsout = 0;
+    run(1);
+    EXPECT_EQ(actortab[b].actionframe, 1);
 }
 
 TEST_F(ActorPass, ARollingObjectIsKickedAndSlowsDown) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "actors/enemies.h"
+#include "tiles.h"
 
 using namespace passtest;
 
@@ -130,6 +131,21 @@ TEST_F(Enemies, TheFlyerBySituation) {
         }
         c.check(*this, f, states);
     }
+}
+
+// The flyer keeps 8192 below its own sector's ceiling: a blocking sprite
+// overhead lowers the looked-up ceiling but does not push it down.
+TEST_F(Enemies, TheFlyerKeepsBelowItsSectorsCeilingNotAShelfAbove) {
+    sectortab[0].ceilheight = -40000;   // a tall hall
+    locator(0, STARTX + 20000, STARTY, -20000);
+    int16_t f = flyer(STARTX + 18000, STARTY, -20000);
+    int16_t shelf = put(1680, STARTX + 18000, STARTY, -24000, STAT_PLAIN);
+    spritetab[shelf].cstat = 0x21;   // floor-aligned, blocking
+    tilewidth[1680] = tileheight[1680] = 64;
+    update_actor_floor_ceiling(f);
+    ASSERT_EQ(actortab[f].ceilheight, -24000);   // the shelf is seen
+    run(1);
+    EXPECT_LT(spritetab[f].locz, -18000);
 }
 
 // The tour's order: each arrival takes the locator tagged by `hitag`, then

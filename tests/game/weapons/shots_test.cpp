@@ -14,6 +14,7 @@
 #include "weapons/hiteffects.h"
 #include "weapons/projectiles.h"
 #include "weapons/shots.h"
+#include "tables.h"
 #include "tiles.h"
 #include "world.h"
 
@@ -121,6 +122,19 @@ TEST_F(Shots, AutoAimPrefersPlayersAndHonoursTheHostAndCoop) {
     gameoptions.matchmode = 0;
     autoaimauth = 1;             // the host asked for no auto-aim
     EXPECT_EQ(find_autoaim_target(me(), 1), -1);
+    // demos of the oldest versions aim whatever the host or the caller asks
+    gameoptions.demomode = 2;
+    for (uint8_t version : {27, 28, 116, 117, 29}) {
+        SCOPED_TRACE((int)version);
+        gameoptions.demoversion = version;
+        const int16_t expect = version == 29 ? -1 : other;
+        EXPECT_EQ(find_autoaim_target(me(), 1), expect);
+        autoaimauth = 0;
+        EXPECT_EQ(find_autoaim_target(me(), 0), expect);
+        autoaimauth = 1;
+    }
+    gameoptions.demomode = 0;
+    gameoptions.demoversion = 0;
 }
 
 // ---------------------------------------------------------------- hit scans
@@ -245,6 +259,30 @@ TEST_F(Shots, RocketFliesExplodesAndDamageFallsWithDistance) {
     EXPECT_GE(count_tile(STAT_EFFECT, 1890) + count_tile(STAT_ACTOR, 1890) + count_tile(STAT_PLAIN, 1890), 1);
     EXPECT_GT(actortab[nearer].pendingdamage, actortab[farther].pendingdamage);
     EXPECT_GE(actortab[farther].pendingdamage, 0);
+}
+
+// Weapon 7's rocket: the sprite is inserted first (its damage draw), then the
+// spread takes its draws, and the barrel's offset follows the aimed angle.
+TEST_F(Shots, TwinRocketDrawsInOrderAndLeavesTheBarrelAlongTheAim) {
+    playerrec& p = playertab[0];
+    p.heldweapon = 7;
+    p.weaponaux = 0;
+    p.angle = 300;
+    const uint32_t seed = 12345;
+    gamerandstate = seed;
+    engine_random();                        // the damage
+    const int32_t spread = engine_random(); // the angle
+    gamerandstate = seed;
+    fire_weapon_shot(me(), 2605);
+    int16_t r = -1;
+    for (int i : sim_status_sprites(STAT_PROJECTILE))
+        if (spritetab[i].tile == 2605) r = (int16_t)i;
+    ASSERT_GE(r, 0);
+    auto sn = [](int32_t a) { return (int32_t)sinelookup[a & 2047]; };
+    EXPECT_EQ(spritetab[r].angle, (300 + 16 - (spread & 31)) & 2047);
+    EXPECT_EQ(spritetab[r].locx, p.locx + sn(300 + 860) / 448 + sn(300) / 256);
+    EXPECT_EQ(spritetab[r].locy, p.locy + sn(300 + 348) / 448 + sn(300 - 512) / 256);
+    EXPECT_EQ(spritetab[r].xscale, 7);
 }
 
 TEST_F(Shots, ShotIntoTheSkyVanishes) {
@@ -377,8 +415,13 @@ TEST_F(Shots, HitEffectsBySpriteTile) {
         int16_t j = insert_actor_sprite(hall, 2900, 3000, 0, r.hitter, 0, 8, 8, 0, 0, 0, me(), STAT_PROJECTILE);
         size_t before = sim_status_sprites(STAT_EFFECT).size();
         handle_sprite_hit(i, j);
-        if (r.pieces >= 0) EXPECT_EQ(sim_status_sprites(STAT_EFFECT).size() - before, (size_t)r.pieces);
-        if (r.tile == 1157) EXPECT_GE(sim_status_sprites(STAT_EFFECT).size() - before, 8u + 4u);
+        const size_t thrown = sim_status_sprites(STAT_EFFECT).size() - before;
+        if (r.pieces >= 0) {
+            EXPECT_EQ(thrown, (size_t)r.pieces);
+        }
+        if (r.tile == 1157) {
+            EXPECT_GE(thrown, 8u + 4u);   // shards and money
+        }
         for (int k : sim_status_sprites(STAT_EFFECT)) remove_sprite((int16_t)k);
         if (r.newtile < 0) {
             EXPECT_EQ(spritetab[i].status, MAXSTATUS);
