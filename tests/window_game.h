@@ -74,7 +74,7 @@ inline pid_t start_game_window(const std::string& game, const fs::path& dir, con
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");   // the driver chooses x11 because DISPLAY is set
     unsetenv("STRUX_USERSCREENRES");
-    execl(game.c_str(), "vask3d", (char*)nullptr);
+    execl(game.c_str(), "vask3d", "/l1", (char*)nullptr);   // straight into the first level
     _exit(127);
 }
 

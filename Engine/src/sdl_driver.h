@@ -154,6 +154,8 @@ void clear_key_states();
 const char* key_name_for_scancode(int32_t key);
 void init_keyboard_tables();
 int capture_mouse();
+// Takes the mouse (pointer hidden) or frees it (pointer shown); no-op without SDL video.
+void set_input_grab(int on);
 void open_joystick();
 void close_joystick();
 // The stick chosen among `names`: the last equal to `wanted`, else 0.

@@ -279,6 +279,8 @@ void init_keyboard_tables() {
     lastscancode = 0;
 }
 
+void set_input_grab(int on) { set_grab(on != 0); }
+
 int capture_mouse() {
     if (!screensurface) return 0;
     set_grab(true);

@@ -19,7 +19,7 @@ demo=$work/data/vask3d_demo.grp
 run() {
     local dir=$work/$1
     [ -e "$dir/vask3d.cfg" ] || printf '[Misc]\nShowCinematics = 0\n' >"$dir/vask3d.cfg"
-    out=$(cd "$dir" && printf '%s' "$2" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT -k 20 4 "$game" 2>&1)
+    out=$(cd "$dir" && printf '%s' "$2" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT -k 20 4 "$game" /l1 2>&1)
     rc=$?
 }
 expect() {   # expect <case> <want status> <text>...

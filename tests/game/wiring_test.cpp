@@ -7,6 +7,8 @@
 #include "hud/hud_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
+#include "menus/menus.h"
+#include "script/interp_hooks.h"
 #include "player/player.h"
 #include "screens/end_screens.h"
 #include "sdl_driver.h"
@@ -57,6 +59,13 @@ const wirerow wiring[] = {
     // end screens
     WIRED(endscreens_send_text, call_send_text_to_peers),
     WIRED(endscreens_random, std::rand),
+    // the frame overlays into the menus
+    WIRED(hudhooks.shown_menu, menu_shown),
+    WIRED(hudhooks.menu_row, menu_row_shown),
+    WIRED(hudhooks.run_menu_frame, run_menu_frame),
+    WIRED(hudhooks.select_menu, select_menu),
+    // the script's player reset into the saved games and the menus (defaults, reset by reset_script_hooks)
+    WIRED(hook_script_open_load_menu, open_load_menu_for_player),
 };
 
 TEST(Wiring, EveryBuiltHookPointsAtItsTarget) {

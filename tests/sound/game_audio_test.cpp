@@ -25,8 +25,10 @@ struct gamerun {
 };
 
 // Runs the game in a folder of its own until `done` says the audio file holds
-// enough (or 20 s pass), then interrupts it as Ctrl-C does.
-gamerun run_game(const std::string& cfg, const std::function<bool(const gamerun&)>& done, const char* driver = "disk") {
+// enough (or 20 s pass), then interrupts it as Ctrl-C does. `level` starts
+// the first level at once; without it the game opens on its title screens.
+gamerun run_game(const std::string& cfg, const std::function<bool(const gamerun&)>& done, const char* driver = "disk",
+                 bool level = true) {
     gamerun r;
     const char* bindir = getenv("VASK_BIN_DIR");
     EXPECT_TRUE(bindir);
@@ -55,7 +57,7 @@ gamerun run_game(const std::string& cfg, const std::function<bool(const gamerun&
         // about the pace of a real device: a shorter delay fills the file many times
         // faster than real time, and a slow (sanitizer) build then reads for ever
         setenv("SDL_DISKAUDIODELAY", "40", 1);
-        execl(game.c_str(), "vask3d", (char*)nullptr);
+        execl(game.c_str(), "vask3d", level ? "/l1" : (const char*)nullptr, (char*)nullptr);
         _exit(127);
     }
     auto read = [&] {
@@ -94,7 +96,7 @@ TEST(GameAudio, TheTitleSoundReachesTheDevice) {
     const gamerun r = run_game("", [](const gamerun& now) {
         const std::vector<int32_t> s = samples_of(now.audio);
         return first_sound(s) + 2 * 3000 < s.size();
-    });
+    }, "disk", false);
     const std::vector<int32_t> s = samples_of(r.audio);
     const size_t at = first_sound(s);
     ASSERT_LT(at + 2 * 3000, s.size()) << "no sound in " << r.audio.size() << " bytes\n" << r.log;

@@ -10,6 +10,7 @@
 #include "demostanding.h"
 #include "demoscript.h"
 #include "demohudart.h"
+#include "demomenuart.h"
 #include "demoscreens.h"
 #include "demotitles.h"
 #include "demosprites.h"
@@ -103,6 +104,7 @@ std::vector<grp_entry> demo_group_entries() {
     tools_write_demo_sprites(art);
     tools_write_demo_hud_art(art);
     tools_write_demo_titles(art);
+    tools_write_demo_menu_art(art);
     tools_write_demo_level_art(art);
     tools_write_demo_level2_art(art);
     tools_write_demo_standing_art(art);

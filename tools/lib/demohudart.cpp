@@ -10,69 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "democanvas.h"
 #include "palwriter.h"
 
 namespace {
-constexpr uint8_t CLEAR = DEMO_TRANSPARENT;
-
-// A picture being drawn, row by row; turned into a column-major tile at the end.
-struct canvas {
-    int w, h;
-    std::vector<uint8_t> px;
-    canvas(int width, int height, uint8_t fill = CLEAR) : w(width), h(height), px((size_t)width * height, fill) {}
-    void set(int x, int y, uint8_t c) {
-        if (x >= 0 && x < w && y >= 0 && y < h) px[(size_t)y * w + x] = c;
-    }
-    uint8_t get(int x, int y) const { return px[(size_t)y * w + x]; }
-    void rect(int x1, int y1, int x2, int y2, uint8_t c) {   // inclusive
-        for (int y = y1; y <= y2; y++)
-            for (int x = x1; x <= x2; x++) set(x, y, c);
-    }
-    // a rectangle shaded from its top-left (light) to bottom-right (dark) within a ramp
-    void panel(int x1, int y1, int x2, int y2, int ramp, int level) {
-        for (int y = y1; y <= y2; y++)
-            for (int x = x1; x <= x2; x++) {
-                int l = level;
-                if (x == x1 || y == y1) l += 3;
-                else if (x == x2 || y == y2) l -= 3;
-                set(x, y, demo_colour(ramp, l));
-            }
-    }
-    void ellipse(double cx, double cy, double rx, double ry, int ramp, int level, bool shaded = true) {
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-                double d = dx * dx + dy * dy;
-                if (d > 1) continue;
-                int l = shaded ? level + (int)std::lround(3 * (-dx - dy) * 0.5 - 2 * d) : level;
-                set(x, y, demo_colour(ramp, l));
-            }
-    }
-    // a glyph of the tiny font at (x, y), each bit sx x sy pixels
-    void glyph(char ch, int x, int y, int sx, int sy, uint8_t c) {
-        for (int r = 0; r < 5; r++)
-            for (int k = 0; k < 3; k++)
-                if (demo_glyph_bit(ch, r, k)) rect(x + k * sx, y + r * sy, x + k * sx + sx - 1, y + r * sy + sy - 1, c);
-    }
-    // one-pixel outline around every drawn pixel, in colour c
-    void outline(uint8_t c) {
-        std::vector<uint8_t> old = px;
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                if (old[(size_t)y * w + x] != CLEAR) continue;
-                bool near = false;
-                for (int dy = -1; dy <= 1 && !near; dy++)
-                    for (int dx = -1; dx <= 1 && !near; dx++) {
-                        int nx = x + dx, ny = y + dy;
-                        if (nx >= 0 && nx < w && ny >= 0 && ny < h && old[(size_t)ny * w + nx] != CLEAR) near = true;
-                    }
-                if (near) px[(size_t)y * w + x] = c;
-            }
-    }
-    art_tile tile(int32_t anim = 0) const {
-        return make_tile(w, h, [this](int32_t x, int32_t y) { return get(x, y); }, anim);
-    }
-};
+using namespace democanvas;
 
 // ---- fonts ----
 // Big font: glyphs twice the tiny font's width and height with an outline;
@@ -243,13 +185,6 @@ art_tile weapon_icon(int n) {
     return cv.tile();
 }
 
-art_tile full_page(int ramp, const char* title) {
-    canvas cv(320, 200);
-    cv.panel(0, 0, 319, 199, ramp, 4);
-    for (int k = 0; title[k]; k++) cv.glyph(title[k], 40 + 16 * k, 20, 4, 4, demo_colour(RAMP_GOLD, 14));
-    for (int row = 0; row < 8; row++) cv.rect(40, 60 + 14 * row, 280 - 17 * (row % 3), 64 + 14 * row, demo_colour(ramp, 11));
-    return cv.tile();
-}
 
 // ---- camera overlay ----
 art_tile static_noise() {
@@ -394,8 +329,6 @@ void tools_write_demo_hud_art(art_set& set) {
     set.tiles[2482] = camera_corner();
     set.tiles[2483] = camera_corner();
     set.tiles[2484] = flash_tile(8);
-    set.tiles[3280] = full_page(RAMP_SKY, "HELP");
-    set.tiles[2445] = full_page(RAMP_PURPLE, "KEYS");
     set.tiles[1637] = splat();
     set.tiles[2581] = scuba_mask();
 

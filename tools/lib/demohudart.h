@@ -1,7 +1,7 @@
 // HUD pictures of the demo data set, drawn by our own code at the tile numbers
 // the HUD draws: the big, small and menu fonts (from our tiny font's glyphs),
 // the status bar with its digits, icons and frames, the mini HUD, the frag
-// bar, the crosshair, the camera overlay, the help pages, and the hands, feet
+// bar, the crosshair, the camera overlay, and the hands, feet
 // and weapons in their firing frames. Colour 255 is transparent.
 #pragma once
 #include "artwriter.h"

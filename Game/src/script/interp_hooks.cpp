@@ -2,15 +2,21 @@
 // default until the module that owns the callee fills it.
 #include "script/interp_hooks.h"
 
+#include "menus/menus.h"
 #include "sim/newgame.h"
+#include "sim/pending.h"
 #include "weapons/shots.h"
+
+namespace {
+int32_t last_save_slot() { return lastsaveslot; }
+}  // namespace
 
 int32_t (*hook_script_probe_sprite_hit_target)(int16_t, int16_t*) = probe_sprite_hit_target;
 bool (*hook_script_noclipping)();
 void set_game_end_flag() { gameendflag = 1; }
 void (*hook_script_set_game_end)() = set_game_end_flag;
-int32_t (*hook_script_last_loaded_slot)();
-void (*hook_script_open_load_menu)(int16_t);
+int32_t (*hook_script_last_loaded_slot)() = last_save_slot;
+void (*hook_script_open_load_menu)(int16_t) = open_load_menu_for_player;
 
 int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite) {
     *hitsprite = -1;
@@ -31,6 +37,6 @@ void reset_script_hooks() {
     hook_script_probe_sprite_hit_target = probe_sprite_hit_target;
     hook_script_noclipping = nullptr;
     hook_script_set_game_end = set_game_end_flag;
-    hook_script_last_loaded_slot = nullptr;
-    hook_script_open_load_menu = nullptr;
+    hook_script_last_loaded_slot = last_save_slot;
+    hook_script_open_load_menu = open_load_menu_for_player;
 }

@@ -15,10 +15,10 @@ extern bool (*hook_script_noclipping)();
 
 // Program: the level that ends now ends the game. Default: `gameendflag` = 1.
 extern void (*hook_script_set_game_end)();
-// Saved games: the slot loaded last, or -1 when none (`resetplayer`). Default: -1.
+// Saved games: the slot loaded last, or -1 when none (`resetplayer`). Default: `lastsaveslot`.
 extern int32_t (*hook_script_last_loaded_slot)();
 // Menus: the load-game menu opens for the player (menu 15000, row 0, the
-// space key released, no slot shown). Default: nothing.
+// space key released, no slot shown). Default: the menus' open_load_menu_for_player.
 extern void (*hook_script_open_load_menu)(int16_t player);
 
 // The calls the interpreter makes; each applies its default for a null pointer.

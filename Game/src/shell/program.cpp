@@ -46,6 +46,10 @@
 #include "sim/waiting_calls.h"
 #include "view/view.h"
 #include "world.h"
+#include "menus/menus.h"
+#include "player/player.h"
+#include "sim/pending.h"
+#include "sound/soundglue.h"
 
 void (*exithook)() = nullptr;
 int16_t levelentered = -1;
@@ -236,7 +240,13 @@ int program_main(int argc, char** argv) {
         plat_console_getkey();
     }
     if (stunmode) waitforeverybody();
-    if (netplayercount > 1) gameoptions.gameplayercount = netplayercount;
+    if (netplayercount > 1) {
+        gameoptions.gameplayercount = netplayercount;
+    } else if (usermapname[0]) {
+        gameoptions.menulevel = 7;
+        gameoptions.menuvolume = 0;
+        startmode = 1;
+    }
     call_exchange_versions_with_peers();
     startplayercount = (uint8_t)(gameoptions.gameplayercount > 1 ? gameoptions.gameplayercount : 0);
     levelentered = -1;
@@ -249,15 +259,42 @@ int program_main(int argc, char** argv) {
     if (keystate[0x01]) quit_program(" ");   // Escape held through the start-up log
     call_stop_voices_and_unlock_sounds();
 
-    if (startmode == 0) play_intro_sequence();
-    if (interrupted) quit_program(" ");   // Ctrl-C during the intro
+    if (startmode >= 2 && startmode <= 11 && gameoptions.gameplayercount == 1) {
+        clear_view_window();
+        playertab[myconnectindex].palptr = PALPTR_BASE;
+        apply_brightness(gameoptions.screengamma / 4, basepalette);
+        clear_view_window();
+        show_screen_sprite(160 << 16, 100 << 16, 65536, 0, 3281, 0, 0, 74, 0, 0, screenwidth - 1, screenheight - 1);
+        draw_menu_text(160, 105, 0, "LOADING SAVED GAME...");
+        finish_frame();
+        if (load_saved_game(startmode - 2) != 0) startmode = 0;
+    }
+    run_outer_loop();
+}
 
-    // Until the menus take over, a new game starts on the data set's first level.
-    enter_first_level();
-    startmode = 0;
+namespace {
+// A network game's start from the outer loop: respawn switches by game type,
+// the barrier, every player's weapons and inventory reset.
+void prepare_network_start() {
+    gameoptions.itemrespawn = gameoptions.activeitemrespawn = gameoptions.matchmodesel == 0 ? 1 : 0;
+    gameoptions.inventoryrespawn = gameoptions.activeinventoryrespawn = gameoptions.matchmodesel == 2 ? 0 : 1;
+    gameoptions.monsterrespawn = gameoptions.activemonsterrespawn = gameoptions.menuskill == 4 ? 1 : 0;
+    waitforeverybody();
+    for (int16_t p = playerlinkfirst; p >= 0 && p < MAXPLAYERS; p = playerlinknext[p]) {
+        reset_player_weapons(p);
+        reset_player_inventory(p);
+    }
+}
 
-    // The frame loop: tics from the local controls, then the viewed player's
-    // view between the last two tics and the HUD over it.
+void start_menu_game() {
+    start_new_game((uint8_t)gameoptions.menuvolume, (uint8_t)gameoptions.menulevel, (uint8_t)gameoptions.menuskill);
+    begin_level(MODE_LEVELRUNNING);
+}
+
+// The frame loop: tics from the local controls, then the viewed player's view
+// between the last two tics and the HUD over it. Returns when the local
+// player leaves the level for the outer loop.
+void run_frame_loop() {
     lastticclock = timerclock;
     for (;;) {
         playerrec& me = playertab[myconnectindex];
@@ -270,6 +307,7 @@ int program_main(int argc, char** argv) {
             if (run_pending_tics()) continue;   // a saved game was loaded: draw from the next pass
         if (me.modebits & (MODE_LEVELENDED | MODE_RESTART)) {
             if (me.modebits & MODE_LEVELENDED) {
+                finish_demo_recording();
                 inputsampling = 0;
                 const int32_t size = gameoptions.screensize;
                 gameoptions.screensize = 0;
@@ -277,10 +315,14 @@ int program_main(int argc, char** argv) {
                 gameoptions.screensize = size;
                 call_show_episode_end_and_level_stats(0);
                 if (gameendflag) {
+                    // a finished game: the main menu, or a network game starts again
                     gameendflag = 0;
-                    // A finished game: the next is chosen in the main menu, which
-                    // is not in the program yet; a network game starts again.
-                    if (netplayercount < 2) quit_program(" ");
+                    if (netplayercount < 2) {
+                        me.modebits = MODE_MENU;
+                        menurowmain = 0;
+                        select_menu(MENU_TITLE);
+                        return;
+                    }
                     gameoptions.menulevel = gameoptions.gamelevel = 0;
                 }
             }
@@ -290,7 +332,43 @@ int program_main(int argc, char** argv) {
             continue;
         }
         draw_game_frame(frame_smoothing_ratio());
+        if (me.modebits & MODE_LEAVE) return;
         finish_frame();   // presents the frame and handles pending events
-        if (keystate[0x01]) me.modebits |= MODE_QUIT;   // Escape, until the menus exist
+    }
+}
+}  // namespace
+
+void run_outer_loop() {
+    for (;;) {
+        playerrec& me = playertab[myconnectindex];
+        if (startmode == 0) {
+            if (netplayercount > 1 && usermapname[0]) {
+                gameoptions.gamevolume = gameoptions.menuvolume;
+                gameoptions.menulevel = gameoptions.gamelevel = 7;
+                gameoptions.skill = gameoptions.menuskill;
+                prepare_network_start();
+                start_menu_game();
+            } else {
+                play_intro_sequence();
+            }
+        } else if (startmode == 1) {
+            if (netplayercount > 1) prepare_network_start();
+            start_menu_game();
+        } else {
+            apply_view_window_size();
+        }
+        if (interrupted) quit_program(" ");   // Ctrl-C during the intro
+        if (startmode == 0 && !(me.modebits & MODE_LEVELRUNNING)) {
+            // no game yet: the title menu stands over the attract loop
+            me.modebits = MODE_MENU;
+            select_menu(MENU_TITLE);
+            if (playback() != 0) {
+                stop_voices_and_unlock_sounds();
+                introseen = 1;
+                continue;
+            }
+        }
+        startmode = 0;
+        run_frame_loop();
     }
 }

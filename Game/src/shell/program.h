@@ -37,8 +37,8 @@ void read_file_in_chunks(int fd, void* buffer, size_t count);
 // (installed by the wiring): the fatal text with its header, the orderly quit.
 [[noreturn]] void shell_fatal(int code, const char* text);
 [[noreturn]] void shell_quit(const char* message);
-// Until the menus exist: a new game entered on the data set's first level
-// through the level entry (the remap tables are read before).
+// A new game entered on the data set's first level through the level entry
+// (tests that draw the start view; the remap tables are read before).
 void enter_first_level();
 // One frame's picture: the viewed player's view at the smoothing ratio
 // (0..65536 between the last two tics) and the HUD over it.
@@ -48,3 +48,5 @@ void draw_game_frame(int32_t ratio);
 int32_t frame_smoothing_ratio();
 // CRC-32 of the running program's file, 0 when it cannot be read.
 uint32_t compute_program_crc(const char* argv0);
+// The outer loop: how each game begins (start mode), then the frame loop.
+[[noreturn]] void run_outer_loop();

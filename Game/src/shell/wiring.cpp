@@ -7,6 +7,7 @@
 #include "hud/hud_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
+#include "menus/menus.h"
 #include "player/player.h"
 #include "screens/end_screens.h"
 #include "shell/console.h"
@@ -37,6 +38,11 @@ void wire_program_modules() {
     // ---- HUD: entry points into the shell ----
     hud_hooks hud{};
     hud.play_sound = emit_sound_global;
+    // ---- the menus: the frame overlays open and run them ----
+    hud.shown_menu = menu_shown;
+    hud.menu_row = menu_row_shown;
+    hud.run_menu_frame = run_menu_frame;
+    hud.select_menu = select_menu;
     hud_set_hooks(hud);
 
     // ---- end screens: the totals' texts to the peers, the closing picture's voice ----

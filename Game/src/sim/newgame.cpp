@@ -27,6 +27,7 @@
 #include "shell/levelentry_shell.h"
 #include "shell/program.h"
 #include "sim/waiting_calls.h"
+#include "menus/menus.h"
 #include "tiles.h"
 #include "world.h"
 
@@ -349,7 +350,7 @@ void give_start_to_player(int16_t s, int16_t p, uint8_t flags, uint8_t& palcycle
 }  // namespace
 
 void start_new_game(uint8_t volume, uint8_t level, uint8_t skill) {
-    call_wait_for_skill_sound();
+    wait_for_skill_sound();
     waitforeverybody();
     inputsampling = 0;
 

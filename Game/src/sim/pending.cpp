@@ -5,6 +5,14 @@
 #include <cstdio>
 
 #include "actors/actor.h"
+#include "hud/hud_hooks.h"
+#include "player/player.h"
+#include "render/render.h"
+#include "render/screen.h"
+#include "sdl_driver.h"
+#include "shell/pacing.h"
+#include "shell/program.h"
+#include "timer.h"
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
 #include "net/mmulti.h"
@@ -19,6 +27,36 @@ int load_saved_game(int32_t) { return -1; }
 int save_game(int32_t) { return -1; }
 void finish_demo_recording() {}
 void make_computer_player_input(int16_t, inputrec*) {}
+
+char savetitles[10][SAVETITLELEN];
+int16_t lastsaveslot = -1;
+int32_t headerplayers = 0, headervolume = 0, headerlevel = 0, headerskill = 0;
+int read_save_header(int32_t) { return -1; }
+void write_thumbnail_temp(const uint8_t*) {}
+
+// The attract loop without demos: the menus over the empty view, one frame a
+// pass, until a game starts (mode bits exactly 0x04) or the quit bit is set.
+int playback() {
+    if (inputsampling) return 0;
+    redrawborder = redrawstatusbar = 1;
+    clear_screen_sprite_queue();
+    for (;;) {
+        playerrec& me = playertab[myconnectindex];
+        if (me.modebits == MODE_LEVELRUNNING || me.modebits == MODE_QUIT || program_interrupted()) return 0;
+        poll_timer();
+        clear_view_window();
+        draw_view_border();
+        if (hudhooks.run_console_keys) hudhooks.run_console_keys();
+        if (!hud_console_open() && hudhooks.run_menu_frame) hudhooks.run_menu_frame();
+        if (hudhooks.draw_console) hudhooks.draw_console();
+        hud_draw_messages();
+        net_receive_game_packets();
+        if (playertab[myconnectindex].modebits == MODE_LEVELRUNNING) return 0;
+        finish_frame();
+    }
+}
+
+char sharedtext[SHAREDTEXTLEN];
 
 void tic_message_countdown() { hud_tick_messages(); }
 void tic_interpolation_snapshot() { interp_save_previous(); }

@@ -15,6 +15,20 @@ int load_saved_game(int32_t slot);                   // saved games: 0 loaded; t
 int save_game(int32_t slot);                         // saved games: 0 saved; the stub: -1
 void finish_demo_recording();                        // demos: closes a demo being recorded
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
+// Saved games and demos, for the menus: the slot header of the load and save
+// lists (0 read, 1 wrong version, -1 missing; the stub: -1), the thumbnail
+// file, and the attract loop (0 a game started or quit, 1 a cycle ended; the
+// stub runs the menus over the empty view until a game starts).
+int read_save_header(int32_t slot);
+void write_thumbnail_temp(const uint8_t* pixels);
+int playback();
+inline constexpr int SAVETITLELEN = 22;              // 19 characters used
+extern char savetitles[10][SAVETITLELEN];            // saved games: "" an empty slot
+extern int16_t lastsaveslot;                         // the slot loaded or saved last, -1 none
+extern int32_t headerplayers, headervolume, headerlevel, headerskill;   // the shown slot's header
+// The shared text buffer of the line editor's screens (the password entry).
+inline constexpr int SHAREDTEXTLEN = 128;
+extern char sharedtext[SHAREDTEXTLEN];
 
 // ---- calls whose callee has its own name or needs a few lines around it ----
 void tic_message_countdown();            // messages: the four message timers and the message area's position

@@ -15,9 +15,10 @@
 void call_reset_sector_operation_state() {}          // gameendflag (effector pass)
 
 // ---- sound and music ----
-void call_wait_for_skill_sound() {}                  // skillsound wait, skillsound = -1
 void call_soundtrack_halt() {}                       // soundtrack_halt
 void call_start_level_music(int32_t) {}              // start_music_track(volumesongs[...])
+void call_resume_menu_music() {}                     // the level's or the title song, resumed
+void call_set_music_volume(int32_t) {}               // the music level
 
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t totalsonly) { show_episode_end_and_level_stats((uint8_t)totalsonly); }

@@ -11,10 +11,12 @@
 void call_reset_sector_operation_state();
 
 // ---- sound and music ----
-// Waits until the skill-choice sound has finished; then no skill sound.
-void call_wait_for_skill_sound();
 void call_soundtrack_halt();
 void call_start_level_music(int32_t songindex);
+// The sound menu turned the music on: the level's song in a level, else the
+// title song, and resumed; and the music level from the menu's slider.
+void call_resume_menu_music();
+void call_set_music_volume(int32_t volume);
 
 // ---- shell screens, view and HUD ----
 void call_show_episode_end_and_level_stats(int32_t multiplayer);
