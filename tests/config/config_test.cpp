@@ -270,7 +270,7 @@ TEST_F(Config, NumbersOfAnotherKindAreReplacedByDecimals) {
 
 TEST_F(Config, KeyDefinitions) {
     read("[KeyDefinitions]\n"
-         "Fire = \"Escape\" \"Escape\"\n"        // Escape is refused as either key
+         "Fire = \"Escape\" \"Escape\"\n"        // only the first Escape is refused
          "Open = \"Space\" \"Escape\"\n"
          "Jump = \"Space\"\n"                    // a single text: no keys
          "Crouch = 5\n"                          // a number: no keys
@@ -278,8 +278,8 @@ TEST_F(Config, KeyDefinitions) {
          "Strafe = \"NoKey\" \"Z\"\n"
          "No_Function = \"Q\" \"E\"\n");
     EXPECT_EQ(keymap[GF_FIRE].key1, 0);
-    EXPECT_EQ(keymap[GF_FIRE].key2, 0);
-    EXPECT_EQ(keymap[GF_FIRE].bound, 0);
+    EXPECT_EQ(keymap[GF_FIRE].key2, 0x01);
+    EXPECT_EQ(keymap[GF_FIRE].bound, 1);
     EXPECT_EQ(keymap[GF_OPEN].key1, 0x39);
     EXPECT_EQ(keymap[GF_OPEN].key2, 0);
     EXPECT_NE(logtext.find("Discarding ESCAPE key for function : Fire\n"), std::string::npos);

@@ -12,6 +12,7 @@
 #include "engine/render2_fixture.h"
 #include "net/mmulti.h"
 #include "player/player.h"
+#include "player/playertic.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/controls.h"
@@ -446,4 +447,43 @@ TEST_F(Controls, AimingAndHidingTogglesTakeOneKeyPress) {
     EXPECT_EQ(gameoptions.hideweapon, 1);
     tic();
     EXPECT_EQ(gameoptions.hideweapon, 1);
+}
+
+TEST_F(Controls, LookKeysAreWrittenForThePlayerTicEveryRead) {
+    bind(GF_LOOK_LEFT, 0x4B);
+    bind(GF_LOOK_RIGHT, 0x4D);
+    const struct {
+        uint8_t left, right;
+    } cases[] = {{1, 0}, {0, 1}, {1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        keystate[0x4B] = c.left;
+        keystate[0x4D] = c.right;
+        read_local_controls();
+        EXPECT_EQ(locallookleft, c.left);
+        EXPECT_EQ(locallookright, c.right);
+    }
+}
+
+TEST_F(Controls, AutoAimQuoteShowsWithMessagesOffButNotOverAKillMessage) {
+    bind(GF_AUTO_AIM, 0x2F);
+    const struct {
+        const char* name;
+        int32_t showmessages, quote, timer, shown;
+    } cases[] = {
+        {"messages on", 1, 0, 0, 103},
+        {"messages off", 0, 0, 0, 103},
+        {"over another quote", 0, 44, 50, 103},
+        {"a kill message showing", 0, 115, 50, 115},
+        {"the other kill message", 1, 116, 50, 116},
+        {"a kill message whose time is up", 0, 116, 0, 103},
+    };
+    for (const auto& c : cases) {
+        gameoptions.showmessages = c.showmessages;
+        playertab[0].quotenumber = (int16_t)c.quote;
+        playertab[0].quotetimer = c.timer;
+        keystate[0x2F] = 1;
+        tic();
+        EXPECT_EQ(playertab[0].quotenumber, c.shown) << c.name;
+        EXPECT_GT(playertab[0].quotetimer, 0) << c.name;
+    }
 }

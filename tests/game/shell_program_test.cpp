@@ -43,9 +43,12 @@ TEST(ShellExit, QuitAndFatalEndWithTheirTextAndStatus) {
         const char* text;
     } const cases[] = {
         {"ordinary quit", [] { quit_program(" "); }, 0, "the project's issue tracker\nPress any key to continue"},
-        {"quit with a message", [] { quit_program("Bye now"); }, 0, "\nBye now"},
+        {"quit with a message", [] { quit_program("Bye now"); }, 0, "\nBye now\nthe project's issue tracker\n"},
         {"quit for an error", [] { quit_program_error("Internal Map X not found!\n"); }, 1,
-         "Internal Map X not found!\nERROR: Please copy that screen and visit the project's issue tracker for report:"},
+         "ERROR: Please copy that screen and visit the project's issue tracker for report:\nInternal Map X not "
+         "found!\nPress any key"},
+        {"a refusal's leading new line", [] { quit_program_error("\nNo player start in this map."); }, 1,
+         "for report:\nNo player start in this map.\nPress any key"},
         {"fatal code 1", [] { fatal_error_exit(1, "Too Many files open!\n"); }, 1,
          "ERROR: Please copy that screen and visit the project's issue tracker for report:\nToo Many files open!\nPress any key"},
         {"fatal code 0", [] { fatal_error_exit(0, "Can't find %s\n", "vask3d*.grp"); }, 0,

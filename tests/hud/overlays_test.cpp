@@ -10,6 +10,7 @@
 #include "hud/overlays.h"
 #include "hud/statusbar.h"
 #include "hud/weapon_draw.h"
+#include "shell/pacing.h"
 #include "sim/ticrunner.h"
 #include "tables.h"
 
@@ -149,6 +150,25 @@ TEST_F(Overlays, KickingFootFramesShowTheirPictures) {
     }
 }
 
+TEST_F(Overlays, TheWeaponShiftsWithTheTicsTurn) {
+    // the hand gesture moves right by the turn byte / 16
+    tiles.uniform(2576, 30, 30, 70);
+    pl().tiptimer = 12;
+    int left[2];
+    const int8_t turns[2] = {0, 112};
+    for (int i = 0; i < 2; i++) {
+        ticinputs[0] = inputrec{};
+        ticinputs[0].turn = turns[i];
+        frame.fill(BG);
+        draw_held_weapon(0);
+        int x1, y1, x2, y2;
+        ASSERT_TRUE(frame.bbox(BG, x1, y1, x2, y2));
+        left[i] = x1;
+    }
+    ticinputs[0] = inputrec{};
+    EXPECT_EQ(left[1] - left[0], 112 >> 4);
+}
+
 TEST_F(Overlays, DrawingOrder) {
     // a weapon reaching into the status bar and under the crosshair
     tiles.uniform(2613, 320, 240, PISTOL);
@@ -217,6 +237,27 @@ TEST_F(Overlays, EscapeOpensTheMenuWithItsSounds) {
     EXPECT_EQ(sounds[1], 38);
     EXPECT_EQ(sounds[17], 17);
     EXPECT_EQ(menus[0], MENU_INGAME);
+}
+
+TEST_F(Overlays, EscapeQuitsEveryTimeWhileNoMenuIsBuilt) {
+    // the press arriving before the overlays (pumped by the tic's control
+    // read) or after them (pumped while the frame is shown, so seen by the
+    // next frame): either way the game quits and nothing is paused
+    for (int arrival = 0; arrival < 2; arrival++) {
+        pl().modebits = MODE_LEVELRUNNING;
+        inputsampling = 1;
+        if (arrival == 0) keystate[KEY_ESCAPE] = 1;
+        draw_frame_overlays(65536);
+        if (arrival == 1) {
+            EXPECT_FALSE(pl().modebits & MODE_QUIT);
+            keystate[KEY_ESCAPE] = 1;
+            draw_frame_overlays(65536);
+        }
+        EXPECT_TRUE(pl().modebits & MODE_QUIT) << arrival;
+        EXPECT_FALSE(pl().modebits & MODE_MENU) << arrival;
+        EXPECT_EQ(inputsampling, 1) << arrival;
+        keystate[KEY_ESCAPE] = 0;
+    }
 }
 
 TEST_F(Overlays, FadeReachesItsColourInTheWrittenSteps) {

@@ -10,6 +10,7 @@
 #include "hud/statusbar.h"
 #include "palwriter.h"
 #include "script/script_data.h"
+#include "view/view.h"
 
 using namespace hudtest;
 
@@ -239,8 +240,31 @@ TEST_F(StatusBar, MiniHudAndNoBarAtSmallScreenSizes) {
     pl().boots = 3;
     sbar_draw();
     ASSERT_TRUE(drawn_bbox(x1, y1, x2, y2));
-    // two items 22 apart, centred: from 160 - 22
-    EXPECT_EQ(x1, 160 - 22 + 1);   // the first-aid icon's box starts one column in
+    // two items 22 apart, centred: from 160 - 22 (the first-aid icon's box
+    // starts one column in), in design space onto the view: at 320 x 200 its
+    // x scales by 200 / 240 about the centre
+    EXPECT_NEAR(x1, 160 + (160 - 22 + 1 - 160) * 200.0 / 240, 1.0);
+}
+
+TEST_F(StatusBar, InventoryBarLiesInTheViewAboveTheFullBar) {
+    // the default screen size: the full bar under a shortened view
+    gameoptions.screensize = 8;
+    apply_view_window_size();
+    hud_update_layouts();
+    tiles.uniform(inventoryicons[1], 20, 18, 90);
+    tiles.uniform(TILE_INV_MARKER, 6, 6, 91);
+    pl().invbartimer = 10;
+    pl().firstaid = 5;
+    pl().curinvitem = 1;
+    frame.fill(BG);
+    hud_draw_inventory_icons(0);
+    EXPECT_GT(frame.count(91), 0) << "the selection marker";
+    // the icon whole (design rows 154..171 over the view), none of it on the bar
+    int rows = 0, last = -1;
+    for (int y = 0; y < frame.h; y++)
+        if (frame.get(160 - 11 + 5, y) == 90) rows++, last = y;
+    EXPECT_EQ(rows, 18) << "rows of the icon";
+    EXPECT_LT(last, statusbartop);
 }
 
 TEST_F(StatusBar, FragBarShowsEveryPlayersScore) {

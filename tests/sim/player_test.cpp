@@ -6,6 +6,7 @@
 
 #include "cache1d.h"
 #include "geometry.h"
+#include "hud/hud_hooks.h"
 #include "net/mmulti.h"
 #include "player/actionkeys.h"
 #include "player/player.h"
@@ -391,4 +392,47 @@ TEST(ActionKeys, UseOpensTheDoorOncePerPressThenSecretAndExit) {
     EXPECT_EQ(playertab[0].modebits & MODE_LEVELENDED, MODE_LEVELENDED);
     EXPECT_EQ(gameoptions.gamelevel, 0);   // past level 5 of the first volume: level 0
     EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+TEST(PlayerTic, LookKeysTurnTheViewOnlyWhereTheyCount) {
+    struct lookcase {
+        const char* name;
+        uint8_t left, right;    // keys held on this machine
+        uint32_t buttons;       // the tic's record
+        int demomode, demoversion;
+        int console;
+        int turn;               // -1 looks left, +1 right, 0 neither
+    } const cases[] = {
+        {"left key", 1, 0, 0, 0, 0, 0, -1},
+        {"right key", 0, 1, 0, 0, 0, 0, 1},
+        {"both keys cancel", 1, 1, 0, 0, 0, 0, 0},
+        {"console open", 1, 0, 0, 0, 0, 1, 0},
+        {"keys during demo playback", 1, 0, 0, 2, 118, 0, 0},
+        {"old demo bit 6", 0, 0, 0x40, 2, 117, 0, -1},
+        {"old demo bit 7", 0, 0, 0x80, 2, 27, 0, 1},
+        {"bit 6 of a new demo is auto-aim", 0, 0, 0x40, 2, 118, 0, 0},
+        {"bit 6 outside a demo", 0, 0, 0x40, 0, 117, 0, 0},
+    };
+    static int console = 0;
+    for (const lookcase& c : cases) {
+        start("room");
+        sim_run(3);
+        hud_hooks h{};
+        h.console_open = [] { return console; };
+        hud_set_hooks(h);
+        console = c.console;
+        gameoptions.demomode = (uint8_t)c.demomode;
+        gameoptions.demoversion = (uint8_t)c.demoversion;
+        locallookleft = c.left;
+        locallookright = c.right;
+        const uint32_t buttons = c.buttons;
+        sim_set_inputs([buttons](int, int) { return move(0, 0, buttons); });
+        const int16_t before = playertab[0].lookangle, roll = playertab[0].viewroll;
+        sim_run(1);
+        EXPECT_EQ(playertab[0].lookangle, before - before / 4 + 152 * c.turn) << c.name;
+        EXPECT_EQ(playertab[0].viewroll, roll - (roll / 2 + (roll > 0) - (roll < 0)) - 24 * c.turn) << c.name;
+        locallookleft = locallookright = 0;
+        hud_set_hooks(hud_hooks{});
+        gameoptions.demomode = 0;
+    }
 }

@@ -136,6 +136,12 @@ void open_menu_on_escape(playerrec& local) {
     if (!keystate[KEY_ESCAPE] || gameoptions.mapmode != 0 || helppage != 0 || local.camerasprite >= 0 ||
         hud_console_open() || (local.modebits & (MODE_MENU | MODE_TYPING)))
         return;
+    if (!hudhooks.select_menu) {
+        // no menu to open yet: Escape ends the game at the frame loop's next
+        // pass, rather than stopping the input with nothing on screen
+        local.modebits |= MODE_QUIT;
+        return;
+    }
     keystate[KEY_ESCAPE] = 0;
     stop_voices_and_unlock_sounds();
     if (hudhooks.play_sound) hudhooks.play_sound(menuopensounds[menuopensoundindex]);

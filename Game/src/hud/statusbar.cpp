@@ -217,16 +217,15 @@ void hud_draw_inventory_icons(int32_t player) {
     const int32_t cx1 = viewleft, cx2 = viewright;
     const int32_t cy1 = gameoptions.screensize > 8 ? (gameoptions.screensize - 4) * screenheight / 200 : 0;
     const int32_t cy2 = gameoptions.screensize == 8 ? statusbartop : viewbottom;
-    // placed on the status-bar layer like the rest of the bar, clipped to the view
-    const uint32_t flags = SS_DESIGNSPACE | SS_NOVIEWCLIP | SS_TOPLEFT | hud_layer_aspect(LAYER_STATUSBAR);
+    // design space onto the view window (it lies over the view, not on the bar's layer)
+    const uint32_t flags = SS_DESIGNSPACE | SS_TOPLEFT | hud_layer_aspect(LAYER_STATUSBAR);
     for (int32_t item = 1; item <= 7; item++) {
         if (item_amount(p, item) <= 0) continue;
         const int32_t ix = x + (item == 2 ? 1 : item == 3 ? 2 : 0), iy = y - (item == 7 ? 1 : 0);
-        show_screen_sprite(hud_status_bar_x(ix), hud_status_bar_y(iy), statusbarscale, 0, inventoryicons[item], 0, 0,
-                           flags, cx1, cy1, cx2, cy2);
+        show_screen_sprite(ix << 16, iy << 16, 65536, 0, inventoryicons[item], 0, 0, flags, cx1, cy1, cx2, cy2);
         if (item == p.curinvitem)
-            show_screen_sprite(hud_status_bar_x(x + 20), hud_status_bar_y(y + 19), statusbarscale, 1024,
-                               TILE_INV_MARKER, -32, 0, flags, cx1, cy1, cx2, cy2);
+            show_screen_sprite((x + 20) << 16, (y + 19) << 16, 65536, 1024, TILE_INV_MARKER, -32, 0, flags, cx1, cy1,
+                               cx2, cy2);
         x += 22;
     }
 }

@@ -16,6 +16,7 @@
 #include "engine_hooks.h"
 #include "fixmath.h"
 #include "geometry.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
 #include "hud/statusbar.h"
@@ -758,10 +759,13 @@ void process_player_tic(int16_t p) {
     pl.autoaimreach = (b & BIT_AUTOAIM) ? 2 : 1;
     pl.viewroll = (int16_t)(pl.viewroll - (pl.viewroll / 2 + ksgn(pl.viewroll)));
     pl.lookangle = (int16_t)(pl.lookangle - pl.lookangle / 4);
-    bool localkeys = p == myconnectindex && (pl.modebits & 0x15) == 0x04 && !gameoptions.gamepaused &&
-                     gameoptions.demomode != 2;
-    if (localkeys && locallookleft) pl.lookangle -= 152, pl.viewroll += 24;
-    if (localkeys && locallookright) pl.lookangle += 152, pl.viewroll -= 24;
+    const bool localkeys = p == myconnectindex && (pl.modebits & 0x15) == 0x04 && !gameoptions.gamepaused &&
+                           !hud_console_open() && gameoptions.demomode != 2;
+    // demos of the oldest editions carried the look keys in input bits 6 and 7
+    const uint8_t v = gameoptions.demoversion;
+    const bool lookbits = gameoptions.demomode == 2 && (v == 27 || v == 28 || v == 116 || v == 117);
+    if ((localkeys && locallookleft) || (lookbits && (b & 0x40))) pl.lookangle -= 152, pl.viewroll += 24;
+    if ((localkeys && locallookright) || (lookbits && (b & 0x80))) pl.lookangle += 152, pl.viewroll -= 24;
 
     // 19: walking
     if (pl.heldbysprite == -1) {

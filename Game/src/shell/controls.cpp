@@ -16,6 +16,7 @@
 #include "hud/hud_messages.h"
 #include "net/mmulti.h"
 #include "player/player.h"
+#include "player/playertic.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
@@ -152,10 +153,10 @@ void input_bind_function_keys(int32_t n, int32_t key1, int32_t key2) {
     if (key2 < 0 || key2 > 127) key2 = 0;
     if (key1 == KEY_ESCAPE || key2 == KEY_ESCAPE) {
         console_log("Discarding ESCAPE key for function : %s\n", gamefuncnames[n]);
-        // Escape opens the menus: it is refused as either key (also when both
-        // keys name it), and the other key stays.
+        // One Escape is refused; "Escape" "Escape" keeps the second, as the
+        // setup files written with that rule hold it.
         if (key1 == KEY_ESCAPE) key1 = 0;
-        if (key2 == KEY_ESCAPE) key2 = 0;
+        else key2 = 0;
     }
     keymap[n].key1 = uint8_t(key1);
     keymap[n].key2 = uint8_t(key2);
@@ -264,6 +265,9 @@ void read_local_controls() {
     playerrec& p = local_player();
     controlrec c;
     input_read_controls(&c);
+    // the look keys stay on this machine: the player tic reads them directly
+    locallookleft = input_function_active(GF_LOOK_LEFT) ? 1 : 0;
+    locallookright = input_function_active(GF_LOOK_RIGHT) ? 1 : 0;
 
     bool consoleopen = console_is_open() != 0;
     if ((p.modebits & (MODE_MENU | MODE_TYPING)) || (gameoptions.gamepaused && !keystate[KEY_PAUSE]) ||
@@ -294,7 +298,8 @@ void read_local_controls() {
         int32_t m = gameoptions.autoaimmode;
         snprintf(quotetexts[QUOTE_AUTOAIM], QUOTELEN, "AUTOAIM %s", modenames[m >= 0 && m <= 2 ? m : 0]);
         apply_view_window();
-        player_set_quote(QUOTE_AUTOAIM, hud_viewed_player(), 0);   // kept off a kill message's time
+        // shown with Messages off too; a kill message keeps its time
+        player_set_quote(QUOTE_AUTOAIM, hud_viewed_player(), 1);
         input_clear_function(GF_AUTO_AIM);
     }
 

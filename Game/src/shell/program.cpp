@@ -88,11 +88,18 @@ void on_interrupt(int) { interrupted = 1; }
     if (copy[0]) {
         close_video();
         if (copy[0] == ' ' && copy[1] == 0) copy[0] = 0;
-        printf("\n%s", copy);
     }
+    // The message on lines of its own: without its leading new lines, ending in one.
+    const char* text = copy;
+    while (*text == '\n') text++;
+    char line[QUITMESSAGELEN + 1];
+    snprintf(line, sizeof line, "%s%s", text, text[0] && text[strlen(text) - 1] != '\n' ? "\n" : "");
     close_group_files();
     remove("vask3d.tmp");
-    fatal_error_exit(quitexitcode, "%s", "");
+    // An error's cause goes after the fatal header, where the reader looks for it.
+    if (quitexitcode != 0) fatal_error_exit(quitexitcode, "%s", line);
+    if (line[0]) printf("\n%s", line);
+    fatal_error_exit(0, "%s", "");
 }
 
 void quit_program_error(const char* message) {
