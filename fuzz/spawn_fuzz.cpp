@@ -23,6 +23,7 @@
 #include "demosprites.h"
 #include "demotextures.h"
 #include "engine_hooks.h"
+#include "fuzz_demo_game.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "script/script_compiler.h"
@@ -41,46 +42,17 @@ namespace {
 std::jmp_buf refused;
 const uint8_t* mapdata;
 size_t mapsize;
-std::vector<demoscriptfile> scriptfiles;
 
 void quiet_log(const char*) {}
 [[noreturn]] void back_fatal(int, const char*) { std::longjmp(refused, 1); }
 [[noreturn]] void back_quit(const char*) { std::longjmp(refused, 1); }
-
-int32_t read_include(const char* name, int, char* dest, int32_t capacity) {
-    for (const demoscriptfile& f : scriptfiles) {
-        if (strcasecmp(f.name.c_str(), name) != 0) continue;
-        if ((int32_t)f.text.size() > capacity) return -2;
-        memcpy(dest, f.text.data(), f.text.size());
-        return (int32_t)f.text.size();
-    }
-    return -1;
-}
 
 int load_fuzz_map(const char*, int32_t* x, int32_t* y, int32_t* z, int16_t* angle, int16_t* sector) {
     return load_map_from_memory(mapdata, mapsize, x, y, z, angle, sector);
 }
 
 // Once per process: tables, the demo script and the demo art's tile sizes.
-void prepare() {
-    fill_math_tables_from_generator();
-    scriptfiles = demo_script_files();
-    set_script_file_reader(read_include);
-    reset_script_data();
-    if (compile_script_text(scriptfiles[0].name.c_str(), scriptfiles[0].text, 0) != SCRIPT_OK) abort();
-    set_script_file_reader(nullptr);
-    art_set art;
-    tools_write_demo_textures(art);
-    tools_write_demo_sprites(art);
-    for (auto& [n, t] : art.tiles) {
-        if (n < 0 || n >= MAXTILES) continue;
-        tilewidth[n] = t.width;
-        tileheight[n] = t.height;
-        tileanim[n] = t.anim;
-        tilesizelog2[n] = (uint8_t)(tile_size_log2(t.width) | tile_size_log2(t.height) << 4);
-    }
-    snprintf(levelfilenames[0], LEVELFILENAMELEN, "FUZZ.MAP");
-}
+void prepare() { fuzz_prepare_demo_game("FUZZ.MAP"); }
 
 void choose_options(uint8_t a, uint8_t b) {
     const int players = 1 + (a & 3);

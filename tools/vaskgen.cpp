@@ -14,6 +14,7 @@
 #include "fileseeds.h"
 #include "renderseeds.h"
 #include "scriptseeds.h"
+#include "savewriter.h"
 #include "shellseeds.h"
 #include "soundwriter.h"
 #include "spawnseeds.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         if (!write_config_seeds(dir)) return 1;
         if (!write_spawn_seeds(dir)) return 1;
         if (!write_anim_seeds(dir)) return 1;
+        if (!write_save_demo_seeds(dir)) return 1;
         return 0;
     }
     return usage();

@@ -226,6 +226,21 @@ uint64_t sim_run(int tics) {
 
 int sim_tic() { return ticsrun; }
 
+void sim_begin_level(uint8_t flags) {
+    levelmaploader = load_sim_map;
+    begin_level(flags);
+    levelmaploader = nullptr;
+}
+
+uint64_t sim_run_queued_tic() {
+    run_game_tic();
+    if (simaftertic) simaftertic();
+    ticsrun++;
+    simsyncbytes.push_back(world_sync_byte());
+    simhashes.push_back(sim_world_hash());
+    return simhashes.back();
+}
+
 std::vector<int> sim_status_sprites(int status) {
     std::vector<int> out;
     if (status < 0 || status >= MAXSTATUS) return out;

@@ -70,6 +70,16 @@ extern std::function<void()> simaftertic;
 
 // Hash of everything a tic can change (see sim_hash.cpp for the list).
 uint64_t sim_world_hash();
+// The same without the drawing's smoothing list (which values are blended
+// between tics, in the order they were listed): a loaded game rebuilds that
+// list in its own order, and no tic reads it.
+uint64_t sim_game_state_hash();
+
+// begin_level(flags) on the harness's map (as a demo's playback enters its level).
+void sim_begin_level(uint8_t flags);
+// Runs one tic from the records already in the input ring (a demo's), with
+// the hash and sync byte appended as sim_run does.
+uint64_t sim_run_queued_tic();
 
 // Sprites of a status list, in list order.
 std::vector<int> sim_status_sprites(int status);
@@ -98,6 +108,11 @@ std::function<mapbuilder()> sim_named_map(const std::string& name);
 //   input P COUNT TURN HORIZ XVEL YVEL BUTTONS
 //                            COUNT more tics of player P with this record
 //                            (BUTTONS in hex, 0x optional)
+//   save T / load T          after tic T the game is saved to / loaded from
+//                            slot 0 (a folder of the run's own); the input
+//                            table goes on by tics run, not by ring position
+//   demo 1                   the run is recorded as a demo and then played
+//                            back: the playback's hashes follow the run's
 //   end
 struct simscript {
     std::string name;
@@ -106,6 +121,8 @@ struct simscript {
     int tics = -1;
     int actors = 0;
     std::vector<std::vector<inputrec>> inputs;   // [player][tic]
+    std::vector<std::pair<int, char>> saveload;  // (after tic, 's' save or 'l' load), in tic order
+    int demo = 0;
 };
 // 0, or -1 with *err naming the line.
 int sim_parse_scripts(const std::string& text, std::vector<simscript>* out, std::string* err);

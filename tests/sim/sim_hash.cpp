@@ -40,7 +40,8 @@ struct hasher {
 };
 }  // namespace
 
-uint64_t sim_world_hash() {
+namespace {
+uint64_t hash_world(bool smoothing) {
     hasher x;
     // the world records and the sprite lists
     x.value(sectorcount);
@@ -77,10 +78,12 @@ uint64_t sim_world_hash() {
     x.value(animwallcount);
     x.bytes(animwalls, sizeof animwalls);
     // the actor library: smoothing list and body ring
-    x.value(interpcount);
-    x.value(interpkeep);
-    x.bytes(interpaddrs, sizeof interpaddrs);
-    x.bytes(interpprev, sizeof interpprev);
+    if (smoothing) {
+        x.value(interpcount);
+        x.value(interpkeep);
+        x.bytes(interpaddrs, sizeof interpaddrs);
+        x.bytes(interpprev, sizeof interpprev);
+    }
     x.value(bodyringpos);
     x.bytes(bodyring, sizeof bodyring);
     // effector set-up: the sector points that moving sectors turn around
@@ -91,3 +94,7 @@ uint64_t sim_world_hash() {
     // (the effector pass's tables, switches and activators, standing objects, ...)
     return x.h;
 }
+}  // namespace
+
+uint64_t sim_world_hash() { return hash_world(true); }
+uint64_t sim_game_state_hash() { return hash_world(false); }

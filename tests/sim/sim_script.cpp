@@ -7,6 +7,15 @@
 #include "actorworld.h"
 #include "sim_harness.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "cache1d.h"
+#include "saves/demo.h"
+#include "saves/savegame.h"
+#include "shell/gameoptions.h"
+#include "sim/newgame.h"
+
 namespace {
 bool to_int(const std::string& word, long lo, long hi, long* out, int base = 10) {
     if (word.empty()) return false;
@@ -76,6 +85,8 @@ int sim_parse_scripts(const std::string& text, std::vector<simscript>* out, std:
             else if (key == "nomonsters") cur.nomonsters = (int)v;
             else if (key == "tics") cur.tics = (int)v;
             else if (key == "actors" && v <= 1) cur.actors = (int)v;
+            else if (key == "save" || key == "load") cur.saveload.push_back({(int)v, key[0]});
+            else if (key == "demo" && v <= 1) cur.demo = (int)v;
             else return fail("unknown or out-of-range '" + key + "'");
         } else {
             return fail("cannot read '" + line + "'");
@@ -116,8 +127,66 @@ int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
         tics = 0;
         for (const auto& list : script.inputs) tics = std::max(tics, (int)list.size());
     }
-    sim_set_input_table(script.inputs);
-    sim_run(tics);
-    if (hashes) *hashes = simhashes;
-    return 0;
+    if (script.saveload.empty() && !script.demo) {
+        sim_set_input_table(script.inputs);
+        sim_run(tics);
+        if (hashes) *hashes = simhashes;
+        return 0;
+    }
+    // saves, loads and demos: files in a folder of the run's own
+    char folder[] = "/tmp/vask_simrun_XXXXXX";
+    if (!mkdtemp(folder)) {
+        simerror = "cannot make a folder for the run's files";
+        return -1;
+    }
+    if (cacnum == 0 && cache_start_sized(8 << 20) != 0) {
+        simerror = "cannot start the cache";
+        return -1;
+    }
+    snprintf(gamedir, sizeof gamedir, "%s", folder);
+    const std::vector<std::vector<inputrec>> table = script.inputs;
+    sim_set_inputs([&table](int, int p) {
+        const int t = sim_tic();
+        if (p < 0 || p >= (int)table.size() || t < 0 || t >= (int)table[p].size()) return inputrec{};
+        return table[p][t];
+    });
+    if (script.demo) {
+        gameoptions.demomode = 1;
+        start_demo_recording();
+    }
+    int rc = 0;
+    size_t next = 0;
+    for (int t = 0; t < tics && rc == 0; t++) {
+        sim_run(1);
+        for (; next < script.saveload.size() && script.saveload[next].first == t + 1; next++) {
+            const bool save = script.saveload[next].second == 's';
+            if ((save ? save_game(0) : load_saved_game(0)) != 0) {
+                simerror = std::string(save ? "save" : "load") + " after tic " + std::to_string(t + 1) + " failed: " +
+                           savemessage;
+                rc = -1;
+            }
+        }
+    }
+    std::vector<uint64_t> run = simhashes;
+    if (script.demo && rc == 0) {
+        finish_demo_recording();
+        demonumber = 1;
+        if (!open_demo_for_playback()) {
+            simerror = std::string("the demo was refused: ") + demoerror;
+            rc = -1;
+        } else {
+            gameoptions.demomode = 2;
+            sim_begin_level(LEVEL_DEMOPLAYBACK);
+            simhashes.clear();
+            while (demo_feed_tic()) sim_run_queued_tic();
+            close_demo_playback();
+            gameoptions.demomode = 0;
+            run.insert(run.end(), simhashes.begin(), simhashes.end());
+        }
+    }
+    gamedir[0] = 0;
+    std::string cmd = std::string("rm -rf '") + folder + "'";
+    if (system(cmd.c_str()) != 0) {}
+    if (hashes) *hashes = run;
+    return rc;
 }

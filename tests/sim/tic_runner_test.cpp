@@ -2,6 +2,8 @@
 // counters, pause, sync bytes, network save requests, leaving players, the
 // wading markers, the light cyclers and the demo buffer.
 #include <gtest/gtest.h>
+
+#include "cache1d.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,6 +41,7 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
+        if (cacnum == 0 && cache_start_sized(8 << 20) != 0) abort();   // saved games code through cache buffers
     }
     void TearDown() override {
         std::filesystem::current_path(olddir);
@@ -183,6 +186,7 @@ TEST_F(TicRunner, NetworkSaveRequestRunsAtTheStartOfTheNextTic) {
         EXPECT_EQ(netsavestate, 0);
         if (c.saved) {
             EXPECT_EQ(std::filesystem::file_size("vask3d.tmp"), 16000u);
+            EXPECT_TRUE(file_exists("game3.sav")) << "every machine saves";
             EXPECT_STREQ(quotetexts[122], "ROBIN SAVED A MULTIPLAYER GAME");
             EXPECT_EQ(playertab[0].quotenumber, 122);
             EXPECT_EQ(playertab[0].quotetimer, 99);   // shown at the tic's start, counted by its player tic

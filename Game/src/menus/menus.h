@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "saves/savegame.h"   // SAVESLOTS
+
 // ---- menu numbers ----
 inline constexpr int32_t MENU_TITLE = 0, MENU_GAME = 50, MENU_EPISODE = 100, MENU_SKILL = 110, MENU_OPTIONS = 200,
                          MENU_LOAD = 300, MENU_SAVEPICTURE = 350, MENU_SAVE = 351, MENU_SAVETITLE = 360,
@@ -19,7 +21,6 @@ inline constexpr int32_t MENU_TITLE = 0, MENU_GAME = 50, MENU_EPISODE = 100, MEN
                          MENU_CREDITSLAST = 997, MENU_LOADCONFIRM = 1000, MENU_LOADFAILED = 1010,
                          MENU_ABORTGAME = 1500, MENU_OVERWRITE = 2000, MENU_LOCK = 10000, MENU_LOCKPASSWORD = 10001,
                          MENU_QUICKLOAD = 15000, MENU_QUICKLOAD2 = 15001, MENU_QUICKHINT = 25000;
-inline constexpr int32_t SAVESLOTS = 10;
 
 // ---- state (program lifetime) ----
 extern int32_t shownmenu;

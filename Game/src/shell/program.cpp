@@ -338,6 +338,7 @@ void run_frame_loop() {
             begin_level(me.modebits);
             continue;
         }
+        call_handle_local_keys();
         draw_game_frame(frame_smoothing_ratio());
         if (me.modebits & MODE_LEAVE) return;
         finish_frame();   // presents the frame and handles pending events

@@ -41,3 +41,6 @@ void call_play_logo_animation();   // "logo.anm", kind 5
 
 // ---- console ----
 void call_free_console_history();
+
+// ---- local keys of the frame (the frame loop and a playing demo) ----
+void call_handle_local_keys();

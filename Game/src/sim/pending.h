@@ -6,26 +6,15 @@
 #pragma once
 #include <cstdint>
 
+#include "saves/demo.h"       // finish_demo_recording, demo_write_block
+#include "saves/savegame.h"   // save_game, load_saved_game
+
 struct inputrec;
 
 // ---- named by the Parts that build them ----
 void net_receive_game_packets();                     // game packets: drain and dispatch
 void predict_local_player_tic();                     // local prediction: one tic from the ring
-int load_saved_game(int32_t slot);                   // saved games: 0 loaded; the stub: -1 (nothing loaded)
-int save_game(int32_t slot);                         // saved games: 0 saved; the stub: -1
-void finish_demo_recording();                        // demos: closes a demo being recorded
 void make_computer_player_input(int16_t player, inputrec* record);   // computer players
-// Saved games and demos, for the menus: the slot header of the load and save
-// lists (0 read, 1 wrong version, -1 missing; the stub: -1), the thumbnail
-// file, and the attract loop (0 a game started or quit, 1 a cycle ended; the
-// stub runs the menus over the empty view until a game starts).
-int read_save_header(int32_t slot);
-void write_thumbnail_temp(const uint8_t* pixels);
-int playback();
-inline constexpr int SAVETITLELEN = 22;              // 19 characters used
-extern char savetitles[10][SAVETITLELEN];            // saved games: "" an empty slot
-extern int16_t lastsaveslot;                         // the slot loaded or saved last, -1 none
-extern int32_t headerplayers, headervolume, headerlevel, headerskill;   // the shown slot's header
 // The shared text buffer of the line editor's screens (the password entry).
 inline constexpr int SHAREDTEXTLEN = 128;
 extern char sharedtext[SHAREDTEXTLEN];
@@ -38,6 +27,5 @@ void tic_player_left_shell(int16_t player);     // frag bar, sound 177, redraws,
 void tic_request_status_redraw();        // HUD: redraw of the status bar and the border
 void tic_reseed_prediction();            // local prediction: values again from the local player's record
 void tic_refresh_sound_panning();        // sound glue: re-pan the playing voices
-void demo_write_block(const void* records, int32_t elementsize, int32_t count);   // demos: one compressed block
 void net_send_input_packets(int32_t tic);   // game packets: the record of `tic` (and unsent sync bytes) to the peers
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // small font, shade 23, flags 0x401a

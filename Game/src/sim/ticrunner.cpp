@@ -49,8 +49,7 @@ int32_t demorecordtotal = 0;
 namespace {
 constexpr int16_t QUOTE_NETSAVE = 122;
 constexpr int16_t QUOTE_KILLEDBY = 115, QUOTE_KILLED = 116;
-constexpr int16_t THUMBNAILTILE = 9215;
-constexpr int32_t THUMBNAILBYTES = 16000;   // 160 x 100
+constexpr int16_t THUMBNAILTILE = THUMBNAILVIEWTILE;
 constexpr int16_t STATUS_WADE = 13;
 constexpr const char* MASTERQUITMESSAGE =
     " \nThe 'MASTER/First player' just quit the game.  All\nplayers are returned from the game. This only "
@@ -84,13 +83,7 @@ void write_thumbnail_file() {
         memcpy(thumb, pixels, THUMBNAILBYTES);
     else
         memset(thumb, 0, THUMBNAILBYTES);
-    FILE* f = fopen("vask3d.tmp", "wb");   // created or truncated
-    if (!f) {
-        console_log("Cannot write vask3d.tmp\n");
-        return;
-    }
-    if (fwrite(thumb, 1, THUMBNAILBYTES, f) != (size_t)THUMBNAILBYTES) console_log("Cannot write vask3d.tmp\n");
-    if (fclose(f) != 0) console_log("Cannot write vask3d.tmp\n");
+    write_thumbnail_temp(thumb);
 }
 
 // Step 1: a request in the records of the tic just run. True after a load.

@@ -6,6 +6,7 @@
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "script/script_compiler.h"
+#include "saves/demo.h"
 #include "sound/soundglue.h"
 #include "screens/cutscene.h"
 #include "screens/end_screens.h"
@@ -25,12 +26,13 @@ void call_show_episode_end_and_level_stats(int32_t totalsonly) { show_episode_en
 void call_play_volume4_cutscenes() { play_volume4_cutscenes(); }
 
 // ---- demos and network ----
-void call_start_demo_recording() {}                  // start_demo_recording
+void call_start_demo_recording() { start_demo_recording(); }
 int call_player_sent_version(int16_t) { return 1; }  // versionrecs[p][0] != 0
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
     net_send_to_player(player, data, length);
 }
 void call_send_text_to_peers(const char*) {}         // send_text_to_peers
+int call_net_agree_on_load(int result) { return result; }   // game packets: the results exchanged
 
 // ---- menus and remote sounds ----
 bool call_fourth_episode_exists() {                  // fourth_episode_exists (menus)

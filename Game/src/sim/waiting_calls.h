@@ -29,6 +29,10 @@ int call_player_sent_version(int16_t player);
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length);
 // A line of text to every peer (the totals' "stats ..." lines).
 void call_send_text_to_peers(const char* text);
+// A network load: this machine's result (0 staged and checked, else refused)
+// against every other machine's; 0 only when every machine can load, so no
+// machine replaces its world while another keeps its own. One machine: its own.
+int call_net_agree_on_load(int result);
 
 // ---- menus and remote sounds ----
 // The base group and the script have a fourth episode.
