@@ -12,6 +12,7 @@
 #include "demoscreens.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
+#include "netseeds.h"
 #include "renderseeds.h"
 #include "scriptseeds.h"
 #include "savewriter.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         if (!write_config_seeds(dir)) return 1;
         if (!write_spawn_seeds(dir)) return 1;
         if (!write_anim_seeds(dir)) return 1;
+        if (!write_net_seeds(dir)) return 1;
         if (!write_save_demo_seeds(dir)) return 1;
         return 0;
     }

@@ -58,7 +58,7 @@ int32_t sim_recv(void* ctx, uint32_t* host, uint16_t* port, uint8_t* buffer, int
     *host = d.fromhost;
     *port = d.fromport;
     const int32_t len = int32_t(d.bytes.size());
-    memcpy(buffer, d.bytes.data(), size_t(std::min(len, size)));
+    if (len > 0) memcpy(buffer, d.bytes.data(), size_t(std::min(len, size)));
     return len;
 }
 
@@ -111,6 +111,15 @@ int sim_greet_all(simwire* w, const std::vector<uint16_t>& ids, const std::vecto
                 nd.up = true;
                 if (udp_greet_begin(nd.u.get(), w->config_of(int(i)), ids[i], 0) < 0) return 0;
                 begun[i] = 1;
+            }
+            if (nd.u->state == UDP_RUNNING) {
+                // A running machine's game polls its receiver (late greetings are answered there).
+                uint8_t buf[NET_BUFFER_SIZE];
+                int16_t s;
+                while (udp_receive(nd.u.get(), &s, buf) > 0) {
+                }
+                running++;
+                continue;
             }
             // Drain what waits, as the greeting loop does between its 1 ms sleeps.
             for (int k = 0; k < 8; k++) {

@@ -13,7 +13,7 @@
 
 #include <csignal>
 #include <cstring>
-#include <ctime>
+#include <random>
 #include <deque>
 #include <string>
 
@@ -302,11 +302,12 @@ int ReadEnetConfig(const char* filename) {
 
 void NegotiatePlayerIds() {
     enetstate = ENET_IDS;
-    timespec ts;
-    do {
-        clock_gettime(CLOCK_REALTIME, &ts);
-        enetmyid = uint16_t(ts.tv_nsec / 1000000);
-    } while (enetmyid == 0);
+    // A random 16-bit id: the millisecond of the clock (0..999) is the same on
+    // every machine that finishes connecting at the same moment, which they
+    // all do on one host. Peers only compare ids, so any value speaks to them.
+    std::random_device rd;
+    do enetmyid = uint16_t(rd() & 0xFFFF);
+    while (enetmyid == 0);
     console_log("My client id is %d\n", enetmyid);
     // Ids that came early (greetings handled while connecting) are kept.
     const uint8_t g[6] = {0, 0, 0, 0xF5, uint8_t(enetmyid & 255), uint8_t(enetmyid >> 8)};

@@ -3,7 +3,7 @@
 // Called by the live transport (udpsocket.cpp) and by tests.
 //
 // Design note (per peer p):
-//  - outacked <= outsent <= outseq and outseq - outacked <= 255: every packet
+//  - outacked <= outsent <= outseq and outseq - outacked <= UDP_MAX_OUTSTANDING (223): every packet
 //    from outacked on still has its slot and its ring payload (the last one
 //    always does, because the keep-alive sends it again).
 //  - inseq counts packets delivered from p; only sequence inseq & 255 is taken.
@@ -54,9 +54,12 @@ bool ring_equals(const udpnet* u, int64_t pos, const uint8_t* data, int32_t len)
     return true;
 }
 
-// The packet number whose low byte is `ack`, counting back from outseq.
+// The packet number whose low byte is `ack`, counting back from the last
+// packet transmitted (no peer can acknowledge more). Counting from outseq, as
+// a sender with a backlog would, takes an ack from a late datagram for one
+// 256 packets further on.
 int32_t packet_of_ack(const udpnet* u, int p, uint8_t ack) {
-    int32_t s = u->outseq[p];
+    int32_t s = u->outsentmax[p];
     int32_t a = (s & ~255) | ack;
     if (a > s) a -= 256;
     return a;
@@ -83,10 +86,11 @@ void udp_state_reset(udpnet* u, const udp_wire& wire) {
     u->broadcastcount = u->others = u->towait = u->stun = u->stunindex = u->greetrounds = 0;
     u->nextgreetms = 0;
     for (int p = 0; p < MAXNETPLAYERS; p++) {
-        u->outseq[p] = u->outsent[p] = u->outacked[p] = u->inseq[p] = 0;
+        u->outseq[p] = u->outsent[p] = u->outacked[p] = u->outsentmax[p] = u->inseq[p] = 0;
         u->request[p] = u->requestheard[p] = u->obeyed[p] = 0;
         u->lastsend[p] = 0;
         u->gotdata[p] = 0;
+        u->stalled[p] = 0;
         u->greetanswered[p] = INT32_MIN / 2;
         for (int s = 0; s < 256; s++) {
             u->outlen[p][s] = 0;
@@ -178,8 +182,9 @@ int udp_greet_step(udpnet* u) {
     int32_t len = u->wire.recv(u->wire.ctx, &host, &port, d, UDP_GREETING_SIZE);
     if (len < 1 || host == 0) return 0;
     if (host == u->ownhost && port == u->ownport) return 0;
-    // Our own broadcast echoed back by the kernel (with "any" the own address is 0).
-    if (is_greeting(d, len) && uint16_t(d[4] | d[5] << 8) == u->myid) return 0;
+    // Our own broadcast echoed back by the kernel (with "any" the own address
+    // is 0, so the address test above cannot see it).
+    if (u->broadcastcount && is_greeting(d, len) && uint16_t(d[4] | d[5] << 8) == u->myid) return 0;
 
     // Exact address and port first; then, outside stun mode, the one unheard
     // entry on that address moves to the new port; with broadcast an empty entry.
@@ -294,8 +299,10 @@ int32_t udp_queue_packet(udpnet* u, int16_t p, const uint8_t* data, int32_t leng
     if (length < 1 || length > NET_MAX_GAME_PACKET) return 0;
     const int32_t s = u->outseq[p];
     if (s - u->outacked[p] >= UDP_MAX_OUTSTANDING) {
-        console_log("NET TRANSPORT ERROR: player %d has not acknowledged %d packets; packet not sent\n", p,
-                    s - u->outacked[p]);
+        if (!u->stalled[p])
+            console_log("NET TRANSPORT ERROR: player %d has not acknowledged %d packets; packets not sent\n", p,
+                        s - u->outacked[p]);
+        u->stalled[p] = 1;
         return 0;
     }
     const int prev = (s - 1) & 255;
@@ -308,7 +315,8 @@ int32_t udp_queue_packet(udpnet* u, int16_t p, const uint8_t* data, int32_t leng
             if (u->outseq[q] == 0) continue;
             const int32_t k = kept_from(u, q);
             if (u->ringwrite + length - u->outpos[q][k & 255] > UDP_RING_SIZE) {
-                console_log("NET TRANSPORT ERROR: send ring full (player %d is behind); packet not sent\n", q);
+                if (!u->stalled[p]) console_log("NET TRANSPORT ERROR: send ring full (player %d is behind); packets not sent\n", q);
+                u->stalled[p] = 1;
                 return 0;
             }
         }
@@ -316,6 +324,7 @@ int32_t udp_queue_packet(udpnet* u, int16_t p, const uint8_t* data, int32_t leng
         for (int32_t i = 0; i < length; i++) u->ring[(pos + i) & (UDP_RING_SIZE - 1)] = data[i];
         u->ringwrite += length;
     }
+    u->stalled[p] = 0;
     u->outlen[p][s & 255] = int16_t(length);
     u->outpos[p][s & 255] = pos;
     u->outseq[p] = s + 1;
@@ -348,6 +357,7 @@ void udp_transmit_pending(udpnet* u, int16_t p) {
         n = 3 + l1;
         u->outsent[p] = t + 1;
     }
+    u->outsentmax[p] = std::max(u->outsentmax[p], u->outsent[p]);
     const uint16_t crc = net_crc16_backwards({b, size_t(n)});
     b[n] = uint8_t(crc & 255);
     b[n + 1] = uint8_t(crc >> 8);
@@ -469,9 +479,11 @@ int take_datagram(udpnet* u) {
         if (l1 < 1) return 0;
     }
     u->gotdata[s] = 1;
+    // The 3-bit counters heal themselves: a late datagram's old counters may
+    // move these, but the next fresh datagram sets them right again.
     while ((u->requestheard[s] & 7) != ((flags >> 3) & 7)) u->requestheard[s]++;
     const int32_t acked = packet_of_ack(u, s, d[2]);
-    if (acked > u->outacked[s] && acked <= u->outseq[s]) u->outacked[s] = acked;
+    if (acked > u->outacked[s] && acked <= u->outsentmax[s]) u->outacked[s] = acked;
     if ((flags & 7) != (u->obeyed[s] & 7)) {
         u->obeyed[s]++;
         u->outsent[s] = std::max(packet_of_ack(u, s, d[2]), u->outacked[s]);
@@ -488,7 +500,7 @@ int take_datagram(udpnet* u) {
         }
         return 1;
     }
-    if (((u->inseq[s] - seq) & 255) <= 32) return 0;   // a duplicate of something delivered
+    if (((u->inseq[s] - seq) & 255) <= UDP_DUPLICATE_WINDOW) return 0;   // a duplicate of something delivered
     u->request[s] = uint8_t(u->requestheard[s] + 1);
     return 0;
 }

@@ -34,8 +34,11 @@ inline constexpr uint32_t UDP_GREET_RESEND_MS = 3000;
 // large enough that the 255 outstanding packets per peer bind first.
 inline constexpr int32_t UDP_RING_SIZE = 1 << 20;
 static_assert((UDP_RING_SIZE & (UDP_RING_SIZE - 1)) == 0, "the ring wraps with a mask");
-// Sequence numbers travel as one byte: at most 255 packets a peer has not acknowledged.
-inline constexpr int32_t UDP_MAX_OUTSTANDING = 255;
+// Sequence numbers travel as one byte and a receiver takes 1..32 behind as a
+// duplicate: with more than 256 - 33 packets unacknowledged, a resent packet
+// would look like an old one and the channel would stall.
+inline constexpr int32_t UDP_DUPLICATE_WINDOW = 32;
+inline constexpr int32_t UDP_MAX_OUTSTANDING = 256 - UDP_DUPLICATE_WINDOW - 1;
 // Packets a receive call may hold for later (the second packet of a double).
 inline constexpr int UDP_INBOX_SIZE = 2;
 
@@ -79,6 +82,7 @@ struct udpnet {
     int32_t outseq[MAXNETPLAYERS];
     int32_t outsent[MAXNETPLAYERS];
     int32_t outacked[MAXNETPLAYERS];   // packets the player has acknowledged (ring guard)
+    int32_t outsentmax[MAXNETPLAYERS]; // packets transmitted at least once (no ack can pass it)
     int16_t outlen[MAXNETPLAYERS][256];
     int64_t outpos[MAXNETPLAYERS][256];  // absolute ring position of the payload
     int32_t inseq[MAXNETPLAYERS];
@@ -86,6 +90,7 @@ struct udpnet {
     uint8_t requestheard[MAXNETPLAYERS];
     uint8_t obeyed[MAXNETPLAYERS];
     int32_t lastsend[MAXNETPLAYERS];
+    uint8_t stalled[MAXNETPLAYERS];        // a send was refused (reported once per stall)
     uint8_t gotdata[MAXNETPLAYERS];        // a valid data datagram came from the player
     int32_t greetanswered[MAXNETPLAYERS];  // clock of the last late greeting answered
 

@@ -1,23 +1,17 @@
 // The live UDP transport: one udpnet over a non-blocking POSIX UDP socket,
 // its start-up (configuration, socket, greeting loop) and shutdown.
 // Called by the transport interface (mmulti.cpp).
-#include <arpa/inet.h>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "SDL.h"
 
 #include "engine_hooks.h"
 #include "net/udpnet.h"
 #include "platform/platform.h"
+#include "platform/sockets.h"
 #include "sdl_driver.h"
 #include "timer.h"
 
@@ -25,39 +19,22 @@ namespace {
 int udpsocket = -1;
 std::unique_ptr<udpnet> live;
 
-const char* socket_error_text() {
-    static char text[256];
-    snprintf(text, sizeof text, "%s", strerror(errno));
-    if (char* nl = strchr(text, '\n')) *nl = ' ';
-    return text;
-}
+const char* socket_error_text() { return plat_socket_error_text(); }
 
 int send_datagram(void*, uint32_t host, uint16_t port, const uint8_t* data, int32_t length) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(host);
-    a.sin_port = htons(port);
-    ssize_t rc = sendto(udpsocket, data, size_t(length), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int32_t rc = plat_socket_sendto(udpsocket, host, port, data, length);
     if (rc == length) return 1;
-    console_log("sendto err rc==%d when sending %d to %s:%d [%s].\n", int(rc), length, format_ipv4(host), port,
+    console_log("sendto err rc==%d when sending %d to %s:%d [%s].\n", rc, length, format_ipv4(host), port,
                 socket_error_text());
     return 0;
 }
 
 int32_t receive_datagram(void*, uint32_t* host, uint16_t* port, uint8_t* buffer, int32_t size) {
-    sockaddr_in a{};
-    socklen_t alen = sizeof a;
-    // MSG_TRUNC: the real length, so a datagram cut by the buffer is known as such.
-    ssize_t rc = recvfrom(udpsocket, buffer, size_t(size), MSG_TRUNC, reinterpret_cast<sockaddr*>(&a), &alen);
-    if (rc < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
-        console_log("recvfrom err rc==%d when getting %d from %s:%d [%s].\n", int(rc), size,
-                    format_ipv4(ntohl(a.sin_addr.s_addr)), ntohs(a.sin_port), socket_error_text());
-        return -1;
-    }
-    *host = ntohl(a.sin_addr.s_addr);
-    *port = ntohs(a.sin_port);
-    return int32_t(rc);
+    int32_t rc = plat_socket_recvfrom(udpsocket, host, port, buffer, size);
+    if (rc < 0)
+        console_log("recvfrom err rc==%d when getting %d from %s:%d [%s].\n", rc, size, format_ipv4(*host), *port,
+                    socket_error_text());
+    return rc;
 }
 
 int32_t live_ticks(void*) {
@@ -67,8 +44,7 @@ int32_t live_ticks(void*) {
 uint32_t live_ms(void*) { return uint32_t(plat_counter_ns() / 1000000u); }
 
 int set_broadcast(void*, int on) {
-    int v = on;
-    if (setsockopt(udpsocket, SOL_SOCKET, SO_BROADCAST, &v, sizeof v) == 0) return 1;
+    if (plat_socket_set_broadcast(udpsocket, on != 0) == 0) return 1;
     console_log("%sset SO_BROADCAST failed: %s\n", on ? "" : "un", socket_error_text());
     return 0;
 }
@@ -80,24 +56,17 @@ void udp_sigint_handler(int) { interrupted = 1; }
 
 int open_socket(const netconfig& c) {
     console_log("Setting up UDP interface %s:%d...\n", format_ipv4(c.interface.host), c.interface.port);
-    udpsocket = socket(AF_INET, SOCK_DGRAM, 0);
+    udpsocket = plat_udp_socket();
     if (udpsocket < 0) {
         console_log("socket creation failed: %s\n", socket_error_text());
         return 0;
     }
-    int fl = fcntl(udpsocket, F_GETFL, 0);
-    if (fl < 0 || fcntl(udpsocket, F_SETFL, fl | O_NONBLOCK) < 0) {
+    if (plat_socket_set_nonblocking(udpsocket, true) < 0) {
         console_log("set socket %sblocking failed: %s\n", "non-", socket_error_text());
         return 0;
     }
-    int bufsize = 262144;   // failures ignored: the system may cap it
-    setsockopt(udpsocket, SOL_SOCKET, SO_RCVBUF, &bufsize, sizeof bufsize);
-    setsockopt(udpsocket, SOL_SOCKET, SO_SNDBUF, &bufsize, sizeof bufsize);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(c.interface.host);
-    a.sin_port = htons(c.interface.port);
-    if (bind(udpsocket, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
+    plat_socket_set_buffers(udpsocket, 262144);
+    if (plat_socket_bind(udpsocket, c.interface.host, c.interface.port) < 0) {
         console_log("socket binding failed: %s\n", socket_error_text());
         return 0;
     }
@@ -107,11 +76,9 @@ int open_socket(const netconfig& c) {
 void close_socket() {
     if (udpsocket < 0) return;
     console_log("  ...closing socket...\n");
-    int fl = fcntl(udpsocket, F_GETFL, 0);
-    if (fl < 0 || fcntl(udpsocket, F_SETFL, fl & ~O_NONBLOCK) < 0)
+    if (plat_socket_set_nonblocking(udpsocket, false) < 0)
         console_log("set socket %sblocking failed: %s\n", "", socket_error_text());
-    shutdown(udpsocket, SHUT_RDWR);
-    close(udpsocket);
+    plat_socket_close(udpsocket);
     udpsocket = -1;
 }
 
