@@ -10,6 +10,12 @@
 
 #include "cache1d.h"
 #include "config/config.h"
+#include "hud/hud_layers.h"
+#include "render/render.h"
+#include "sdl_driver.h"
+#include "shell/gameoptions.h"
+#include "shell/program.h"
+#include "view/view.h"
 #include "demodata.h"
 #include "net/mmulti.h"
 #include "script/script_compiler.h"
@@ -60,8 +66,10 @@ inline std::vector<uint32_t> frame_rgb(const std::vector<uint8_t>& frame) {
 }
 
 // The program at `game` started in `dir` on the X display, its output in
-// dir/game.log; the child's pid, or -1.
-inline pid_t start_game_window(const std::string& game, const fs::path& dir, const std::string& display) {
+// dir/game.log; the child's pid, or -1. `firstlevel` starts the first level
+// at once; without it the program opens on its title menu.
+inline pid_t start_game_window(const std::string& game, const fs::path& dir, const std::string& display,
+                               bool firstlevel = true) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -74,8 +82,35 @@ inline pid_t start_game_window(const std::string& game, const fs::path& dir, con
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");   // the driver chooses x11 because DISPLAY is set
     unsetenv("STRUX_USERSCREENRES");
-    execl(game.c_str(), "vask3d", "/l1", (char*)nullptr);   // straight into the first level
+    execl(game.c_str(), "vask3d", firstlevel ? "/l1" : (const char*)nullptr, (char*)nullptr);
     _exit(127);
+}
+
+// The start view of the first level (skill 2) after the player has settled,
+// drawn in memory with the HUD as the program lays it out at w x h; empty when
+// the data does not load.
+inline std::vector<uint32_t> start_view_frame(const fs::path& dir, int w, int h) {
+    std::vector<uint32_t> rgb;
+    if (!load_demo_in_process(dir)) return rgb;
+    // the level entered as the program enters it; the view from the local player's place
+    enter_first_level();
+    // the window has run many tics with no input by the time it is read: the
+    // player has settled on its feet and the level's note has gone
+    run_tics(150, inputrec{});
+    if (playertab[myconnectindex].cursector < 0) return rgb;
+    // the HUD as the program lays it out and shows it by default
+    screenwidth = w;
+    screenheight = h;
+    make_hud_preset_list_for(w, h);
+    hud_reset_layers();
+    hud_update_layouts();
+    gameoptions.screensize = 8;
+    gameoptions.crosshairs = 1;
+    std::vector<uint8_t> frame(size_t(w) * h, 0);
+    if (set_render_frame(frame.data(), w, h, w) < 0) return rgb;
+    apply_view_window_size();   // as the level entry does
+    draw_game_frame(65536);
+    return frame_rgb(frame);
 }
 
 inline std::string game_log(const fs::path& dir) {

@@ -26,30 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int WIDTH = 640, HEIGHT = 480;   // the set-up size, full screen on a screen of that size, so the screen is the frame
 
-// The frame of the start view, drawn in memory from the demo group.
-std::vector<uint32_t> expected_frame(const fs::path& dir) {
-    std::vector<uint32_t> rgb;
-    if (!windowgame::load_demo_in_process(dir)) return rgb;
-    // the level entered as the program enters it; the view from the local player's place
-    enter_first_level();
-    // the window has run many tics with no input by the time it is read: the
-    // player has settled on its feet and the level's note has gone
-    windowgame::run_tics(150, inputrec{});
-    if (playertab[myconnectindex].cursector < 0) return rgb;
-    // the HUD as the program lays it out and shows it by default
-    screenwidth = WIDTH;
-    screenheight = HEIGHT;
-    make_hud_preset_list_for(WIDTH, HEIGHT);
-    hud_reset_layers();
-    hud_update_layouts();
-    gameoptions.screensize = 8;
-    gameoptions.crosshairs = 1;
-    std::vector<uint8_t> frame(size_t(WIDTH) * HEIGHT, 0);
-    if (set_render_frame(frame.data(), WIDTH, HEIGHT, WIDTH) < 0) return rgb;
-    apply_view_window_size();   // as the level entry does
-    draw_game_frame(65536);
-    return windowgame::frame_rgb(frame);
-}
 }  // namespace
 
 TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
@@ -69,7 +45,7 @@ TEST(GameWindow, ShowsTheStartViewPixelForPixel) {
     ASSERT_TRUE(stilldemo::write_still_demo_data(dir.string(), &err)) << err;
     // the title screens off, every other setting at its default
     std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";
-    std::vector<uint32_t> want = expected_frame(dir);
+    std::vector<uint32_t> want = windowgame::start_view_frame(dir, WIDTH, HEIGHT);
     ASSERT_EQ(want.size(), size_t(WIDTH) * HEIGHT) << "the demo data did not load in process";
 
     xvfbserver server;

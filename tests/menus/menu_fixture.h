@@ -5,7 +5,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "config/config.h"
+#include "config/scriplib.h"
+#include "engine_hooks.h"
 
 #include "hud/hud_fixture.h"
 #include "menus/menus.h"
@@ -17,6 +25,38 @@
 #include "timer.h"
 
 namespace menutest {
+
+// A setup file of the test's own in a fresh folder, read as the program reads
+// it at start (keys, not the mouse, drive the cases); removed with the folder.
+struct tempsetup {
+    std::filesystem::path dir;
+    explicit tempsetup(const char* name, const char* text = "[Misc]\nShowCinematics = 0\n") {
+        dir = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        snprintf(setupfilename, sizeof setupfilename, "%s", (dir / "vask3d.cfg").c_str());
+        engine_hooks h{};
+        h.log = [](const char*) {};
+        engine_set_hooks(h);
+        scriplib_reset();
+        setuphandle = -1;
+        setupread = 0;
+        std::ofstream(setupfilename) << text;
+        CONFIG_ReadSetup();
+        controllertype = 0;
+    }
+    ~tempsetup() {
+        scriplib_reset();
+        engine_reset_hooks();
+        std::filesystem::remove_all(dir);
+    }
+    std::string text() const {
+        std::ifstream in(setupfilename);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
 
 inline std::vector<int32_t> sounds;
 

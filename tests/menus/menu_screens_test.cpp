@@ -238,3 +238,111 @@ INSTANTIATE_TEST_SUITE_P(Scripts, MenuWalk, ::testing::ValuesIn(fixtures),
                          });
 
 }  // namespace
+
+namespace {
+
+constexpr uint8_t LEFTKEY = 0x6B;
+
+class NetSetup : public MenuWalk {};
+
+TEST_P(NetSetup, RowsCycleAndStartGameSendsThePacket) {
+    const int32_t episodes = GetParam().episodes;
+    open(MENU_NETSETUP);
+    gameoptions.matchmodesel = 0;
+    gameoptions.menuvolume = 0;
+    gameoptions.menulevel = 0;
+    gameoptions.menuskill = 1;
+    gameoptions.nomonsters = 0;
+    // game type: right from 0 is 1, left from 0 is 2
+    tap(RIGHT);
+    EXPECT_EQ(gameoptions.matchmodesel, 1);
+    tap(LEFTKEY);
+    tap(LEFTKEY);
+    EXPECT_EQ(gameoptions.matchmodesel, 2);
+    tap(RIGHT);
+    // episode: back from the first is the last of the script
+    tap(DOWN);
+    tap(LEFTKEY);
+    EXPECT_EQ(gameoptions.menuvolume, episodes - 1);
+    tap(RIGHT);
+    EXPECT_EQ(gameoptions.menuvolume, 0);
+    // level: seven in the first episode; an episode change keeps the level only inside the new one
+    gameoptions.menuvolume = 1;
+    gameoptions.menulevel = 8;
+    menurow = 1;
+    tap(LEFTKEY);   // episode 2 -> 1: level 9 lies outside it
+    EXPECT_EQ(gameoptions.menuvolume, 0);
+    EXPECT_EQ(gameoptions.menulevel, 0);
+    menurow = 2;
+    for (int i = 0; i < 7; i++) tap(RIGHT);
+    EXPECT_EQ(gameoptions.menulevel, 0) << "seven levels in the first episode";
+    // monsters: skill 2 -> 3 -> 4 -> NONE; back from NONE is skill 4
+    menurow = 3;
+    tap(RIGHT);
+    tap(RIGHT);
+    EXPECT_EQ(gameoptions.menuskill, 3);
+    tap(RIGHT);
+    EXPECT_EQ(gameoptions.nomonsters, 1);
+    EXPECT_EQ(gameoptions.menuskill, 0);
+    tap(LEFTKEY);
+    EXPECT_EQ(gameoptions.nomonsters, 0);
+    EXPECT_EQ(gameoptions.menuskill, 3);
+    // markers change only in mode 0, friendly fire only in mode 1
+    menurow = 4;
+    const int32_t markers = gameoptions.markerssel;
+    tap(RIGHT);
+    EXPECT_NE(gameoptions.markerssel, markers);
+    menurow = 5;
+    const int32_t ff = gameoptions.friendlyfiresel;
+    tap(RIGHT);
+    EXPECT_EQ(gameoptions.friendlyfiresel, ff) << "friendly fire is grey outside co-operative play";
+    // USER MAP without a map named does nothing
+    menurow = 6;
+    tap(ENTER);
+    EXPECT_EQ(shownmenu, MENU_NETSETUP);
+    menurow = 7;
+    // START GAME with the fourth skill in mode 0
+    tap(ENTER);
+    EXPECT_EQ(playertab[myconnectindex].modebits, MODE_LEVELRUNNING);
+    uint8_t packet[STARTPACKETLEN];
+    build_start_packet(packet);
+    const uint8_t want[STARTPACKETLEN] = {5, 0, 0, 4, 0, 1, 1, 1, 0, (uint8_t)gameoptions.markerssel,
+                                          (uint8_t)gameoptions.friendlyfiresel};
+    for (int i = 0; i < STARTPACKETLEN; i++) EXPECT_EQ(packet[i], want[i]) << "byte " << i;
+    EXPECT_EQ(gameoptions.skill, 4);
+}
+
+TEST_P(NetSetup, UserMapStartsLevelSevenOfTheFirstEpisode) {
+    snprintf(usermapname, sizeof usermapname, "E1L1.MAP");
+    open(MENU_NETSETUP);
+    gameoptions.matchmodesel = 1;
+    gameoptions.menuvolume = 2;
+    gameoptions.menuskill = 0;
+    menurow = 6;
+    tap(ENTER);
+    uint8_t packet[STARTPACKETLEN];
+    build_start_packet(packet);
+    EXPECT_EQ(packet[1], 7);
+    EXPECT_EQ(packet[2], 0);
+    EXPECT_EQ(packet[6], 0) << "no item respawn outside mode 0";
+    EXPECT_EQ(packet[7], 1);
+    usermapname[0] = 0;
+}
+
+TEST_P(NetSetup, OutOfRangeChoicesAreBroughtIntoRange) {
+    gameoptions.menuvolume = 9;   // as /v10 or a peer's packet might leave it
+    gameoptions.menulevel = 40;
+    gameoptions.menuskill = 7;
+    open(MENU_NETSETUP);
+    tap(0x39 + 0);   // a frame with an unrelated key
+    EXPECT_EQ(gameoptions.menuvolume, 0);
+    EXPECT_EQ(gameoptions.menulevel, 0);
+    EXPECT_EQ(shownmenu, MENU_NETSETUP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NetSetup, ::testing::ValuesIn(fixtures),
+                         [](const ::testing::TestParamInfo<scriptfixture>& i) {
+                             return std::string(i.param.version == 13 ? "ThreeEpisodes" : "FourEpisodes");
+                         });
+
+}  // namespace

@@ -8,20 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine_hooks.h"
+#include "log_capture.h"
 #include "net/enetnet.h"
 
 namespace {
-std::string logged;
-void capture(const char* text) { logged += text; }
-
 struct EnetFixture : ::testing::Test {
+    NetLogCapture capture;
     ENetPeer peers[4]{};
     void SetUp() override {
-        logged.clear();
-        engine_hooks h{};
-        h.log = capture;
-        engine_set_hooks(h);
         // Two allowed players on one host, told apart by port; this machine on 3000.
         const uint32_t hosts[2] = {ENET_HOST_TO_NET_32(0x7F000001), ENET_HOST_TO_NET_32(0x7F000001)};
         const uint16_t ports[2] = {3001, 3002};
@@ -34,7 +28,6 @@ struct EnetFixture : ::testing::Test {
     }
     void TearDown() override {
         EnetTransportAtExit();
-        engine_reset_hooks();
     }
     void receive(int peer, std::vector<uint8_t> bytes) {
         ENetEvent e{};
@@ -58,13 +51,13 @@ TEST_F(EnetFixture, PeersAreMatchedByHostAndPortAndStrangersAreRefused) {
     EXPECT_EQ(GetOtherIndex(&peers[1]), 1);
     EXPECT_EQ(GetOtherIndex(&peers[2]), -1);   // port 3003: nobody's
     connect(2);
-    EXPECT_NE(logged.find("is not an allowed player"), std::string::npos);
+    EXPECT_NE(net_logged.find("is not an allowed player"), std::string::npos);
     EXPECT_EQ(enetplayers[0].connected + enetplayers[1].connected, 0);
     receive(2, {7, 7, 7});
     EXPECT_EQ(enet_early_packet_count(), 0);
     connect(0);
     connect(1);
-    EXPECT_NE(logged.find("All Players Connected...\n"), std::string::npos);
+    EXPECT_NE(net_logged.find("All Players Connected...\n"), std::string::npos);
     EXPECT_EQ(enetplayers[1].peer, &peers[1]);
 }
 
@@ -74,8 +67,8 @@ TEST_F(EnetFixture, OrderFromIdsLargestFirst) {
     enetstate = ENET_IDS;
     receive(0, greeting(12));
     receive(1, greeting(345));
-    EXPECT_NE(logged.find("Received greeting from (100007f)...\n"), std::string::npos);
-    EXPECT_EQ(logged.find("Invalid greeting!!!!\n"), std::string::npos);
+    EXPECT_NE(net_logged.find("Received greeting from (100007f)...\n"), std::string::npos);
+    EXPECT_EQ(net_logged.find("Invalid greeting!!!!\n"), std::string::npos);
     enetplayers[2].id = 700;   // this machine
     ASSERT_EQ(enet_sort_players(), 1);
     EXPECT_EQ(enetplayers[0].id, 700);
@@ -153,5 +146,5 @@ TEST_F(EnetFixture, PacketsToSelfComeBackInOrder) {
     EXPECT_EQ(ReceiveEnetPacket(&sender, buf), 0);
     // A player with no connection is an error, never a null peer used.
     EXPECT_EQ(SendEnetPacket(0, a, 3), 0);
-    EXPECT_NE(logged.find("no connection to player 0"), std::string::npos);
+    EXPECT_NE(net_logged.find("no connection to player 0"), std::string::npos);
 }

@@ -36,7 +36,7 @@ net_mesh() {
     (cd "$work/p$i" && exec timeout $((seconds + 20)) "$build/net_peer" $flag -net net.cfg --count "$count" \
       --seconds "$seconds" >out.log 2>&1) &
     pids+=($!)
-    sleep 0.05   # the ENet ids come from the clock's milliseconds: do not start in one
+    sleep "${NET_MESH_STAGGER:-0.02}"
   done
   local failed=0
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done

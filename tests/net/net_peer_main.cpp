@@ -5,7 +5,8 @@
 //
 //   net_peer [-netmode_stable] -net FILE [--count N] [--burst B] [--seconds S]
 //
-// Prints "PEER player=P of N" once numbered, then "RESULT ok ..." or
+// Prints "PEER player=P of N start_ms=T" once numbered (T: milliseconds from
+// the process start), then "RESULT ok ..." or
 // "RESULT FAIL ..." and exits 0 or 1.
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         else if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = atoi(argv[++i]);
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    const uint64_t launched = now_ms();
     srand(unsigned(getpid()) ^ unsigned(plat_counter_ns()));
     start_timer_clock();
     if (!net_start_transport(argc, argv, 0)) {
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int n = netplayercount, me = myconnectindex;
-    printf("PEER player=%d of %d\n", me, n);
+    printf("PEER player=%d of %d start_ms=%llu\n", me, n, (unsigned long long)(now_ms() - launched));
 
     std::vector<int> nextsend(size_t(n), 0), nextrecv(size_t(n), 0);
     std::vector<uint8_t> donesent(size_t(n), 0), donegot(size_t(n), 0), finishedgot(size_t(n), 0);

@@ -6,22 +6,11 @@
 #include <vector>
 
 #include "engine_hooks.h"
+#include "log_capture.h"
 #include "net/mmulti.h"
 #include "net/netconfig.h"
 
 namespace {
-std::string logged;
-void capture(const char* text) { logged += text; }
-
-struct LogCapture {
-    LogCapture() {
-        logged.clear();
-        engine_hooks h{};
-        h.log = capture;
-        engine_set_hooks(h);
-    }
-    ~LogCapture() { engine_reset_hooks(); }
-};
 
 netconfig parse(const std::string& text, netconfig_flavour f = netconfig_flavour::udp) {
     std::string t = text;
@@ -66,7 +55,7 @@ TEST(NetConfig, TextsGiveConfigurationAndMessages) {
          "\"1..2.3\" is not a valid IP address.\nbogus token! [1..2.3]\n"},
     };
     for (const Case& c : cases) {
-        LogCapture cap;
+        NetLogCapture cap;
         netconfig got = parse(c.text);
         SCOPED_TRACE(c.text);
         EXPECT_EQ(got.interface.host, c.iface);
@@ -78,7 +67,7 @@ TEST(NetConfig, TextsGiveConfigurationAndMessages) {
             EXPECT_EQ(got.allowed[i].host, c.allowed[i].host);
             EXPECT_EQ(got.allowed[i].port, c.allowed[i].port);
         }
-        EXPECT_EQ(logged, c.log);
+        EXPECT_EQ(net_logged, c.log);
     }
 }
 
@@ -86,33 +75,33 @@ TEST(NetConfig, SixteenAllowLinesKeepFifteenPerTransport) {
     std::string text;
     for (int i = 1; i <= 16; i++) text += "allow 10.0.0." + std::to_string(i) + " ";
     {
-        LogCapture cap;
+        NetLogCapture cap;
         netconfig c = parse(text, netconfig_flavour::udp);
         EXPECT_EQ(c.allowedcount, 15);
         EXPECT_EQ(c.allowed[14].host, 0x0A00000Fu);
-        EXPECT_EQ(logged, "WARNING: Too many allowed IP addresses.\nbogus token! [10.0.0.16]\n");
+        EXPECT_EQ(net_logged, "WARNING: Too many allowed IP addresses.\nbogus token! [10.0.0.16]\n");
     }
     {
-        LogCapture cap;
+        NetLogCapture cap;
         netconfig c = parse(text, netconfig_flavour::enet);
         EXPECT_EQ(c.allowedcount, 15);
-        EXPECT_NE(logged.find("Adding: 10.0.0.15:1635 to the list of allowed addresses.\n"), std::string::npos);
-        EXPECT_NE(logged.find("WARNING: Too many allowed IP addresses.\n"), std::string::npos);
-        EXPECT_EQ(logged.find("bogus token!"), std::string::npos);
+        EXPECT_NE(net_logged.find("Adding: 10.0.0.15:1635 to the list of allowed addresses.\n"), std::string::npos);
+        EXPECT_NE(net_logged.find("WARNING: Too many allowed IP addresses.\n"), std::string::npos);
+        EXPECT_EQ(net_logged.find("bogus token!"), std::string::npos);
         EXPECT_STREQ(c.allowedtext[2], "10.0.0.3");
     }
     {
-        LogCapture cap;
+        NetLogCapture cap;
         netconfig c = parse("broadcast 4", netconfig_flavour::enet);
         EXPECT_EQ(c.broadcastcount, 0);   // the ENet transport only tests it
     }
 }
 
 TEST(NetConfig, MissingFileIsReported) {
-    LogCapture cap;
+    NetLogCapture cap;
     std::string text;
     EXPECT_EQ(read_net_config_file("no_such_net.cfg", &text), 0);
-    EXPECT_EQ(logged, "ERROR: Failed to open config file [no_such_net.cfg].\n");
+    EXPECT_EQ(net_logged, "ERROR: Failed to open config file [no_such_net.cfg].\n");
 }
 
 TEST(NetConfig, ArgumentScanFromTheEnd) {

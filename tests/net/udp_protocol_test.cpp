@@ -8,21 +8,11 @@
 #include <vector>
 
 #include "engine_hooks.h"
+#include "log_capture.h"
 #include "net/udpnet.h"
 #include "netsimwire.h"
 
 namespace {
-std::string logged;
-void capture(const char* text) { logged += text; }
-struct QuietLog {
-    QuietLog() {
-        logged.clear();
-        engine_hooks h{};
-        h.log = capture;
-        engine_set_hooks(h);
-    }
-    ~QuietLog() { engine_reset_hooks(); }
-};
 
 // The usual forward CRC-16 (0x1021, initial 0) of the bytes in reverse order:
 // what a peer must compute over a datagram.
@@ -123,7 +113,7 @@ TEST(UdpProtocol, DeliversOnceAndInOrderThroughEveryFault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QuietLog q;
+        NetLogCapture q;
         auto w = greeted(c.players, 7);
         w->droppct = c.drop;
         w->duppct = c.dup;
@@ -135,7 +125,7 @@ TEST(UdpProtocol, DeliversOnceAndInOrderThroughEveryFault) {
 }
 
 TEST(UdpProtocol, SingleAndDoubleDatagramBytes) {
-    QuietLog q;
+    NetLogCapture q;
     auto w = greeted(2);
     udpnet* a = w->nodes[0]->u.get();
     w->record = true;
@@ -158,7 +148,7 @@ TEST(UdpProtocol, SingleAndDoubleDatagramBytes) {
 }
 
 TEST(UdpProtocol, DoubleOnlyWhenItFitsAndGamePacketsAreCapped) {
-    QuietLog q;
+    NetLogCapture q;
     auto w = greeted(2);
     udpnet* a = w->nodes[0]->u.get();
     w->record = true;
@@ -179,7 +169,7 @@ TEST(UdpProtocol, DoubleOnlyWhenItFitsAndGamePacketsAreCapped) {
 }
 
 TEST(UdpProtocol, IdenticalPacketsShareOneRingCopy) {
-    QuietLog q;
+    NetLogCapture q;
     auto w = greeted(2);
     udpnet* a = w->nodes[0]->u.get();
     const uint8_t p[4] = {9, 8, 7, 6}, r[4] = {9, 8, 7, 5};
@@ -207,7 +197,7 @@ TEST(UdpProtocol, RequestsAndDuplicateWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QuietLog q;
+        NetLogCapture q;
         auto w = greeted(2);
         udpnet* b = w->nodes[1]->u.get();
         b->inseq[0] = c.expected_in;
@@ -223,7 +213,7 @@ TEST(UdpProtocol, RequestsAndDuplicateWindow) {
 }
 
 TEST(UdpProtocol, ADatagramWithOldCountersArrivingLateCannotSilenceRequests) {
-    QuietLog q;
+    NetLogCapture q;
     auto w = greeted(2);
     udpnet* b = w->nodes[1]->u.get();
     // B asked six times and A obeyed all six; then A's datagram from before its
@@ -242,7 +232,7 @@ TEST(UdpProtocol, ADatagramWithOldCountersArrivingLateCannotSilenceRequests) {
 }
 
 TEST(UdpProtocol, GoBackOnANewRequestAndKeepAliveAfterSilence) {
-    QuietLog q;
+    NetLogCapture q;
     auto w = greeted(2);
     udpnet* a = w->nodes[0]->u.get();
     udpnet* b = w->nodes[1]->u.get();
@@ -296,7 +286,7 @@ TEST(UdpProtocol, DatagramsThatDoNotAddUpAreDroppedUnread) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QuietLog q;
+        NetLogCapture q;
         auto w = greeted(2);
         udpnet* b = w->nodes[1]->u.get();
         std::vector<uint8_t> d = c.raw ? c.bytes : with_crc(c.bytes);
@@ -332,7 +322,7 @@ TEST(UdpProtocol, GreetingOrderLateStartsAndLostAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QuietLog q;
+        NetLogCapture q;
         simwire w;
         for (size_t i = 0; i < c.ids.size(); i++) w.add_node(uint16_t(5000 + i));
         int dropped = 0;
@@ -349,7 +339,7 @@ TEST(UdpProtocol, GreetingOrderLateStartsAndLostAnswers) {
             EXPECT_EQ(udp_my_index(w.nodes[i]->u.get()), c.order[i]);
             EXPECT_EQ(udp_player_count(w.nodes[i]->u.get()), int16_t(c.ids.size()));
         }
-        EXPECT_EQ(logged.find("Two players"), std::string::npos);
+        EXPECT_EQ(net_logged.find("Two players"), std::string::npos);
         w.flight.clear();
         if (c.dropfirst) {
             w.hook = nullptr;
@@ -359,7 +349,7 @@ TEST(UdpProtocol, GreetingOrderLateStartsAndLostAnswers) {
 }
 
 TEST(UdpProtocol, SixteenPlayersFitTheTable) {
-    QuietLog q;
+    NetLogCapture q;
     simwire w;
     std::vector<uint16_t> ids;
     for (int i = 0; i < MAXNETPLAYERS; i++) {
@@ -382,43 +372,43 @@ TEST(UdpProtocol, GreetingFailures) {
         const char* message;
     };
     {
-        QuietLog q;
+        NetLogCapture q;
         simwire w;
         w.add_node(7000);
         netconfig c = w.config_of(0);
         c.broadcastcount = 2;
         c.allowed[c.allowedcount++] = {0x0A000001, 1635};
         EXPECT_EQ(udp_greet_begin(w.nodes[0]->u.get(), c, 5, 0), -1);
-        EXPECT_NE(logged.find("ERROR: Can't do both 'broadcast' and 'allow'.\n"), std::string::npos);
+        EXPECT_NE(net_logged.find("ERROR: Can't do both 'broadcast' and 'allow'.\n"), std::string::npos);
     }
     {
-        QuietLog q;
+        NetLogCapture q;
         simwire w;
         w.add_node(7000);
         EXPECT_EQ(udp_greet_begin(w.nodes[0]->u.get(), w.config_of(0), 5, 0), -1);
-        EXPECT_NE(logged.find("Hmmm...don't have time to play with myself.\n"), std::string::npos);
+        EXPECT_NE(net_logged.find("Hmmm...don't have time to play with myself.\n"), std::string::npos);
     }
     {
-        QuietLog q;
+        NetLogCapture q;
         simwire w;
         w.add_node(7000);
         w.add_node(7001);
         EXPECT_EQ(sim_greet_all(&w, {44, 44}, {}, 10000), 0);
-        EXPECT_NE(logged.find("ERROR: Two players have the same random ID!\n"), std::string::npos);
+        EXPECT_NE(net_logged.find("ERROR: Two players have the same random ID!\n"), std::string::npos);
     }
     {
-        QuietLog q;
+        NetLogCapture q;
         simwire w;
         w.add_node(7000);
         netconfig c = w.config_of(0);
         c.mode = NETMODE_SERVER;
         EXPECT_EQ(udp_greet_begin(w.nodes[0]->u.get(), c, 5, 0), -1);
-        EXPECT_NE(logged.find("Server code NOT implemented!\n"), std::string::npos);
+        EXPECT_NE(net_logged.find("Server code NOT implemented!\n"), std::string::npos);
     }
 }
 
 TEST(UdpProtocol, OwnBroadcastEchoIsNotAPlayer) {
-    QuietLog q;
+    NetLogCapture q;
     simwire w;
     w.add_node(7100);
     w.add_node(7101);
@@ -444,7 +434,7 @@ TEST(UdpProtocol, OwnBroadcastEchoIsNotAPlayer) {
 }
 
 TEST(UdpProtocol, APeerThatNeverAcknowledgesCannotMakeTheRingOverwrite) {
-    QuietLog q;
+    NetLogCapture q;
     auto w = greeted(2);
     udpnet* a = w->nodes[0]->u.get();
     std::vector<uint8_t> p(40);
@@ -454,7 +444,7 @@ TEST(UdpProtocol, APeerThatNeverAcknowledgesCannotMakeTheRingOverwrite) {
         queued += udp_queue_packet(a, 1, p.data(), 40);
     }
     EXPECT_EQ(queued, UDP_MAX_OUTSTANDING);
-    EXPECT_NE(logged.find("has not acknowledged"), std::string::npos);
+    EXPECT_NE(net_logged.find("has not acknowledged"), std::string::npos);
     // Once B catches up (everything delivered and acknowledged), sending resumes.
     w->flight.clear();
     std::vector<simreceived> got(2);

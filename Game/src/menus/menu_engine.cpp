@@ -61,6 +61,26 @@ constexpr int16_t TILE_SHOWNSAVE = 9213;
 bool mouse_controller() { return controllertype == CONTROLLER_MOUSE || controllertype == CONTROLLER_JOYSTICK_MOUSE; }
 
 int32_t sine(int32_t a) { return sinelookup[a & 2047]; }
+
+// One direction's key repeat: true when the held inputs move the cursor now
+// (a new press at once, then after `delay` ticks: 50 after a release, 10 once
+// repeating). A move clears the vertical mouse motion and plays sound 0.
+bool repeat_move(bool pressed, bool& held, int32_t& clock, int32_t& delay) {
+    if (!pressed) {
+        delay = 50;
+        clock = 0;
+        held = false;
+        return false;
+    }
+    const bool repeat = held && timerclock - clock >= delay;
+    if (held && !repeat) return false;
+    if (repeat) delay = 10;
+    menumousey = 0;
+    menu_sound(0);
+    clock = timerclock;
+    held = true;
+    return true;
+}
 }  // namespace
 
 void reset_menu_state() {
@@ -177,38 +197,10 @@ int32_t menu_cursor_scaled(int32_t x, int32_t y, int32_t spacing, int32_t rows, 
     const bool down =
         keystate[KEY_DOWN] || keystate[KEY_KP2] || keystate[KEY_PGDN] || menumousey > 1024 || wheeldown;
     if (rows < 1) rows = 1;
-    if (up) {
-        const bool repeat = upheld && timerclock - menuupclock >= menuupdelay;
-        if (!upheld || repeat) {
-            if (repeat) menuupdelay = 10;
-            menumousey = 0;
-            menu_sound(0);
-            menurow = (int16_t)(menurow <= 0 ? rows - 1 : menurow - 1);
-            menuupclock = timerclock;
-            upheld = true;
-        }
-    } else {
-        keystate[KEY_UP] = keystate[KEY_KP8] = keystate[KEY_PGUP] = 0;
-        menuupdelay = 50;
-        menuupclock = 0;
-        upheld = false;
-    }
-    if (down) {
-        const bool repeat = downheld && timerclock - menudownclock >= menudowndelay;
-        if (!downheld || repeat) {
-            if (repeat) menudowndelay = 10;
-            menumousey = 0;
-            menu_sound(0);
-            menurow = (int16_t)(menurow + 1);
-            menudownclock = timerclock;
-            downheld = true;
-        }
-    } else {
-        keystate[KEY_DOWN] = keystate[KEY_KP2] = keystate[KEY_PGDN] = 0;
-        menudowndelay = 50;
-        menudownclock = 0;
-        downheld = false;
-    }
+    if (repeat_move(up, upheld, menuupclock, menuupdelay)) menurow = (int16_t)(menurow <= 0 ? rows - 1 : menurow - 1);
+    if (!up) keystate[KEY_UP] = keystate[KEY_KP8] = keystate[KEY_PGUP] = 0;
+    if (repeat_move(down, downheld, menudownclock, menudowndelay)) menurow = (int16_t)(menurow + 1);
+    if (!down) keystate[KEY_DOWN] = keystate[KEY_KP2] = keystate[KEY_PGDN] = 0;
     if (menurow >= rows || menurow < 0) menurow = 0;
 
     // the spinning cursor(s)

@@ -33,6 +33,10 @@ extern int16_t menucursorshade;
 extern int32_t menuupclock, menudownclock, menuupdelay, menudowndelay, menumousey;
 extern int32_t quittimeout;       // timer clock at which a network quit gives up; quitrequested: controls.h
 extern int16_t skillsound;        // sound of the skill chosen last, -1 none
+// Set-up screens: the chosen resolution entry and whether it waits for Enter;
+// the keyboard screen's key column (0, 1) and the function + 1 whose new key
+// is awaited (0 none); the frame cap Enter turns back on.
+extern int32_t menumodeindex, menumodepending, keycolumn, keywaiting, maxfpsremembered;
 
 // The menus' sounds (a sound without a source); tests install a recorder.
 extern int32_t (*menusoundhook)(int32_t sound);
