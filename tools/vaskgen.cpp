@@ -9,6 +9,7 @@
 #include "collisionseeds.h"
 #include "configseeds.h"
 #include "demodata.h"
+#include "demoscreens.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
 #include "gamepacketseeds.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         if (!write_spawn_seeds(dir)) return 1;
         if (!write_rts_seeds(dir)) return 1;
         if (!write_shell_command_seeds(dir)) return 1;
+        if (!write_anim_seeds(dir)) return 1;
         if (!write_net_seeds(dir)) return 1;
         if (!write_save_demo_seeds(dir)) return 1;
         if (!write_gamepacket_seeds(dir)) return 1;

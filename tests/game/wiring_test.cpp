@@ -8,8 +8,10 @@
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
 #include "menus/menus.h"
+#include "net/netgame.h"
 #include "script/interp_hooks.h"
 #include "player/player.h"
+#include "screens/end_screens.h"
 #include "sdl_driver.h"
 #include "shell/chat.h"
 #include "shell/console.h"
@@ -21,6 +23,8 @@
 #include "shell/wiring.h"
 #include "sound/soundglue.h"
 #include "view/view.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -60,6 +64,9 @@ const wirerow wiring[] = {
     WIRED(hudhooks.run_chat_frame, chat_type_and_send),
     // sound glue into the remote sounds
     WIRED(hook_unlock_remote_sounds, rts_unlock_sounds),
+    // end screens
+    WIRED(endscreens_send_text, send_text_to_peers),
+    WIRED(endscreens_random, std::rand),
     // the frame overlays into the menus
     WIRED(hudhooks.shown_menu, menu_shown),
     WIRED(hudhooks.menu_row, menu_row_shown),
@@ -76,6 +83,8 @@ TEST(Wiring, EveryBuiltHookPointsAtItsTarget) {
     playerresethooks = player_reset_hooks{};
     hud_set_hooks(hud_hooks{});
     hook_unlock_remote_sounds = nullptr;
+    endscreens_send_text = nullptr;
+    endscreens_random = nullptr;
     wire_program_modules();
     for (const wirerow& w : wiring) EXPECT_EQ(w.installed(), w.target) << w.hook;
     // the display driver's five layer presets are the HUD's

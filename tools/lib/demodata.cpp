@@ -13,6 +13,7 @@
 #include "demosongs.h"
 #include "demohudart.h"
 #include "demomenuart.h"
+#include "demoscreens.h"
 #include "demotitles.h"
 #include "demosprites.h"
 #include "demotextures.h"
@@ -109,6 +110,7 @@ std::vector<grp_entry> demo_group_entries() {
     tools_write_demo_level_art(art);
     tools_write_demo_level2_art(art);
     tools_write_demo_standing_art(art);
+    tools_write_demo_screen_art(art);
     for (grp_entry& f : build_art_files(art)) e.push_back(std::move(f));
     e.push_back({"E1L1.MAP", build_demo_map().serialize()});
     e.push_back({"E1L2.MAP", build_demo_level2_map().serialize()});
@@ -116,6 +118,7 @@ std::vector<grp_entry> demo_group_entries() {
         e.push_back({f.name, std::vector<uint8_t>(f.text.begin(), f.text.end())});
     for (grp_entry& f : demo_sound_files()) e.push_back(std::move(f));
     for (grp_entry& f : demo_song_files()) e.push_back(std::move(f));
+    for (grp_entry& f : demo_animation_files()) e.push_back(std::move(f));
     return e;
 }
 

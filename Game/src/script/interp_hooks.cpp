@@ -5,6 +5,7 @@
 #include "shell/cheats.h"
 
 #include "menus/menus.h"
+#include "sim/newgame.h"
 #include "sim/pending.h"
 #include "weapons/shots.h"
 
@@ -14,7 +15,8 @@ int32_t last_save_slot() { return lastsaveslot; }
 
 int32_t (*hook_script_probe_sprite_hit_target)(int16_t, int16_t*) = probe_sprite_hit_target;
 bool (*hook_script_noclipping)();
-void (*hook_script_set_game_end)();
+void set_game_end_flag() { gameendflag = 1; }
+void (*hook_script_set_game_end)() = set_game_end_flag;
 int32_t (*hook_script_last_loaded_slot)() = last_save_slot;
 void (*hook_script_open_load_menu)(int16_t) = open_load_menu_for_player;
 
@@ -36,7 +38,7 @@ void script_open_load_menu(int16_t player) {
 void reset_script_hooks() {
     hook_script_probe_sprite_hit_target = probe_sprite_hit_target;
     hook_script_noclipping = nullptr;
-    hook_script_set_game_end = nullptr;
+    hook_script_set_game_end = set_game_end_flag;
     hook_script_last_loaded_slot = last_save_slot;
     hook_script_open_load_menu = open_load_menu_for_player;
 }

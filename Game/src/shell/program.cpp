@@ -60,6 +60,7 @@
 
 void (*exithook)() = nullptr;
 int16_t levelentered = -1;
+uint8_t startplayercount = 0;
 uint32_t programcrc = 0;
 char supportaddress[128] = "the project's issue tracker";
 int quitexitcode = 0;
@@ -263,6 +264,7 @@ int program_main(int argc, char** argv) {
         startmode = 1;
     }
     exchange_versions_with_peers();
+    startplayercount = (uint8_t)(gameoptions.gameplayercount > 1 ? gameoptions.gameplayercount : 0);
     levelentered = -1;
     start_remote_sounds();
 
@@ -331,6 +333,17 @@ void run_frame_loop() {
                 apply_view_window_size();
                 gameoptions.screensize = size;
                 call_show_episode_end_and_level_stats(0);
+                if (gameendflag) {
+                    // a finished game: the main menu, or a network game starts again
+                    gameendflag = 0;
+                    if (netplayercount < 2) {
+                        me.modebits = MODE_MENU;
+                        menurowmain = 0;
+                        select_menu(MENU_TITLE);
+                        return;
+                    }
+                    gameoptions.menulevel = gameoptions.gamelevel = 0;
+                }
             }
             inputsampling = 0;
             if (netplayercount > 1) me.modebits = MODE_LEVELRUNNING;

@@ -8,6 +8,7 @@
 #include "engine_hooks.h"
 #include "hud/hud_messages.h"
 #include "net/mmulti.h"
+#include "screens/cutscene.h"
 #include "player/player.h"
 #include "saves/savegame.h"
 #include "script/script_data.h"
@@ -31,4 +32,4 @@ void call_stop_music() { soundtrack_halt(); }
 void call_stop_voices_and_unlock_sounds() { stop_voices_and_unlock_sounds(); }
 void call_start_intro_song() { start_music_track(specialsongs[0]); }
 void call_emit_sound_global(int32_t sound) { emit_sound_global(sound); }
-void call_play_logo_animation() {}               // play_cutscene_anm("logo.anm", 5)
+void call_play_logo_animation() { play_logo_animation(); }

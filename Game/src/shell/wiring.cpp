@@ -8,7 +8,9 @@
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
 #include "menus/menus.h"
+#include "net/netgame.h"
 #include "player/player.h"
+#include "screens/end_screens.h"
 #include "shell/chat.h"
 #include "shell/console.h"
 #include "shell/levelentry_shell.h"
@@ -16,6 +18,8 @@
 #include "shell/program.h"
 #include "shell/rts.h"
 #include "sound/soundglue.h"
+
+#include <cstdlib>
 
 void wire_program_modules() {
     // ---- engine: logging, the two ways out, the input poll of long loops ----
@@ -49,4 +53,8 @@ void wire_program_modules() {
 
     // ---- sound glue: the remote sounds' locks are lowered with the others ----
     hook_unlock_remote_sounds = rts_unlock_sounds;
+
+    // ---- end screens: the totals' texts to the peers, the closing picture's voice ----
+    endscreens_send_text = send_text_to_peers;
+    endscreens_random = std::rand;
 }

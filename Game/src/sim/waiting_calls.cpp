@@ -2,13 +2,16 @@
 // waiting_calls.h). Each says what it becomes; most do nothing meanwhile.
 #include "sim/waiting_calls.h"
 
+#include "midi_output.h"
+#include "menus/menus.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "saves/demo.h"
-#include "script/script_data.h"
-#include "shell/gameoptions.h"
+#include "screens/cutscene.h"
+#include "screens/end_screens.h"
+#include "screens/screenshot.h"
+#include "shell/rts.h"
 #include "sound/music.h"
-#include "midi_output.h"
 #include "sound/soundglue.h"
 #include "view/view.h"
 
@@ -34,8 +37,8 @@ void call_resume_menu_music() { restart_current_music(); }
 void call_set_music_volume(int32_t volume) { soundtrack_level(volume); }
 
 // ---- shell screens, view and HUD ----
-void call_show_episode_end_and_level_stats(int32_t) {}   // show_episode_end_and_level_stats
-void call_play_volume4_cutscenes() {}                // play_cutscene_anm of the three animations
+void call_show_episode_end_and_level_stats(int32_t totalsonly) { show_episode_end_and_level_stats((uint8_t)totalsonly); }
+void call_play_volume4_cutscenes() { play_volume4_cutscenes(); }
 
 // ---- demos and network ----
 void call_start_demo_recording() { start_demo_recording(); }
@@ -43,14 +46,15 @@ void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length
     net_send_to_player(player, data, length);
 }
 void call_net_send_leave_notice() { net_send_leave_notice(); }
-
-// ---- saved games and screenshots (the local keys) ----
-void call_save_screenshot_bmp() {}                   // save_screenshot_bmp
 int call_net_agree_on_load(int result) { return result; }   // game packets: the results exchanged
+// The UDP transport's text command (5) carries nothing to the peers, so the
+// end screens' "stats" lines stay on this machine.
+void call_net_send_text(const char*, int32_t) {}
 
-// ---- level entry odds and ends ----
-void call_set_automap_marking(int32_t) {}            // automapmarking
-void call_net_send_text(const char*, int32_t) {}     // the UDP transport's text command
-int32_t call_remote_sound_lump_count() { return 0; }   // numlumps: no remote sounds loaded
-void call_play_remote_sound(int32_t) {}             // RTS_GetSound(n - 1) through the FX layer's placed start
-void call_feed_music_stream() {}                     // the MIDI stream feed
+// ---- screenshots, remote sounds, music (the local keys, packets, end screens) ----
+void call_save_screenshot_bmp() { save_screenshot_bmp(); }
+int32_t call_remote_sound_lump_count() { return numlumps; }
+void call_play_remote_sound(int32_t n) { play_remote_sound(n); }
+int32_t call_remote_sound_lock(int32_t n) { return n >= 0 && n < numlumps ? rtslocks[n] : 0; }
+void call_feed_music_stream() { soundtrack_pump(); }
+bool call_fourth_episode_exists() { return fourth_episode_exists(); }

@@ -41,7 +41,7 @@ void call_net_send_leave_notice();
 // against every other machine's; 0 only when every machine can load, so no
 // machine replaces its world while another keeps its own. One machine: its own.
 int call_net_agree_on_load(int result);
-// The transport's text command (UDP, two or more players).
+// The transport's text command (UDP, two or more players): carries nothing.
 void call_net_send_text(const char* text, int32_t length);
 // Remote sounds: lumps in the loaded file (0 without one), and the start of
 // sound n's lump through the FX layer (`remotesoundptr`, `rtscooldown` = 7),
@@ -51,5 +51,8 @@ void call_play_remote_sound(int32_t n);
 // Keeps the MIDI stream fed.
 void call_feed_music_stream();
 
-// ---- saved games and screenshots (the local keys) ----
-void call_save_screenshot_bmp();              // F12
+// ---- screenshots (F12), the menus' fourth episode, remote-sound locks ----
+void call_save_screenshot_bmp();
+bool call_fourth_episode_exists();
+// The cache lock of remote sound n (1..10), 0 when none is loaded.
+int32_t call_remote_sound_lock(int32_t n);
