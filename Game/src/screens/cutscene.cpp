@@ -18,7 +18,6 @@
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
-#include "sim/waiting_calls.h"
 #include "sound/soundglue.h"
 #include "tiles.h"
 #include "timer.h"
@@ -215,8 +214,9 @@ void play_cutscene_anm(const char* name, int32_t kind) {
 
 void play_logo_animation() { play_cutscene_anm("logo.anm", 5); }
 
+// The new game has already stopped the soundtrack and started the second
+// special song, which plays under the animations.
 void play_volume4_cutscenes() {
-    call_soundtrack_halt();
     clear_screen_sprite_queue();
     set_view_window(0, 0, screenwidth - 1, screenheight - 1);
     clear_view_window();

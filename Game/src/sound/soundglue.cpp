@@ -390,7 +390,7 @@ int32_t sound_file_ticks(int32_t n) {
 }  // namespace
 
 void account_sprite_sound(int32_t n, int16_t i) {
-    if (!valid_sound(n) || i < 0 || i >= MAXSPRITES) return;
+    if (n < 1 || !valid_sound(n) || i < 0 || i >= MAXSPRITES) return;   // sound 0 never counts
     spritesoundend[i] = (soundflags[n] & SOUND_LOOP) ? INT32_MAX : (int32_t)std::min<int64_t>(
         (int64_t)gametics + sound_file_ticks(n), INT32_MAX);
 }
