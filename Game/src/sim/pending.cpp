@@ -23,7 +23,6 @@
 
 void net_receive_game_packets() {}
 void predict_local_player_tic() {}
-void make_computer_player_input(int16_t, inputrec*) {}
 
 char sharedtext[SHAREDTEXTLEN];
 

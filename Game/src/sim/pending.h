@@ -14,7 +14,6 @@ struct inputrec;
 // ---- named by the Parts that build them ----
 void net_receive_game_packets();                     // game packets: drain and dispatch
 void predict_local_player_tic();                     // local prediction: one tic from the ring
-void make_computer_player_input(int16_t player, inputrec* record);   // computer players
 // The shared text buffer of the line editor's screens (the password entry).
 inline constexpr int SHAREDTEXTLEN = 128;
 extern char sharedtext[SHAREDTEXTLEN];
