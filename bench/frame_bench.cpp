@@ -2,15 +2,14 @@
 // HUD (full status bar redrawn, messages, crosshair), the held weapon firing
 // and the screen splats, at 640x480 and 1920x1080; the player view alone
 // (camera between tics, the sprite adjustment over the spawned level, masks),
-// at full and low detail; against the plain textured loop (every pixel of the
-// frame written once from a texture through a shade table). Frames per
-// second and the ratio to the plain loop are printed after the run.
+// at full and low detail; against the one baseline of every frame figure, the
+// plain textured loop of plain_loop.h (every pixel of the frame written once
+// from a texture through a shade row). The ratios to it are printed after the
+// run with their targets; --benchmark_repetitions=3 gives medians.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
 #include "hud/overlays.h"
+#include "plain_loop.h"
 #include "player/player.h"
 #include "render/render.h"
 #include "shell/program.h"
@@ -91,15 +91,6 @@ void set_player(const level& l) {
     pushed = true;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct result {
-    double plain = 0, whole = 0, view = 0, lowdetail = 0;
-};
-std::map<int, result> results;
-
 std::vector<uint8_t> framebuf;
 void bind(int w, int h) {
     framebuf.assign((size_t)w * h, 0);
@@ -112,28 +103,12 @@ void bind(int w, int h) {
 }
 
 void BM_PlainTexturedLoop(benchmark::State& st) {
-    const int w = (int)st.range(0), h = (int)st.range(1);
     const level& l = demo_level();
-    if (!l.loaded) {
+    if (!l.loaded || shadecount < 16) {
         st.SkipWithError("demo data did not load");
         return;
     }
-    bind(w, h);
-    const int16_t tex = 0;
-    cache_tile(tex);
-    const uint8_t* px = tilepixels[tex];
-    const int tw = tilewidth[tex], th = tileheight[tex];
-    const uint8_t* shade = shadetables[0] + 256 * 4;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : st) {
-        for (int y = 0; y < h; y++) {
-            uint8_t* row = framebuf.data() + (size_t)y * w;
-            for (int x = 0; x < w; x++) row[x] = shade[px[(x % tw) * th + (y % th)]];
-        }
-        benchmark::DoNotOptimize(framebuf.data());
-    }
-    results[w].plain = (double)st.iterations() / seconds_since(t0);
-    st.counters["fps"] = results[w].plain;
+    plainloop::run(st, (int)st.range(0), (int)st.range(1), shadetables[0]);
 }
 
 void BM_WholeFrame(benchmark::State& st) {
@@ -146,7 +121,6 @@ void BM_WholeFrame(benchmark::State& st) {
     bind(w, h);
     set_player(l);
     int frame = 0;
-    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : st) {
         playertab[0].weaponframe = (int16_t)(frame++ % 30);
         render_view(l.x, l.y, l.z, l.angle, 100, l.sector);
@@ -155,8 +129,6 @@ void BM_WholeFrame(benchmark::State& st) {
         draw_frame_overlays(65536);
         benchmark::DoNotOptimize(framebuf.data());
     }
-    results[w].whole = (double)st.iterations() / seconds_since(t0);
-    st.counters["fps"] = results[w].whole;
 }
 
 // The level entered as the program enters it (spawned sprites and actors),
@@ -183,41 +155,54 @@ void BM_PlayerView(benchmark::State& st) {
     playerrec& p = playertab[0];
     p.prevx = p.locx - 200;
     p.prevangle = (int16_t)((p.angle - 16) & 2047);
-    const auto t0 = std::chrono::steady_clock::now();
     int32_t ratio = 0;
     for (auto _ : st) {
         draw_player_view(0, ratio);
         ratio = (ratio + 6151) & 65535;
         benchmark::DoNotOptimize(framebuf.data());
     }
-    const double fps = (double)st.iterations() / seconds_since(t0);
-    (detail ? results[w].view : results[w].lowdetail) = fps;
-    st.counters["fps"] = fps;
 }
 
-BENCHMARK(BM_PlainTexturedLoop)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeFrame)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTexturedLoop)->Args({320, 200})->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFrame)->Args({320, 200})->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerView)
+    ->Args({320, 200, 1})
     ->Args({640, 480, 1})
     ->Args({1920, 1080, 1})
     ->Args({640, 480, 0})
     ->Args({1920, 1080, 0})
     ->Unit(benchmark::kMillisecond);
+
+// Targets against the plain loop: those of the view with its sprites and
+// windows in render_bench (the frame adds the HUD, the weapon and the splats).
+struct sizetarget {
+    int w, h;
+    double target;
+};
+constexpr sizetarget targets[] = {{320, 200, 4.0}, {640, 480, 3.0}, {1920, 1080, 2.5}};
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [w, r] : results) {
-        if (r.plain <= 0) continue;
-        if (r.whole > 0)
-            std::printf("width %d: whole frame %.1f fps, plain textured loop %.1f fps, ratio %.2f\n", w, r.whole,
-                        r.plain, r.plain / r.whole);
-        if (r.view > 0)
-            std::printf("width %d: player view %.1f fps, ratio to the plain loop %.2f\n", w, r.view, r.plain / r.view);
-        if (r.lowdetail > 0)
-            std::printf("width %d: player view at low detail %.1f fps, ratio to the plain loop %.2f\n", w, r.lowdetail,
-                        r.plain / r.lowdetail);
+    plainloop::timesreporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    for (const sizetarget& t : targets) {
+        const std::string a = "/" + std::to_string(t.w) + "/" + std::to_string(t.h);
+        const double plain = rep.time("BM_PlainTexturedLoop" + a);
+        if (plain <= 0) continue;
+        std::printf("%dx%d: plain loop %.3f ms per frame\n", t.w, t.h, plain);
+        const struct {
+            const char* what;
+            std::string name;
+        } figures[] = {{"whole frame", "BM_WholeFrame" + a},
+                       {"player view", "BM_PlayerView" + a + "/1"},
+                       {"player view at low detail", "BM_PlayerView" + a + "/0"}};
+        for (const auto& f : figures) {
+            const double ms = rep.time(f.name);
+            if (ms > 0)
+                std::printf("%dx%d: %s %.3f ms, ratio to the plain loop %.2f (target %.1f)\n", t.w, t.h, f.what, ms,
+                            ms / plain, t.target);
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -1,9 +1,9 @@
 // Renderer speed: a generated level of about 200 sectors (a grid of rooms
 // joined by portals, with steps, pillars, sloped floors and a parallax sky)
 // drawn at 320x200, 640x480 and 1920x1080, against a plain loop that writes
-// every pixel of the frame once from a texture through a shade table. The
-// ratio of the two is printed after the run (target: within 8 at 640x480 and
-// 1920x1080).
+// every pixel of the frame once from a texture through a shade table (the one
+// baseline, plain_loop.h). The ratios to it are printed after the run with
+// their targets; --benchmark_repetitions=3 gives medians.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "plain_loop.h"
 #include "mapbuild.h"
 #include "render/render_local.h"
 #include "tables.h"
@@ -232,34 +233,19 @@ void BM_RenderViewWithSprites(benchmark::State& state) {
 }
 
 void BM_PlainLoop(benchmark::State& state) {
-    int w = (int)state.range(0), h = (int)state.range(1);
     static bool ready = false;
     if (!ready) build_tables(), ready = true;
-    std::vector<uint8_t> texture(64 * 64);
-    for (int i = 0; i < 64 * 64; i++) texture[i] = (uint8_t)(i * 7);
-    std::vector<uint8_t> frame((size_t)w * h);
-    int shade = 0;
-    for (auto _ : state) {
-        const uint8_t* row = shadebuf.data() + 256 * (shade++ & 15);
-        for (int y = 0; y < h; y++) {
-            uint8_t* d = frame.data() + (size_t)y * w;
-            for (int x = 0; x < w; x++) d[x] = row[texture[((x & 63) << 6) | (y & 63)]];
-        }
-        benchmark::DoNotOptimize(frame.data());
-    }
+    plainloop::run(state, (int)state.range(0), (int)state.range(1), shadebuf.data());
 }
 
 const std::vector<std::pair<int64_t, int64_t>> sizes = {{320, 200}, {640, 480}, {1920, 1080}};
 
-// Collects the mean time of each run to print the ratios at the end.
-class ratioreporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& r : reports) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
+// Targets of the view against the plain loop, without and with the sprites.
+struct sizetarget {
+    int w, h;
+    double view, withsprites;
 };
+constexpr sizetarget targets[] = {{320, 200, 3.0, 4.0}, {640, 480, 2.2, 3.0}, {1920, 1080, 1.8, 2.5}};
 
 }  // namespace
 
@@ -269,18 +255,20 @@ BENCHMARK(BM_PlainLoop)->Args({320, 200})->Args({640, 480})->Args({1920, 1080})-
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    ratioreporter rep;
+    plainloop::timesreporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    for (auto [w, h] : sizes) {
-        std::string a = "/" + std::to_string(w) + "/" + std::to_string(h);
-        auto r = rep.times.find("BM_RenderView" + a), p = rep.times.find("BM_PlainLoop" + a);
-        auto m = rep.times.find("BM_RenderViewWithSprites" + a);
-        if (r == rep.times.end() || p == rep.times.end()) continue;
-        printf("%lldx%lld: render_view %.1f us per frame, plain loop %.1f us, ratio %.2f (target 8)\n", (long long)w,
-               (long long)h, r->second, p->second, r->second / p->second);
-        if (m != rep.times.end())
-            printf("%lldx%lld: with sprites and windows %.1f us per frame, ratio %.2f\n", (long long)w, (long long)h,
-                   m->second, m->second / p->second);
+    for (const sizetarget& t : targets) {
+        const std::string a = "/" + std::to_string(t.w) + "/" + std::to_string(t.h);
+        const double plain = rep.time("BM_PlainLoop" + a), view = rep.time("BM_RenderView" + a),
+                     sprites = rep.time("BM_RenderViewWithSprites" + a);
+        if (plain <= 0) continue;
+        std::printf("%dx%d: plain loop %.1f us per frame\n", t.w, t.h, plain);
+        if (view > 0)
+            std::printf("%dx%d: render_view %.1f us, ratio to the plain loop %.2f (target %.1f)\n", t.w, t.h, view,
+                        view / plain, t.view);
+        if (sprites > 0)
+            std::printf("%dx%d: with sprites and windows %.1f us, ratio %.2f (target %.1f)\n", t.w, t.h, sprites,
+                        sprites / plain, t.withsprites);
     }
     benchmark::Shutdown();
     return 0;

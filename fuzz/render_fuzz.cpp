@@ -27,7 +27,7 @@ constexpr int32_t MAXFUZZWIDTH = 800;  // frames up to 800 x 600: wide and narro
 constexpr int32_t MAXFUZZHEIGHT = 600;
 constexpr int32_t SHADES = 32;
 
-std::vector<uint8_t> shades, blend, frame;
+std::vector<uint8_t> shades, shades3, blend, frame;
 std::vector<uint8_t> tiledata[FUZZTILES];
 
 void set_tables() {
@@ -37,7 +37,11 @@ void set_tables() {
         for (int c = 0; c < 256; c++) shades[256 * s + c] = (uint8_t)(c ^ s);
     for (auto& t : shadetables) t = nullptr;
     shadetables[0] = shades.data();
-    shadetables[3] = shades.data() + 256;   // a second palette, one row shorter than the first
+    // a second palette with every row, as the game's tables have them
+    shades3.resize(256 * SHADES);
+    for (int s = 0; s < SHADES; s++)
+        for (int c = 0; c < 256; c++) shades3[256 * s + c] = (uint8_t)(c ^ (s + 1));
+    shadetables[3] = shades3.data();
     shadecount = SHADES;
     blend.resize(65536);
     for (int i = 0; i < 65536; i++) blend[i] = (uint8_t)(i * 7 >> 3);

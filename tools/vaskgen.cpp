@@ -9,11 +9,14 @@
 #include "collisionseeds.h"
 #include "configseeds.h"
 #include "demodata.h"
+#include "demoscreens.h"
 #include "engineseeds.h"
 #include "fileseeds.h"
+#include "gamepacketseeds.h"
 #include "netseeds.h"
 #include "renderseeds.h"
 #include "scriptseeds.h"
+#include "rtswriter.h"
 #include "savewriter.h"
 #include "shellseeds.h"
 #include "soundwriter.h"
@@ -47,8 +50,12 @@ int main(int argc, char** argv) {
         if (!write_sound_seeds(dir)) return 1;
         if (!write_config_seeds(dir)) return 1;
         if (!write_spawn_seeds(dir)) return 1;
+        if (!write_rts_seeds(dir)) return 1;
+        if (!write_shell_command_seeds(dir)) return 1;
+        if (!write_anim_seeds(dir)) return 1;
         if (!write_net_seeds(dir)) return 1;
         if (!write_save_demo_seeds(dir)) return 1;
+        if (!write_gamepacket_seeds(dir)) return 1;
         return 0;
     }
     return usage();

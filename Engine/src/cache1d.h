@@ -74,6 +74,12 @@ template <class T>
 inline void allocache(T** owner, int64_t bytes, uint8_t* lock) {
     allocache(reinterpret_cast<void**>(owner), bytes, lock);
 }
+// Gives an object back at once: the object starting at `object` becomes free
+// (its owner is not cleared, it is the caller's to forget). An owner that
+// allocates again with another lock byte must release the old object first,
+// or the old one's eviction would clear the owner pointer of the new one.
+// Unknown addresses are ignored.
+void cache_release(const void* object);
 // Art loader's start-up rule: max(need, 1 MB) bytes, 64 KB less while the
 // allocation fails; -1 when even 64 KB cannot be had. Restarting evicts all.
 int cache_start(int64_t need);

@@ -143,6 +143,19 @@ void allocache(void** owner, int64_t bytes, uint8_t* lock) {
     }
 }
 
+void cache_release(const void* object) {
+    const uint8_t* at = cachebase;
+    for (int32_t i = 0; i < cacnum; i++) {
+        cacheobjectrec& c = cacheobjects[i];
+        if (at == object && c.lock != &freelock) {
+            c.owner = nullptr;
+            c.lock = &freelock;
+            return;
+        }
+        at += c.length;
+    }
+}
+
 void agecache() {
     if (cacnum <= 0) return;   // not started: nothing to age
     if (timerclock >= lastageclock + 8 || timerclock < lastageclock) {

@@ -107,6 +107,13 @@ void midi_clear_devices() {
 
 const midisink* midi_active_sink() { return sink(); }
 
+void midi_select_device(int32_t device) {
+    midiselecteddevice = device;
+    // The system's default output is the first device.
+    const int index = midiselecteddevice < 0 ? 0 : midiselecteddevice;
+    activesink = index < mididevicecount ? mididevicesinks[index] : nullptr;
+}
+
 const midisink* midi_list_devices(int32_t* musicdevice) {
     if (mididevicecount > 0) {
         console_log("Available MIDI devices found:\n");
@@ -123,10 +130,7 @@ const midisink* midi_list_devices(int32_t* musicdevice) {
         console_log("Using MIDI device selected in Windows\n");
     else
         console_log("Using: %s\n", mididevicenames[*musicdevice]);
-    midiselecteddevice = *musicdevice;
-    // The system's default output is the first device.
-    const int index = midiselecteddevice < 0 ? 0 : midiselecteddevice;
-    activesink = index < mididevicecount ? mididevicesinks[index] : nullptr;
+    midi_select_device(*musicdevice);
     mididriverops = {midi_out_note_off,  midi_out_note_on,         midi_out_poly_pressure,
                      midi_out_control_change, midi_out_program_change, midi_out_channel_pressure,
                      midi_out_pitch_bend, nullptr, nullptr, nullptr, nullptr};

@@ -84,6 +84,8 @@ extern mididriverops_t mididriverops;
 void midi_register_device(const char* name, const midisink* sink);
 void midi_clear_devices();
 
+// The device songs open from the next start on (-1: the system's default).
+void midi_select_device(int32_t device);
 // Lists the devices on the console, checks *musicdevice against them (an out
 // of range value becomes -1), installs the operation table and returns the
 // sink that will play songs (nullptr when no device exists: songs then run

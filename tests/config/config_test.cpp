@@ -2,6 +2,7 @@
 // read back the same after a write, the rules applied after reading, key and
 // device bindings, "-name" and "-map", the password digest and failed writes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -370,6 +371,28 @@ TEST_F(Config, FailedWritesAreLoggedAndLoseNothing) {
     CONFIG_WriteSetup();
     EXPECT_NE(logtext.find("the settings are not saved"), std::string::npos) << logtext;
     EXPECT_FALSE(fs::exists(dir / "none"));
+
+    // a read-only file is left as the player made it; the write is logged.
+    // Root may write any file, so as root the run drops to an ordinary user.
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::all);
+    snprintf(setupfilename, sizeof setupfilename, "%s", (dir / "vask3d.cfg").c_str());
+    read("[Misc]\nRunMode = 0\n");
+    const std::string before = file();
+    fs::permissions(setupfilename, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    logtext.clear();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        CONFIG_WriteSetup();
+        _exit(file() != before ? 1 : logtext.find("is not writable") == std::string::npos ? 2 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1 replaced, 2 not logged: " << status;
+    EXPECT_EQ(file(), before);
+    EXPECT_EQ(fs::status(setupfilename).permissions() & fs::perms::owner_write, fs::perms::none);
+    fs::permissions(setupfilename, fs::perms::owner_write, fs::perm_options::add);
 
     // nothing at all before the file was read
     fresh_program();

@@ -282,27 +282,23 @@ TEST_F(Conditions, OnThePlayer) {
         {"other buttons", "ifhitspace", false, [](probectx&) { ticinputs[0].buttons = ~(1u << 29); }},
         {"use pressed by another player", "ifhitspace", false, [](probectx&) { ticinputs[1].buttons = 1u << 29; }},
         {"no sound playing", "ifnosounds", true},
-        {"a sound of the sprite playing", "ifnosounds", false,
+        // the simulation's own account of sounds, never this machine's voices
+        {"a sound started at the sprite", "ifnosounds", false,
+         [](probectx& c) { account_sprite_sound(40, (int16_t)c.s); }},
+        {"a sound started at another sprite", "ifnosounds", true,
+         [](probectx& c) { account_sprite_sound(40, (int16_t)c.ps); }},
+        {"the sprite's sound halted", "ifnosounds", true,
+         [](probectx& c) {
+             account_sprite_sound(40, (int16_t)c.s);
+             halt_sound_of_sprite(40, (int16_t)c.s);
+         }},
+        {"a voice of the sprite on this machine only", "ifnosounds", true,
          [](probectx& c) {
              soundslots[40].voicecount = 1;
              soundvoices[40][0].sprite = (int16_t)c.s;
          }},
-        {"a sound of another sprite playing", "ifnosounds", true,
-         [](probectx& c) {
-             soundslots[40].voicecount = 1;
-             soundvoices[40][0].sprite = (int16_t)c.ps;
-         }},
-        {"the sprite only in a later voice of a sound", "ifnosounds", true,
-         [](probectx& c) {
-             soundslots[40].voicecount = 2;
-             soundvoices[40][0].sprite = (int16_t)c.ps;
-             soundvoices[40][1].sprite = (int16_t)c.s;
-         }},
         {"sound 0 does not count", "ifnosounds", true,
-         [](probectx& c) {
-             soundslots[0].voicecount = 1;
-             soundvoices[0][0].sprite = (int16_t)c.s;
-         }},
+         [](probectx& c) { account_sprite_sound(0, (int16_t)c.s); }},
     };
     for (const probecase& c : cases) run_case(c);
 }

@@ -167,6 +167,7 @@ protected:
         memset(actortab, 0, sizeof actortab);
         memset(soundslots, 0, sizeof soundslots);
         memset(soundvoices, -1, sizeof soundvoices);
+        reset_sprite_sound_account();
         for (playerrec& p : playertab) {
             p.spriteindex = -1;
             p.holosprite = -1;

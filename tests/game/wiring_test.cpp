@@ -8,17 +8,23 @@
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
 #include "menus/menus.h"
+#include "net/netgame.h"
 #include "script/interp_hooks.h"
 #include "player/player.h"
+#include "screens/end_screens.h"
 #include "sdl_driver.h"
+#include "shell/chat.h"
 #include "shell/console.h"
 #include "shell/controls.h"
 #include "shell/levelentry_shell.h"
 #include "shell/pacing.h"
 #include "shell/program.h"
+#include "shell/rts.h"
 #include "shell/wiring.h"
 #include "sound/soundglue.h"
 #include "view/view.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -52,6 +58,15 @@ const wirerow wiring[] = {
     WIRED(playerresethooks.level_start_shell, reset_shell_level_state),
     // HUD into the shell
     WIRED(hudhooks.play_sound, emit_sound_global),
+    WIRED(hudhooks.console_open, console_is_open),
+    WIRED(hudhooks.run_console_keys, console_handle_keys),
+    WIRED(hudhooks.draw_console, console_draw),
+    WIRED(hudhooks.run_chat_frame, chat_type_and_send),
+    // sound glue into the remote sounds
+    WIRED(hook_unlock_remote_sounds, rts_unlock_sounds),
+    // end screens
+    WIRED(endscreens_send_text, send_text_to_peers),
+    WIRED(endscreens_random, std::rand),
     // the frame overlays into the menus
     WIRED(hudhooks.shown_menu, menu_shown),
     WIRED(hudhooks.menu_row, menu_row_shown),
@@ -67,6 +82,9 @@ TEST(Wiring, EveryBuiltHookPointsAtItsTarget) {
     display_reset_hooks();
     playerresethooks = player_reset_hooks{};
     hud_set_hooks(hud_hooks{});
+    hook_unlock_remote_sounds = nullptr;
+    endscreens_send_text = nullptr;
+    endscreens_random = nullptr;
     wire_program_modules();
     for (const wirerow& w : wiring) EXPECT_EQ(w.installed(), w.target) << w.hook;
     // the display driver's five layer presets are the HUD's

@@ -16,7 +16,10 @@
 #include "config/config.h"
 #include "config/scriplib.h"
 #include "engine_hooks.h"
+#include "saves/savegame.h"
+#include "savewriter.h"
 #include "sim/newgame.h"
+#include "sim_harness.h"
 #include "world.h"
 
 using namespace menutest;
@@ -24,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint8_t DOWN = 0x6A, ENTER = 0x1C, ESC = 0x01;
+constexpr uint8_t DOWN = 0x6A, ENTER = 0x1C, ESC = 0x01, KEY_Y = 0x15;
 
 // Characters reach the line editor as the keyboard layer delivers them: the
 // key's state, the last key and the any-key flag. With the console hook
@@ -219,6 +222,95 @@ TEST_F(SaveMenus, QuickLoadWithoutASlotShowsTheHint) {
     EXPECT_EQ(shownmenu, MENU_QUICKHINT);
     tap(ENTER);
     EXPECT_EQ(playertab[myconnectindex].modebits, MODE_LEVELRUNNING);
+}
+
+}  // namespace
+
+// ---- with real save files ----
+namespace {
+
+std::vector<uint8_t> read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+}
+
+class SaveLoadFiles : public LineEditorTest {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        LineEditorTest::SetUp();
+        dir = fs::temp_directory_path() / ("vask_menusavefiles_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (cacnum == 0) {
+            ASSERT_EQ(cache_start_sized(8 << 20), 0);   // the stream coder's buffers
+        }
+        simsetup s;
+        ASSERT_EQ(sim_start(s), 0) << simerror;
+        snprintf(gamedir, sizeof gamedir, "%s", dir.string().c_str());
+        std::memset(savetitles, 0, sizeof savetitles);
+        lastsaveslot = -1;
+        playertab[myconnectindex].modebits = MODE_LEVELRUNNING;
+    }
+    void TearDown() override {
+        gamedir[0] = 0;
+        std::memset(savetitles, 0, sizeof savetitles);
+        lastsaveslot = -1;
+        fs::remove_all(dir);
+        LineEditorTest::TearDown();
+    }
+};
+
+TEST_F(SaveLoadFiles, SaveThroughTheMenusThenLoadValidWrongVersionAndWrongPlayers) {
+    // save into slot 0 from the save list with a typed title
+    open(MENU_SAVE, MODE_LEVELRUNNING);
+    menurow = 0;
+    tap(ENTER);
+    type("FIRST");
+    key(ENTER);
+    ASSERT_TRUE(fs::exists(dir / "game0.sav"));
+    EXPECT_EQ(lastsaveslot, 0);
+    EXPECT_EQ(playertab[myconnectindex].modebits, MODE_LEVELRUNNING);
+
+    // slot 3: an older version; slot 4: saved by two players
+    std::vector<saveitem> items;
+    ASSERT_EQ(split_save_file(read_file(dir / "game0.sav"), &items), 0);
+    set_item_int(items[0], 116);
+    write_file(dir / "game3.sav", join_save_items(items));
+    set_item_int(items[0], 119);
+    set_item_int(items[1], 2);
+    write_file(dir / "game4.sav", join_save_items(items));
+    read_save_slot_titles();
+    ASSERT_STREQ(savetitles[3], "FIRST");
+    ASSERT_STREQ(savetitles[4], "FIRST");
+
+    open(MENU_LOAD, MODE_LEVELRUNNING);
+    menurow = 5;
+    tap(ENTER);
+    EXPECT_EQ(shownmenu, MENU_LOAD) << "an empty slot does nothing";
+    menurow = 3;
+    tap(ENTER);
+    EXPECT_EQ(shownmenu, MENU_LOADFAILED) << "a slot of another version is refused";
+    tap(ESC);
+    menurow = 4;
+    frame_once();
+    EXPECT_EQ(menushownslot, 4);
+    EXPECT_EQ(headerplayers, 2);
+    tap(ENTER);
+    ASSERT_EQ(shownmenu, MENU_LOADCONFIRM + 4);
+    tap(KEY_Y);
+    EXPECT_EQ(shownmenu, MENU_LOADFAILED) << "two players' save in a game of one";
+    EXPECT_EQ(lastsaveslot, 0) << "quick load still points at the slot that loads";
+    tap(ENTER);
+    menurow = 0;
+    tap(ENTER);
+    ASSERT_EQ(shownmenu, MENU_LOADCONFIRM);
+    tap(KEY_Y);
+    EXPECT_EQ(playertab[myconnectindex].modebits, MODE_LEVELRUNNING) << "loaded, the menu closed";
+    EXPECT_EQ(lastsaveslot, 0);
 }
 
 }  // namespace

@@ -197,6 +197,30 @@ TEST(Effectors, ConveyorPushesSpritesAlongItsAngle) {
 // Bad map data: a turning sector without a pivot refuses the level at
 // set-up; zero and huge speeds, odd commands and bad partners run without a
 // crash and keep the lists whole.
+TEST(Effectors, ATrainWithoutLocatorsIsNamedInTheLog) {
+    // the room around the moving square is its locator sector, with no locator in it
+    const effectorspec train{6, 5, 0, 0, 256, 0, false};
+    simsetup s;
+    s.map = [&] { return mover_map(train); };
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    const int16_t e = effector_of_kind(6);
+    ASSERT_GE(e, 0);
+    char line[160];
+    snprintf(line, sizeof line, "Train effector %d (lotag 6, hitag 5) at (%d,%d) has no locators in sector %d", e,
+             CX, CY, actortab[e].counter);
+    EXPECT_NE(simlog.find(line), std::string::npos) << simlog;
+    // with a locator in that sector nothing is said
+    simsetup t;
+    t.map = [&] {
+        mapbuilder b = mover_map(train);
+        int l = b.add_sprite(0, 2048, 2048, 0, 6);
+        b.sprite(l).lotag = 0;
+        return b;
+    };
+    ASSERT_EQ(sim_start(t), 0) << simerror;
+    EXPECT_EQ(simlog.find("Train effector"), std::string::npos) << simlog;
+}
+
 TEST(Effectors, BadEffectorDataIsHarmless) {
     const effectorspec rows[] = {
         {15, 0, 0, 0, 0, 0, false},        // no travel

@@ -1,9 +1,10 @@
-// The program's end-to-end run: the real demo level, player 0 steered from
-// its start to the exit by input records computed each tic from its position
-// toward the next waypoint of a short route, using the doors, the lift, the
-// key card, the far door's switch and the exit button on the way; the level
-// must end. The level's enemies are left out (the game's "no monsters"
-// option): the route tests the level's machinery, not a fight.
+// The program's end-to-end run: the real demo level at the default skill,
+// player 0 steered from its start to the exit by input records computed each
+// tic from its position toward the next waypoint of a short route, using the
+// doors, the lift, the key card, the far door's switch and the exit button on
+// the way. The level's enemies are in: whenever one that is awake stands in
+// sight the player stops, turns to it and fires until it falls, then goes on.
+// The level must end with the player's health left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,11 +19,13 @@
 #include "actors/actor.h"
 #include "actors/spawn.h"
 #include "geometry.h"
+#include "collision/hitscan.h"
 #include "demolevel.h"
 #include "player/player.h"
 #include "sectors/sectorops.h"
 #include "shell/controls.h"
 #include "sim_harness.h"
+#include "tiles.h"
 #include "world.h"
 
 namespace {
@@ -30,7 +33,9 @@ namespace {
 using namespace demolevel;
 
 constexpr int32_t RADIUS = 128;      // a waypoint is reached this near
-constexpr int STUCK_TICS = 400;      // a step taking longer fails the run
+constexpr int STUCK_TICS = 400;      // a step taking longer fails the run (fights not counted)
+constexpr int FIGHT_TICS = 3000;     // all the fights of the run together
+constexpr int32_t SIGHT = 10000;     // enemies farther away are left alone
 constexpr int16_t EAST = 0, NORTH = 512, SOUTH = 1536;
 constexpr int16_t NOFACE = -1;
 
@@ -118,6 +123,49 @@ int8_t turn_toward(int16_t face) {
     return (int8_t)std::clamp(diff / 2, -127, 127);
 }
 
+// The nearest awake enemy in sight of the player's eye, or -1.
+int16_t nearest_threat() {
+    int16_t best = -1;
+    double bestd = SIGHT;
+    for (int i : sim_status_sprites(STAT_ACTOR)) {
+        const spriterec& e = spritetab[i];
+        if (!sprite_is_enemy(e) || e.extravalue <= 0 || (e.cstat & SPRITE_INVISIBLE)) continue;
+        const double d = std::hypot((double)e.locx - me().locx, (double)e.locy - me().locy);
+        if (d >= bestd) continue;
+        if (!line_of_sight(me().locx, me().locy, me().locz, me().cursector, e.locx, e.locy, e.locz - 2048, e.sector))
+            continue;
+        best = (int16_t)i;
+        bestd = d;
+    }
+    return best;
+}
+
+// The pitch (horizon) whose level shot passes through the middle of the
+// sprite: a shot without a target climbs (104 - horizon) x 32 per 256 ahead.
+int32_t horizon_toward(const spriterec& e) {
+    const double d = std::max(256.0, std::hypot((double)e.locx - me().locx, (double)e.locy - me().locy));
+    const double mid = e.locz - (double)tileheight[e.tile] * e.yscale * 2;
+    const double eye = (double)me().locz + me().bobheight + 1024;
+    return std::clamp((int32_t)std::lround(104 - (mid - eye) * 8 / d), -90, 290);
+}
+
+// The record of one tic of a fight: stand, turn and pitch the view to the
+// enemy, fire every other tic while facing it.
+inputrec fight(int16_t enemy, int tic) {
+    inputrec r{};
+    const spriterec& e = spritetab[enemy];
+    const int16_t face = (int16_t)(vector_angle(e.locx - me().locx, e.locy - me().locy) & 2047);
+    r.turn = turn_toward(face);
+    const int32_t pitch = horizon_toward(e);
+    if (me().horizon < pitch - 6) r.buttons |= BIT_AIM_UP;
+    else if (me().horizon > pitch + 6) r.buttons |= BIT_AIM_DOWN;
+    const int diff = ((face - me().angle + 1024) & 2047) - 1024;
+    if (std::abs(diff) < 32 && (tic & 1) == 0) r.buttons |= BIT_FIRE;
+    return r;
+}
+
+int health() { return spritetab[me().spriteindex].extravalue; }
+
 std::string where() {
     char text[96];
     snprintf(text, sizeof text, "player at (%d, %d, %d) in sector %d", me().locx, me().locy, me().locz,
@@ -127,7 +175,7 @@ std::string where() {
 
 // The scenario lines (see sim_harness.h) of player 0's records.
 std::string as_scenario(const std::vector<inputrec>& records) {
-    std::string out = "scenario demo-playthrough\nmap demo\nnomonsters 1\n";
+    std::string out = "scenario demo-playthrough\nmap demo\n";
     char line[96];
     for (size_t k = 0; k < records.size();) {
         size_t n = 1;
@@ -145,9 +193,10 @@ std::string as_scenario(const std::vector<inputrec>& records) {
 }  // namespace
 
 TEST(Playthrough, DemoLevelFromStartToExit) {
-    simsetup s;
-    s.nomonsters = 1;
+    simsetup s;   // the default skill, enemies in
     ASSERT_EQ(sim_start(s), 0) << simerror;
+    const bool tell = getenv("VASK_PRINT_PLAYTHROUGH") != nullptr;
+    int fighttics = 0, kills = 0;
     const std::vector<step> route = demo_route();
     std::vector<inputrec> records;
     inputrec next{};
@@ -159,8 +208,20 @@ TEST(Playthrough, DemoLevelFromStartToExit) {
         for (;;) {
             ASSERT_LT(tics, STUCK_TICS) << "stuck at the step \"" << st.name << "\" (toward " << st.x << ", "
                                         << st.y << "): " << where();
-            ASSERT_GT(spritetab[me().spriteindex].extravalue, 0) << "dead at the step \"" << st.name << "\"";
+            ASSERT_GT(health(), 0) << "dead at the step \"" << st.name << "\": " << where();
             next = inputrec{};
+            if (const int16_t enemy = nearest_threat(); enemy >= 0) {
+                ASSERT_LT(fighttics, FIGHT_TICS) << "the fights take too long: " << where();
+                if (tell && fighttics % 50 == 0)
+                    fprintf(stderr, "tic %d: fighting tile %d (health %d) at the step \"%s\", health %d, ammo %d\n",
+                            sim_tic(), spritetab[enemy].tile, spritetab[enemy].extravalue, st.name, health(),
+                            me().ammo[1]);
+                next = fight(enemy, fighttics++);
+                records.push_back(next);
+                sim_run(1);
+                if (spritetab[enemy].status != STAT_ACTOR || spritetab[enemy].extravalue <= 0) kills++;
+                continue;
+            }
             if (!st.use && st.done && st.done()) break;   // reached by other means (a transporter, a pick-up)
             if (phase == WALK) {
                 next = walk_toward(st.x, st.y);
@@ -169,6 +230,7 @@ TEST(Playthrough, DemoLevelFromStartToExit) {
                 else if (next.xvel == 0 && next.yvel == 0 && st.face == NOFACE)
                     phase = WAIT;   // a passing point: no need to stand still
             }
+            if (me().horizon != 100) next.buttons |= BIT_CENTER_VIEW;   // level again after a fight
             if (phase == TURN) {
                 next.turn = turn_toward(st.face);
                 if (next.turn == 0) phase = st.use ? PRESS : WAIT;
@@ -183,10 +245,17 @@ TEST(Playthrough, DemoLevelFromStartToExit) {
             }
             records.push_back(next);
             sim_run(1);
+            tics++;
         }
     }
     EXPECT_NE(me().modebits & MODE_LEVELENDED, 0);
-    if (getenv("VASK_PRINT_PLAYTHROUGH")) printf("%s", as_scenario(records).c_str());
+    EXPECT_GT(health(), 0);
+    EXPECT_GE(kills, 1) << "the route met no enemy";
+    if (tell) {
+        fprintf(stderr, "the exit at tic %d: health %d, ammo %d, %d tics of fighting\n", sim_tic(), health(),
+                me().ammo[1], fighttics);
+        printf("%s", as_scenario(records).c_str());
+    }
 
     // Behind the player the doors with closers have shut again by themselves
     // (the far door's closer waits longer than this).
@@ -199,6 +268,31 @@ TEST(Playthrough, DemoLevelFromStartToExit) {
     const sectorrec& panel = sectortab[sector_at(SWINGHINGE_X, -2560)];
     EXPECT_EQ(walltab[panel.firstwall].locx, SWINGHINGE_X - 64) << "the swinging door is still open";
     EXPECT_EQ(walltab[panel.firstwall].locy, BAND_S + 96);
+}
+
+// The demo script's player: a hit costs health, a dead player waits a second
+// for the open key, and then (alone) the level starts again.
+TEST(Playthrough, ADownedPlayerStartsTheLevelAgainOnTheOpenKey) {
+    simsetup s;
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    inputrec next{};
+    sim_set_inputs([&](int, int) { return next; });
+    sim_run(2);
+    actortab[me().spriteindex].pendingdamage = 20;   // a hit from somewhere
+    actortab[me().spriteindex].hittile = 2595;
+    sim_run(1);
+    EXPECT_EQ(health(), 80);
+    spritetab[me().spriteindex].extravalue = 0;   // down
+    sim_run(1);
+    EXPECT_EQ(me().quotenumber, 135);
+    next.buttons = BIT_OPEN;   // held at once: too soon
+    sim_run(10);
+    EXPECT_EQ(me().modebits & MODE_RESTART, 0);
+    next.buttons = 0;
+    sim_run(30);
+    next.buttons = BIT_OPEN;
+    sim_run(1);
+    EXPECT_NE(me().modebits & MODE_RESTART, 0);
 }
 
 // The route's record in the scenario file (replayed by both builds for the

@@ -4,6 +4,8 @@
 // one compiled last) and a map load; a tic costs run_game_tic plus a hash.
 #include "sim_harness.h"
 
+#include "net/netgame.h"
+
 #include <cstring>
 
 #include "actors/actor.h"
@@ -135,6 +137,8 @@ int start_game(const simsetup& setup) {
     if (setup.connected > 1)
         for (int p = 0; p < MAXNETPLAYERS; p++)
             if (p != setup.myconnectindex) playerready[p] = 255;
+    // ... and have sent their version records in the handshake.
+    for (int p = 0; p < MAXNETPLAYERS; p++) versionrecs[p][0] = 1;
     memset(playertab, 0, sizeof playertab);
 
     start_new_game((uint8_t)setup.volume, (uint8_t)setup.level, (uint8_t)setup.skill);

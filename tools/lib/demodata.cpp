@@ -1,6 +1,7 @@
 // Builds the demo data set from the generators (maps, and the art, palette,
 // tables and script writers as they exist). Used by `vaskgen demo` and tests.
 #include "demodata.h"
+#include "rtswriter.h"
 
 #include "cache1d.h"
 #include "crcforge.h"
@@ -12,6 +13,7 @@
 #include "demosongs.h"
 #include "demohudart.h"
 #include "demomenuart.h"
+#include "demoscreens.h"
 #include "demotitles.h"
 #include "demosprites.h"
 #include "demotextures.h"
@@ -108,6 +110,7 @@ std::vector<grp_entry> demo_group_entries() {
     tools_write_demo_level_art(art);
     tools_write_demo_level2_art(art);
     tools_write_demo_standing_art(art);
+    tools_write_demo_screen_art(art);
     for (grp_entry& f : build_art_files(art)) e.push_back(std::move(f));
     e.push_back({"E1L1.MAP", build_demo_map().serialize()});
     e.push_back({"E1L2.MAP", build_demo_level2_map().serialize()});
@@ -115,6 +118,7 @@ std::vector<grp_entry> demo_group_entries() {
         e.push_back({f.name, std::vector<uint8_t>(f.text.begin(), f.text.end())});
     for (grp_entry& f : demo_sound_files()) e.push_back(std::move(f));
     for (grp_entry& f : demo_song_files()) e.push_back(std::move(f));
+    for (grp_entry& f : demo_animation_files()) e.push_back(std::move(f));
     return e;
 }
 
@@ -132,6 +136,11 @@ bool write_demo_data(const std::string& dir, std::string* err) {
     std::string path = dir + "/" + DEMOGRPNAME;
     if (!write_file_bytes(path, bytes)) {
         if (err) *err = "cannot write " + path;
+        return false;
+    }
+    // the remote sounds are read from a file beside the group
+    if (!write_demo_rts(dir)) {
+        if (err) *err = "cannot write " + dir + "/" + DEMORTSNAME;
         return false;
     }
     return true;

@@ -131,13 +131,8 @@ void put_missing(art_set& set, int32_t tile, const art_tile& t) {
 std::string demo_enemies_script() { return enemiescon; }
 
 void add_demo_enemies(mapbuilder& b) {
-    // the flyer tours the switch room's two locators
-    const int room = b.find_sector(2048, -2560);
-    if (room >= 0) {
-        int f = b.add_sprite(room, 2048, -2560, -11264, FLYER);
-        b.sprite(f).xscale = b.sprite(f).yscale = 40;
-        b.sprite(f).angle = 512;
-    }
+    // (The flyer is drawn but not placed: bullets fly level, so a flyer
+    // above the eye could not be hit on the way to the exit.)
     // the clinger waits in the sloped room east of the corridor
     const int slope = b.find_sector(8192, 1024);
     if (slope >= 0) {

@@ -1,8 +1,8 @@
 // The demo's enemies: behaviour for the game's enemy tiles that the demo level
 // places (they sleep until they see the player, then chase him, strike when
-// close and fall when hurt enough), the game's two built-in enemies (the
-// flyer touring the switch room's locators and the clinger in the sloped
-// room), and the pictures of all of them and of what they throw.
+// close and fall when hurt enough), the game's built-in clinger in the sloped
+// room, and the pictures of all of them (the built-in flyer's too) and of
+// what they throw.
 // Used by the demo script, map and art builders; our own design throughout.
 #pragma once
 #include <string>

@@ -329,6 +329,8 @@ void tools_write_demo_hud_art(art_set& set) {
     set.tiles[2482] = camera_corner();
     set.tiles[2483] = camera_corner();
     set.tiles[2484] = flash_tile(8);
+    // the console's backdrop (its edge and the editor's cursor are menu art)
+    set.tiles[1141] = box(128, 128, RAMP_STEEL);
     set.tiles[1637] = splat();
     set.tiles[2581] = scuba_mask();
 

@@ -152,6 +152,15 @@ void furnish_east_wing(mapbuilder& b, const eastwing& e) {
     b.add_marker(e.keydoor, KEYDOOR_X + 128, -2816, UPPER, 4, KEYCHANNEL, 0);
     b.add_marker(e.keydoor, KEYDOOR_X + 128, -2304, UPPER, 2, KEYCHANNEL, 0);
     add_wall_plate(b, e.gallery, KEYDOOR_X - 2, READER_Y, UPPER - 6144, CARDREADER, KEYCHANNEL, 1024);
+    // Along the way: ammunition and a medkit in the lift room, a medkit in
+    // the gallery, a clip past the key-card door.
+    b.add_tagged_sprite(e.liftroom, 5120, -2560, 0, ITEMSMALL);
+    b.add_tagged_sprite(e.liftroom, 5120, -2304, 0, ITEMHEALTH);
+    b.add_tagged_sprite(e.gallery, 6400, -2560, UPPER, ITEMHEALTH);
+    b.add_tagged_sprite(e.splitroom, SPLITROOM_X + 512, -2560, UPPER, ITEMSMALL);
+    // The gallery's guard: the big enemy, met alone when the lift comes up.
+    int guard = b.add_tagged_sprite(e.gallery, 7040, -3712, UPPER, ENEMYB);
+    b.sprite(guard).angle = 1024;
     // The gallery: the key card, and the switch that opens the far door.
     b.add_tagged_sprite(e.gallery, KEYCARD_X, KEYCARD_Y, UPPER, KEYCARD);
     add_wall_plate(b, e.gallery, FARSWITCH_X, -4094, UPPER - 6144, SWITCHOFF, FARCHANNEL, 512);
@@ -216,12 +225,12 @@ void add_demo_level(mapbuilder& b) {
     b.sprite(sw).angle = 512;   // facing north, into the room
     b.sprite(sw).xscale = b.sprite(sw).yscale = 32;
 
-    // Things in the switch room: enemies of the game's tiles and of the script,
-    // items, two locators, a cycling light and a light effector.
+    // Things in the switch room: an enemy of the game's tiles, items, two
+    // locators, a cycling light and a light effector. A player arriving by
+    // the transporter finds ammunition beside the pad and meets the enemy;
+    // the big one waits alone in the gallery.
     b.add_tagged_sprite(room, 1024, -2048, 0, ENEMYA);
-    int boss = b.add_tagged_sprite(room, 3072, -3072, 0, ENEMYB);
-    b.sprite(boss).angle = 1536;
-    b.add_tagged_sprite(room, 2048, -3584, -4096, demoscript::TILE_DRONE);
+    b.add_tagged_sprite(room, 3712, -3072, 0, ITEMBOX);
     b.add_tagged_sprite(room, 3584, -1536, 0, ITEMBOX);
     b.add_tagged_sprite(room, 3584, -1792, 0, ITEMSMALL);
     b.add_tagged_sprite(room, 512, -3584, 0, ITEMGADGET);

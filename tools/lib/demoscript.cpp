@@ -136,6 +136,9 @@ definequote 124 SAVE FOR ANOTHER PLAYER COUNT
 definequote 130 THE ORB MENDS YOU
 definequote 131 A DRONE IS DOWN
 definequote 132 KEY CARD TAKEN
+definequote 133 AMMUNITION
+definequote 134 MEDKIT TAKEN
+definequote 135 DOWN. PRESS OPEN TO START AGAIN
 
 include ACTORS.CON
 include ENEMIES.CON
@@ -159,6 +162,15 @@ define SND_HUM 7
 define Q_ORB 130
 define Q_DRONEDOWN 131
 define Q_KEYCARD 132
+define Q_AMMO 133
+define Q_MEDKIT 134
+define Q_DOWN 135
+
+// weapons and pick-ups
+define PISTOL_WEAPON 1
+define TILE_AMMOCRATE 21
+define TILE_CLIP 40
+define TILE_MEDKIT 100
 
 // move flags
 define FACEPLAYER 1
@@ -287,6 +299,61 @@ actor TILE_ROVER 20 AROVERWALK MROVERWALK GETH
   else ifai AIROVERWATCH
   {
     ifpdistg 2500 ai AIROVERWALK
+  }
+enda
+
+// The player: the game moves the player; the script takes the hits the
+// player suffers and, once the player is down, waits a second for the open
+// key: alone the level starts again, with others the player comes back at a
+// start.
+action APLAYERUP 0 1 1 1 1
+action APLAYERDOWN 0 1 1 1 1
+actor 1405 MAXHEALTH APLAYERUP
+  ifaction APLAYERDOWN
+  {
+    ifcount 30 ifhitspace
+    {
+      action APLAYERUP
+      resetplayer
+    }
+    break
+  }
+  ifhitweapon nullop
+  ifdead
+  {
+    sound SND_THUD
+    quote Q_DOWN
+    action APLAYERDOWN
+    resetcount
+  }
+enda
+
+// Pick-ups: a player who comes near takes one, unless it has nothing to give.
+actor TILE_AMMOCRATE 0
+  ifpdistl 900
+  {
+    addammo PISTOL_WEAPON 48
+    quote Q_AMMO
+    sound SND_CLICK
+    killit
+  }
+enda
+actor TILE_CLIP 0
+  ifpdistl 900
+  {
+    addammo PISTOL_WEAPON 24
+    quote Q_AMMO
+    sound SND_CLICK
+    killit
+  }
+enda
+actor TILE_MEDKIT 0
+  ifpdistl 900 ifphealthl MAXHEALTH
+  {
+    addphealth 40
+    quote Q_MEDKIT
+    sound SND_CHIME
+    killit
   }
 enda
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "grpwriter.h"
@@ -107,4 +108,35 @@ bool write_event_and_group_search_seeds(const std::string& dir) {
     bad.push_back('1');
     ok &= write_bytes(gs + "/damaged.bin", bad);
     return ok;
+}
+
+bool write_shell_command_seeds(const std::string& dir) {
+    const std::string c = dir + "/cmdline_fuzz", k = dir + "/console_fuzz";
+    mkdir(c.c_str(), 0755);
+    mkdir(k.c_str(), 0755);
+    auto put = [](const std::string& path, const std::string& text) {
+        return write_file_bytes(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
+    const std::string cmdlines[] = {
+        std::string("/l3\0/v2\0/s4\0/r", 14),
+        std::string("-y\0" "20000\0/u34\0/q4\0/c2\0/t2", 25),
+        std::string("-map\0/home/u/x.map\0-name\0/ME\0-net\0net.cfg", 41),
+        std::string("/ddemo5\0/i0\0/f4\0/nm\0/ns\0/m\0/a\0/w\0/z", 33),
+        std::string("-game_dir\0folder\0/xGAME.CON\0/q0", 31),
+        "/?",
+    };
+    int i = 0;
+    for (const std::string& s : cmdlines)
+        if (!put(c + "/args" + std::to_string(i++), s)) return false;
+    const char* const lines[] = {
+        "cmdlist\nhelp level\nHELP QUIT\n",
+        "transconsole 0\nenablecubic 1\ndebugsound\ntickrate 0\nticksperframe 121\n",
+        "level 1 2\nlevel 2 11\nlevel 1 9\nlevel 5 1\nname BOB\nname ABCDEFGHIJKL\n",
+        "vtrate 5\nvtrate 12x\nvtrate off\nmaxmidireverb 2\nselectmididevice -3\nlistmididevices\n",
+        "/clear\n\\quit\nplaymusic song.mid\n",
+    };
+    i = 0;
+    for (const char* l : lines)
+        if (!put(k + "/lines" + std::to_string(i++), l)) return false;
+    return true;
 }

@@ -7,3 +7,6 @@
 #include <string>
 
 bool write_event_and_group_search_seeds(const std::string& dir);
+// Seed corpora for cmdline_fuzz (argument vectors, words separated by NUL
+// bytes) and console_fuzz (console lines, one a line).
+bool write_shell_command_seeds(const std::string& dir);

@@ -27,6 +27,12 @@
 
 namespace {
 
+bool any_player_in_sector(int16_t sector) {
+    for (int p = playerlinkfirst, guard = 0; p >= 0 && p < MAXPLAYERS && guard < MAXPLAYERS; p = playerlinknext[p], guard++)
+        if (playertab[p].cursector == sector) return true;
+    return false;
+}
+
 constexpr uint32_t CLIPMASK = 0x10001;
 
 int32_t sine(int32_t a) { return sinelookup[a & 2047]; }
@@ -659,8 +665,10 @@ void ambient_sprite(int i) {
     } else if (flags & 0x10) {
         if (a.actionpointer > 0) {
             a.actionpointer--;
-        } else if (valid_player(myconnectindex) && playertab[myconnectindex].cursector == s.sector) {
-            emit_sound_global(s.lotag + (int32_t)((uint32_t)ticrandom % (uint32_t)(s.hitag + 1 > 0 ? s.hitag + 1 : 1)));
+        } else if (any_player_in_sector(s.sector)) {
+            // the timer runs alike on every machine; only the sound is this machine's
+            if (valid_player(myconnectindex) && playertab[myconnectindex].cursector == s.sector)
+                emit_sound_global(s.lotag + (int32_t)((uint32_t)ticrandom % (uint32_t)(s.hitag + 1 > 0 ? s.hitag + 1 : 1)));
             a.actionpointer = 1040 + (int32_t)ticrandom % 1040;
         }
     }

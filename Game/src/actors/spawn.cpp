@@ -61,9 +61,11 @@ void hide(int16_t i) {
     set_size(i, 0, 0);
     to_status(i, STAT_EFFECT);
 }
+// Every player's record counts the level's enemies: counted only in this
+// machine's own player, the records (saved and compared) differed between peers.
 void count_enemy() {
-    uint8_t& n = playertab[myconnectindex].enemiestotal;
-    n = (uint8_t)(n + 1);
+    for (int p = playerlinkfirst, guard = 0; p >= 0 && p < MAXPLAYERS && guard < MAXPLAYERS; p = playerlinknext[p], guard++)
+        playertab[p].enemiestotal = (uint8_t)(playertab[p].enemiestotal + 1);
 }
 void one_step(int16_t i) { step_sprite_along_angle(i, STEPCLIPMASK); }
 int32_t rnd() { return engine_random(); }

@@ -14,6 +14,7 @@
 
 #include "config/scriplib.h"
 #include "engine_hooks.h"
+#include "platform/platform.h"
 #include "hud/hud_layers.h"
 #include "net/mmulti.h"
 #include "player/player.h"
@@ -405,6 +406,11 @@ void write_key_definitions() {
 // Replaces the file through a temporary one, so a failed write (a full disk,
 // a folder without write access) leaves the old settings in place.
 void write_file() {
+    // The rename would replace a file the player made read-only: leave it alone.
+    if (plat_file_size(setupfilename) >= 0 && !plat_file_exists_rw(setupfilename)) {
+        console_log("The setup file %s is not writable; the settings are not saved.\n", setupfilename);
+        return;
+    }
     char temp[SETUPFILENAMELEN + 8];
     snprintf(temp, sizeof temp, "%s.tmp", setupfilename);
     FILE* f = fopen(temp, "w");

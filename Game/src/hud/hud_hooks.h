@@ -1,5 +1,5 @@
 // The HUD's calls into shell modules that are still to come (console, chat,
-// menus, overhead map) and the one call tests record (the menu's opening
+// menus) and the one call tests record (the menu's opening
 // sound): one table of entry points that the program's wiring installs as those
 // modules arrive. A null member is skipped, or gives the single-player answer
 // written beside it. Program state; costs one indirect call per use.
@@ -19,7 +19,6 @@ struct hud_hooks {
     void (*select_menu)(int32_t menu);          // opens a menu (menu engine)
     void (*menu_opened_in_level)();             // in-game menu at its remembered row, shown slot cleared
     int32_t (*play_sound)(int32_t sound);       // a sound without a source sprite: emit_sound_global (tests record)
-    void (*draw_overview_map)(int32_t x, int32_t y, int32_t zoom, int16_t angle);   // overhead map lines
 };
 
 extern hud_hooks hudhooks;

@@ -1,7 +1,7 @@
 // The frame overlays in their order, the camera-screen overlay, cloud
 // panning, view tints and the palette fade. Called by the frame loop and demo
-// playback once per drawn frame. Modules still to come (menus, console, chat,
-// overhead map) are reached through hudhooks.
+// playback once per drawn frame. Modules still to come (menus, console, chat)
+// are reached through hudhooks.
 #include "hud/overlays.h"
 
 #include <cstring>
@@ -27,6 +27,7 @@
 #include "sim/ticrunner.h"
 #include "tables.h"
 #include "timer.h"
+#include "view/overview_map.h"
 #include "view/view.h"
 #include "world.h"
 
@@ -119,7 +120,7 @@ void draw_overhead(const playerrec& p, int32_t vp, int32_t ratio) {
         clear_view_window();
         draw_overhead_floor_map(cx, cy, p.mapzoom, ang);
     }
-    if (hudhooks.draw_overview_map) hudhooks.draw_overview_map(cx, cy, p.mapzoom, ang);
+    draw_overview_map(cx, cy, p.mapzoom, ang);
     interp_restore();
     if (gameoptions.mapmode == 2) {
         const int32_t v = gameoptions.gamevolume, l = gameoptions.gamelevel;

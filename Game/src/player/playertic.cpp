@@ -143,8 +143,48 @@ void account_frag(int16_t p) {
             player_set_quote(116, (int16_t)k, 1);
         }
     }
+    if (k != p && myconnectindex == playerlinkfirst) {
+        char line[40];
+        snprintf(line, sizeof line, "frag %d killed %d\n", k + 1, p + 1);
+        send_text_to_peers(line);
+    }
     pl.lastattacker = p;
     redrawstatusbar = 1;
+}
+
+// The movement of a dead player (death steps 3-8), on the real record or the
+// prediction's copy (`live` false: no sprite or sound is touched).
+void dead_movement(playerrec& pl, int16_t s, bool live) {
+    spriterec& spr = spritetab[s];
+    bool frozen = spr.palette == 1;
+    if (sector_in_map(pl.cursector) && sectortab[pl.cursector].lotag == 2 && pl.teleported) {
+        if (live) {
+            spr.locz -= 512;
+            spr.velz = -348;
+        }
+    } else if ((int64_t)pl.floorheight - pl.locz > 4864) {
+        pl.locz = wadd(pl.locz, 348);
+    }
+    if (sector_in_map(pl.cursector)) {
+        own_sprite_hidden hide(s);
+        move_with_clipping(&pl.locx, &pl.locy, pl.locz, &pl.cursector, 0, 0, 164, 1024, 1024, 0x10001);
+    }
+    pl.prevz = pl.locz;
+    pl.prevangle = pl.angle;
+    pl.prevbobheight = pl.bobheight;
+    pl.prevx = pl.locx;
+    pl.prevy = pl.locy;
+    pl.horizonshift = 0;
+    pl.horizon = 100;
+    find_point_sector(pl.locx, pl.locy, &pl.cursector);
+    if (sector_in_map(pl.cursector)) push_out_of_walls(&pl.locx, &pl.locy, pl.locz, &pl.cursector, 128, 5120, 5120);
+    if (sector_in_map(pl.cursector)) {
+        int32_t cz, fz;
+        plane_heights_at(pl.cursector, pl.locx, pl.locy, &cz, &fz);
+        if ((int64_t)cz + 4096 < fz && !frozen)
+            pl.viewroll = (int16_t)((((int64_t)fz + pl.locz) / 128 + pl.deathroll) & 2047);
+    }
+    pl.teleported = 0;
 }
 
 void dead_tic(int16_t p) {
@@ -173,32 +213,7 @@ void dead_tic(int16_t p) {
         if (!frozen && wasvisible) spr.cstat = 0;
         if (gameoptions.gameplayercount >= 2 && !frozen && wasvisible) account_frag(p);
     }
-    if (sector_in_map(pl.cursector) && sectortab[pl.cursector].lotag == 2 && pl.teleported) {
-        spr.locz -= 512;
-        spr.velz = -348;
-    } else if ((int64_t)pl.floorheight - pl.locz > 4864) {
-        pl.locz = wadd(pl.locz, 348);
-    }
-    if (sector_in_map(pl.cursector)) {
-        own_sprite_hidden hide(s);
-        move_with_clipping(&pl.locx, &pl.locy, pl.locz, &pl.cursector, 0, 0, 164, 1024, 1024, 0x10001);
-    }
-    pl.prevz = pl.locz;
-    pl.prevangle = pl.angle;
-    pl.prevbobheight = pl.bobheight;
-    pl.prevx = pl.locx;
-    pl.prevy = pl.locy;
-    pl.horizonshift = 0;
-    pl.horizon = 100;
-    find_point_sector(pl.locx, pl.locy, &pl.cursector);
-    if (sector_in_map(pl.cursector)) push_out_of_walls(&pl.locx, &pl.locy, pl.locz, &pl.cursector, 128, 5120, 5120);
-    if (sector_in_map(pl.cursector)) {
-        int32_t cz, fz;
-        plane_heights_at(pl.cursector, pl.locx, pl.locy, &cz, &fz);
-        if ((int64_t)cz + 4096 < fz && !frozen)
-            pl.viewroll = (int16_t)((((int64_t)fz + pl.locz) / 128 + pl.deathroll) & 2047);
-    }
-    pl.teleported = 0;
+    dead_movement(pl, s, true);
 }
 
 // Footprints and the wading marker (the normal branch of step 20).
@@ -239,9 +254,11 @@ void leave_footprints(int16_t p, int32_t sectorkind, bool shrunk, int32_t fz) {
     }
 }
 
-// Step 20: vertical movement by mode. Returns false when the player died.
-void vertical_movement(int16_t p, uint32_t b, int32_t sectorkind, int32_t fz, int32_t cz) {
-    playerrec& pl = playertab[p];
+// Step 20: vertical movement by mode, on the real record or the prediction's
+// copy (`live` false: no sound, sprite, damage or random number). `jetceiling`
+// is the ceiling found before a standing actor above is ignored.
+void vertical_movement(playerrec& pl, int16_t p, uint32_t b, int32_t sectorkind, int32_t fz, int32_t cz,
+                       int32_t jetceiling, bool live) {
     int16_t s = pl.spriteindex;
     spriterec& spr = spritetab[s];
     bool shrunk = spr.yscale < 32;
@@ -253,7 +270,7 @@ void vertical_movement(int16_t p, uint32_t b, int32_t sectorkind, int32_t fz, in
         pl.jumpcounter = 0;
         pl.bobcounter = (int16_t)(pl.bobcounter + 32);
         pl.bobheight = sine(pl.bobcounter) / 128;
-        if (!sound_playing(48)) sound_at(48, s);
+        if (live && !sound_playing(48)) sound_at(48, s);
         if (b & BIT_JUMP) pl.velz = pl.velz > 0 ? -348 : (pl.velz - 348 < -1536 ? -1536 : pl.velz - 348);
         else if (b & BIT_CROUCH) pl.velz = pl.velz < 0 ? 348 : (pl.velz + 348 > 1536 ? 1536 : pl.velz + 348);
         else if (pl.velz > 0) pl.velz = pl.velz > 256 ? pl.velz - 256 : 0;
@@ -262,7 +279,7 @@ void vertical_movement(int16_t p, uint32_t b, int32_t sectorkind, int32_t fz, in
         pl.locz = wadd(pl.locz, pl.velz);
         if ((int64_t)pl.locz > (int64_t)fz - 3840) pl.locz = (int32_t)(pl.locz + (((int64_t)fz - 3840 - pl.locz) >> 1));
         if ((int64_t)pl.locz < (int64_t)cz + 1024) pl.locz = wadd(cz, 1024), pl.velz = 0;
-        if (pl.scubaon && (random16() & 255) < 8) {
+        if (live && pl.scubaon && (random16() & 255) < 8) {
             int16_t k = spawn_sprite(s, 661);
             if (sprite_in_use(k)) {
                 spriterec& bub = spritetab[k];
@@ -287,21 +304,21 @@ void vertical_movement(int16_t p, uint32_t b, int32_t sectorkind, int32_t fz, in
             pl.jetpackon++;
             pl.locz = wsub(pl.locz, pl.jetpackon << 7);
         }
-        if (pl.jetpackon == 11 && !sound_playing(50)) sound_at(50, s);
+        if (live && pl.jetpackon == 11 && !sound_playing(50)) sound_at(50, s);
         int32_t k = shrunk ? 512 : 2048;
         if (b & BIT_JUMP) pl.locz = wsub(pl.locz, k), pl.idletimer = 777;
         if (b & BIT_CROUCH) pl.locz = wadd(pl.locz, k), pl.idletimer = 777;
         pl.scubaon = 0;
         int32_t m = (shrunk || sectorkind != 0) ? 4096 : 8192;
         if ((int64_t)pl.locz > (int64_t)fz - m) pl.locz = (int32_t)(pl.locz + (((int64_t)fz - m - pl.locz) >> 1));
-        int32_t top = wadd(actortab[s].ceilheight, 4608);
+        int32_t top = wadd(jetceiling, 4608);
         if (pl.locz < top) pl.locz = top;
         return;
     }
 
     pl.airtics = 390;
     pl.scubaon = 0;
-    leave_footprints(p, sectorkind, shrunk, fz);
+    if (live) leave_footprints(p, sectorkind, shrunk, fz);
 
     if (pl.locz < standz) {
         bool sloped = sector_in_map(pl.cursector) && (sectortab[pl.cursector].floorflags & SECTOR_SLOPED);
@@ -313,9 +330,9 @@ void vertical_movement(int16_t p, uint32_t b, int32_t sectorkind, int32_t fz, in
             if (pl.velz > 6144) pl.velz = 6144;
             if (pl.velz > 2400) {
                 if (pl.fallcounter < 255) pl.fallcounter++;
-                if (pl.fallcounter == 38) pl.fallsoundhandle = hook_emit_sound_at_sprite ? hook_emit_sound_at_sprite(245, s) : 0;
+                if (live && pl.fallcounter == 38) pl.fallsoundhandle = hook_emit_sound_at_sprite ? hook_emit_sound_at_sprite(245, s) : 0;
             }
-            if ((int64_t)pl.locz + pl.velz >= standz && sectortab[pl.cursector].lotag != 1) {
+            if (live && (int64_t)pl.locz + pl.velz >= standz && sectortab[pl.cursector].lotag != 1) {
                 if (pl.fallcounter >= 63) {
                     kill_player_instantly(p);
                     sound_at(69, s);
@@ -331,7 +348,7 @@ void vertical_movement(int16_t p, uint32_t b, int32_t sectorkind, int32_t fz, in
         }
     } else {
         pl.fallcounter = 0;
-        if (pl.fallsoundhandle) sound_stop(245), pl.fallsoundhandle = 0;
+        if (live && pl.fallsoundhandle) sound_stop(245), pl.fallsoundhandle = 0;
         if (sectorkind != 1 && !pl.onground && pl.velz > 3072) pl.landdip = (uint8_t)(pl.velz / 1024);
         pl.onground = 1;
         if (h == 40) {
@@ -425,8 +442,7 @@ void damaging_floors(int16_t p, int32_t fz) {
 // Step 27: walls whose neighbour floor or ceiling has closed in on the eye
 // push it away; a player that cannot be freed is crushed when no direction
 // has room.
-bool push_out_and_crush(int16_t p) {
-    playerrec& pl = playertab[p];
+bool push_out_and_crush(playerrec& pl) {
     // out of every sector there is no wall to be pushed from
     if (!sector_in_map(pl.cursector)) return false;
     for (int restarts = 0; restarts < 32; restarts++) {
@@ -516,6 +532,143 @@ void run_stomp(int16_t p) {
         }
     }
     pl.stomptarget = -1;
+}
+
+// What steps 3-8 found under and over the eye.
+struct playerfloor {
+    int32_t kind;         // 1 water surface, 2 under water, else the sector's lotag
+    int32_t cz, ch, fz, fh;
+    int32_t jetceiling;   // the ceiling before a standing actor above is ignored
+};
+
+// Steps 3-8: floor and ceiling, the sector kind, the slope tilt and the
+// sprites under and over the eye; on the real record or the prediction's
+// copy (`live` false: the actor's heights are left alone).
+void player_floor_step(playerrec& pl, int16_t s, int16_t sect, bool live, playerfloor* f) {
+    const spriterec& spr = spritetab[s];
+    pl.onsprite = 0;
+    int32_t& kind = f->kind;
+    int32_t& cz = f->cz;
+    int32_t& ch = f->ch;
+    int32_t& fz = f->fz;
+    int32_t& fh = f->fh;
+    kind = sectortab[sect].lotag;
+    {
+        own_sprite_hidden hide(s);
+        find_floor_ceiling_range(pl.locx, pl.locy, pl.locz, sect, &cz, &ch, &fz, &fh, 163, 0x10001);
+    }
+    plane_heights_at(sect, pl.locx, pl.locy, &pl.ceilheight, &pl.floorheight);
+    int64_t floordist = (int64_t)pl.locz - pl.floorheight;
+    if (floordist < 0) floordist = -floordist;
+    if ((fh & 0xC000) == 16384 && sector_in_map(fh & 0x3FFF) && sectortab[fh & 0x3FFF].lotag == 1 && floordist >= 13825)
+        kind = 0;
+    if (live) {
+        actortab[s].floorheight = fz;
+        actortab[s].ceilheight = cz;
+    }
+    f->jetceiling = cz;
+
+    // 5-6
+    pl.prevhorizon = pl.horizon;
+    pl.prevhorizonshift = pl.horizonshift;
+    if (!pl.mouseaim && pl.onground && kind != 2 && (sectortab[sect].floorflags & SECTOR_SLOPED)) {
+        int32_t x2 = wadd(pl.locx, cosine(pl.angle) / 32), y2 = wadd(pl.locy, sine(pl.angle) / 32);
+        int16_t s2 = sect;
+        find_point_sector(x2, y2, &s2);
+        int32_t ahead = floor_height_at(sect, x2, y2);
+        bool usable = s2 == sect || (sector_in_map(s2) && klabs(wsub(floor_height_at(s2, x2, y2), ahead)) <= 1024);
+        if (usable) pl.horizonshift = (int16_t)(pl.horizonshift + (int32_t)(((int64_t)pl.floorheight - ahead) * 160 / 65536));
+    }
+    if (pl.horizonshift > 0) pl.horizonshift = (int16_t)(pl.horizonshift - (pl.horizonshift / 8 + 1));
+    else if (pl.horizonshift < 0) pl.horizonshift = (int16_t)(pl.horizonshift + (-pl.horizonshift / 8 + 1));
+
+    // 7-8
+    if ((ch & 0xC000) == 49152) {
+        int j = ch & 0x3FFF;
+        if (sprite_in_use(j) && spritetab[j].status == STAT_ACTOR && spritetab[j].extravalue >= 0) cz = pl.ceilheight;
+    }
+    if ((fh & 0xC000) == 49152) {
+        int j = fh & 0x3FFF;
+        if (sprite_in_use(j)) {
+            const spriterec& js = spritetab[j];
+            if ((js.cstat & 0x21) == 0x21) {
+                kind = 0;
+                pl.footprintcount = 0;
+                pl.onsprite = 1;
+            } else if (sprite_is_enemy(js) && js.xscale > 24 && klabs(wsub(js.locz, spr.locz)) < 21504) {
+                int32_t a = vector_angle(wsub(js.locx, pl.locx), wsub(js.locy, pl.locy));
+                pl.velx = wsub(pl.velx, cosine(a) * 16);
+                pl.vely = wsub(pl.vely, sine(a) * 16);
+            }
+        }
+    }
+}
+
+// Step 19: the step and sway counters and the previous position (a place
+// outside the map, or a bad floor, takes the player back).
+void player_walk_step(playerrec& pl, spriterec& spr, bool live) {
+    if (pl.onground && spr.velx >= 32 && pl.weaponswaycounter != 1024) {
+        pl.weaponsway = pl.weaponswaycounter;
+    } else {
+        int32_t phase = pl.weaponsway & 2047;
+        if (phase > 1120) pl.weaponsway -= 96;
+        else if (phase < 928) pl.weaponsway += 96;
+        else pl.weaponsway = 1024;
+    }
+    int32_t speed = approx_distance_2d(wsub(pl.locx, pl.stepfromx), wsub(pl.locy, pl.stepfromy));
+    if (live) spr.velx = (int16_t)(speed > 32767 ? 32767 : speed);
+    if (pl.onground) pl.weaponswaycounter = wadd(pl.weaponswaycounter, speed / 2);
+    bool badplace = !sector_in_map(pl.cursector) || sectortab[pl.cursector].floortile == 560;
+    if (!script_noclipping() && badplace) {
+        pl.locx = pl.prevx;
+        pl.locy = pl.prevy;
+    } else {
+        pl.prevx = pl.locx;
+        pl.prevy = pl.locy;
+    }
+    pl.prevbobheight = pl.bobheight;
+    pl.stepfromx = pl.locx;
+    pl.stepfromy = pl.locy;
+    pl.prevz = pl.locz;
+    pl.prevangle = pl.angle;
+    if (pl.turnaround < 0) {
+        pl.turnaround = (int16_t)(pl.turnaround + 128);
+        pl.angle = (int16_t)((pl.angle + 128) & 2047);
+    }
+}
+
+// Step 29: pitch from the look and aim keys, the recentring and the landing dip.
+void player_pitch_step(playerrec& pl, uint32_t b, const inputrec& in) {
+    bool fast = b & BIT_RUN;
+    if ((b & BIT_CENTER_VIEW) || pl.landdip) pl.recentertimer = 9;
+    if (b & BIT_LOOK_UP) pl.recentertimer = 9, pl.horizon += fast ? 24 : 12;
+    if (b & BIT_LOOK_DOWN) pl.recentertimer = 9, pl.horizon -= fast ? 24 : 12;
+    if (b & BIT_AIM_UP) pl.horizon += fast ? 12 : 6;
+    if (b & BIT_AIM_DOWN) pl.horizon -= fast ? 12 : 6;
+    if (pl.recentertimer > 0 && !(b & (BIT_LOOK_UP | BIT_LOOK_DOWN))) {
+        pl.recentertimer--;
+        pl.horizon = pl.horizon - pl.horizon / 3 + 33;
+    }
+    if (pl.landdip) {
+        pl.horizon -= (pl.landdip - 1) * 16;
+        pl.landdip--;
+    }
+    if (pl.mouseaim) {
+        pl.horizon += in.horizchange / 2;
+    } else {
+        if (pl.horizon >= 96 && pl.horizon <= 104) pl.horizon = 100;
+        if (pl.horizonshift >= -4 && pl.horizonshift <= 4) pl.horizonshift = 0;
+    }
+    if (pl.horizon < -99) pl.horizon = -99;
+    if (pl.horizon > 299) pl.horizon = 299;
+}
+
+void count_down_control_lock(playerrec& pl) {
+    if (pl.controllock > 0) {
+        if (--pl.controllock == 0 && pl.teleported) pl.controllock = 2;
+    } else if (pl.controllock < 0) {
+        pl.controllock++;
+    }
 }
 
 }  // namespace
@@ -618,56 +771,9 @@ void process_player_tic(int16_t p) {
     if (!sector_in_map(sect)) return;   // a map with no sectors: nothing can move
     if (!sector_in_map(pl.cursector)) pl.cursector = sect;
 
-    // 3-4
-    pl.onsprite = 0;
-    int32_t kind = sectortab[sect].lotag;
-    int32_t cz, ch, fz, fh;
-    {
-        own_sprite_hidden hide(s);
-        find_floor_ceiling_range(pl.locx, pl.locy, pl.locz, sect, &cz, &ch, &fz, &fh, 163, 0x10001);
-    }
-    plane_heights_at(sect, pl.locx, pl.locy, &pl.ceilheight, &pl.floorheight);
-    int64_t floordist = (int64_t)pl.locz - pl.floorheight;
-    if (floordist < 0) floordist = -floordist;
-    if ((fh & 0xC000) == 16384 && sector_in_map(fh & 0x3FFF) && sectortab[fh & 0x3FFF].lotag == 1 && floordist >= 13825)
-        kind = 0;
-    actortab[s].floorheight = fz;
-    actortab[s].ceilheight = cz;
-
-    // 5-6
-    pl.prevhorizon = pl.horizon;
-    pl.prevhorizonshift = pl.horizonshift;
-    if (!pl.mouseaim && pl.onground && kind != 2 && (sectortab[sect].floorflags & SECTOR_SLOPED)) {
-        int32_t x2 = wadd(pl.locx, cosine(pl.angle) / 32), y2 = wadd(pl.locy, sine(pl.angle) / 32);
-        int16_t s2 = sect;
-        find_point_sector(x2, y2, &s2);
-        int32_t ahead = floor_height_at(sect, x2, y2);
-        bool usable = s2 == sect || (sector_in_map(s2) && klabs(wsub(floor_height_at(s2, x2, y2), ahead)) <= 1024);
-        if (usable) pl.horizonshift = (int16_t)(pl.horizonshift + (int32_t)(((int64_t)pl.floorheight - ahead) * 160 / 65536));
-    }
-    if (pl.horizonshift > 0) pl.horizonshift = (int16_t)(pl.horizonshift - (pl.horizonshift / 8 + 1));
-    else if (pl.horizonshift < 0) pl.horizonshift = (int16_t)(pl.horizonshift + (-pl.horizonshift / 8 + 1));
-
-    // 7-8
-    if ((ch & 0xC000) == 49152) {
-        int j = ch & 0x3FFF;
-        if (sprite_in_use(j) && spritetab[j].status == STAT_ACTOR && spritetab[j].extravalue >= 0) cz = pl.ceilheight;
-    }
-    if ((fh & 0xC000) == 49152) {
-        int j = fh & 0x3FFF;
-        if (sprite_in_use(j)) {
-            const spriterec& js = spritetab[j];
-            if ((js.cstat & 0x21) == 0x21) {
-                kind = 0;
-                pl.footprintcount = 0;
-                pl.onsprite = 1;
-            } else if (sprite_is_enemy(js) && js.xscale > 24 && klabs(wsub(js.locz, spr.locz)) < 21504) {
-                int32_t a = vector_angle(wsub(js.locx, pl.locx), wsub(js.locy, pl.locy));
-                pl.velx = wsub(pl.velx, cosine(a) * 16);
-                pl.vely = wsub(pl.vely, sine(a) * 16);
-            }
-        }
-    }
+    playerfloor flo;
+    player_floor_step(pl, s, sect, true, &flo);
+    int32_t kind = flo.kind, cz = flo.cz, fz = flo.fz;
 
     // 9: health and armour
     if (spr.extravalue < 1) {
@@ -739,11 +845,7 @@ void process_player_tic(int16_t p) {
     }
 
     // 15-16
-    if (pl.controllock > 0) {
-        if (--pl.controllock == 0 && pl.teleported) pl.controllock = 2;
-    } else if (pl.controllock < 0) {
-        pl.controllock++;
-    }
+    count_down_control_lock(pl);
     if (pl.camerasprite >= 0) {
         if (sprite_in_use(pl.camerasprite)) {
             const spriterec& cam = spritetab[pl.camerasprite];
@@ -774,40 +876,11 @@ void process_player_tic(int16_t p) {
     if ((localkeys && locallookright) || (lookbits && (b & 0x80))) pl.lookangle += 152, pl.viewroll -= 24;
 
     // 19: walking
-    if (pl.heldbysprite == -1) {
-        if (pl.onground && spr.velx >= 32 && pl.weaponswaycounter != 1024) {
-            pl.weaponsway = pl.weaponswaycounter;
-        } else {
-            int32_t phase = pl.weaponsway & 2047;
-            if (phase > 1120) pl.weaponsway -= 96;
-            else if (phase < 928) pl.weaponsway += 96;
-            else pl.weaponsway = 1024;
-        }
-        int32_t speed = approx_distance_2d(wsub(pl.locx, pl.stepfromx), wsub(pl.locy, pl.stepfromy));
-        spr.velx = (int16_t)(speed > 32767 ? 32767 : speed);
-        if (pl.onground) pl.weaponswaycounter = wadd(pl.weaponswaycounter, speed / 2);
-        bool badplace = !sector_in_map(pl.cursector) || sectortab[pl.cursector].floortile == 560;
-        if (!script_noclipping() && badplace) {
-            pl.locx = pl.prevx;
-            pl.locy = pl.prevy;
-        } else {
-            pl.prevx = pl.locx;
-            pl.prevy = pl.locy;
-        }
-        pl.prevbobheight = pl.bobheight;
-        pl.stepfromx = pl.locx;
-        pl.stepfromy = pl.locy;
-        pl.prevz = pl.locz;
-        pl.prevangle = pl.angle;
-        if (pl.turnaround < 0) {
-            pl.turnaround = (int16_t)(pl.turnaround + 128);
-            pl.angle = (int16_t)((pl.angle + 128) & 2047);
-        }
-    }
+    if (pl.heldbysprite == -1) player_walk_step(pl, spr, true);
 
     // 20
     // a fatal fall ends nothing here: the rest of the tic runs on the death tic
-    vertical_movement(p, b, kind, fz, cz);
+    vertical_movement(pl, p, b, kind, fz, cz, flo.jetceiling, true);
 
     // 22 (before the movement core: it reads nothing the core changes, and keeps the draw order)
     if (!pl.onsprite) damaging_floors(p, fz);
@@ -863,7 +936,7 @@ void process_player_tic(int16_t p) {
     // 27-28
     bool crushed = false;
     if (!script_noclipping()) {
-        crushed = push_out_and_crush(p);
+        crushed = push_out_and_crush(pl);
         int ss = spr.sector;
         bool tight = sector_in_map(ss) && (int64_t)actortab[s].floorheight - actortab[s].ceilheight < 12288;
         if (tight || crushed) {
@@ -880,28 +953,7 @@ void process_player_tic(int16_t p) {
     }
 
     // 29: pitch
-    bool fast = b & BIT_RUN;
-    if ((b & BIT_CENTER_VIEW) || pl.landdip) pl.recentertimer = 9;
-    if (b & BIT_LOOK_UP) pl.recentertimer = 9, pl.horizon += fast ? 24 : 12;
-    if (b & BIT_LOOK_DOWN) pl.recentertimer = 9, pl.horizon -= fast ? 24 : 12;
-    if (b & BIT_AIM_UP) pl.horizon += fast ? 12 : 6;
-    if (b & BIT_AIM_DOWN) pl.horizon -= fast ? 12 : 6;
-    if (pl.recentertimer > 0 && !(b & (BIT_LOOK_UP | BIT_LOOK_DOWN))) {
-        pl.recentertimer--;
-        pl.horizon = pl.horizon - pl.horizon / 3 + 33;
-    }
-    if (pl.landdip) {
-        pl.horizon -= (pl.landdip - 1) * 16;
-        pl.landdip--;
-    }
-    if (pl.mouseaim) {
-        pl.horizon += in.horizchange / 2;
-    } else {
-        if (pl.horizon >= 96 && pl.horizon <= 104) pl.horizon = 100;
-        if (pl.horizonshift >= -4 && pl.horizonshift <= 4) pl.horizonshift = 0;
-    }
-    if (pl.horizon < -99) pl.horizon = -99;
-    if (pl.horizon > 299) pl.horizon = 299;
+    player_pitch_step(pl, b, in);
 
     // 30: the delayed weapon
     if (pl.weaponswitchdelay > 0 && --pl.weaponswitchdelay == 0) {
@@ -925,4 +977,35 @@ void process_player_tic(int16_t p) {
         pl.weaponchange--;
     }
     run_player_weapon_sequence(p);
+}
+
+void predict_player_movement(playerrec& pl, int16_t p, const inputrec& in) {
+    int16_t s = pl.spriteindex;
+    if (!sprite_in_use(s) || spritetab[s].status != STAT_PLAYER) return;
+    spriterec& spr = spritetab[s];
+    uint32_t b = pl.cheatstate > 0 ? 0 : in.buttons;
+    int16_t sect = sector_in_map(pl.cursector) ? pl.cursector : 0;
+    if (!sector_in_map(sect)) return;
+    if (!sector_in_map(pl.cursector)) pl.cursector = sect;
+    playerfloor flo;
+    player_floor_step(pl, s, sect, false, &flo);
+    if (spr.extravalue < 1) {
+        dead_movement(pl, s, false);
+        return;
+    }
+    count_down_control_lock(pl);
+    if (pl.camerasprite >= 0) {
+        if (sprite_in_use(pl.camerasprite)) {
+            const spriterec& cam = spritetab[pl.camerasprite];
+            pl.locx = cam.locx, pl.locy = cam.locy, pl.locz = cam.locz;
+            pl.angle = cam.angle;
+        }
+        pl.velx = pl.vely = 0;
+        return;
+    }
+    if (pl.heldbysprite == -1) player_walk_step(pl, spr, false);
+    vertical_movement(pl, p, b, flo.kind, flo.fz, flo.cz, flo.jetceiling, false);
+    player_movement_core(pl, p, in, b, flo.kind);
+    if (!script_noclipping()) push_out_and_crush(pl);
+    player_pitch_step(pl, b, in);
 }

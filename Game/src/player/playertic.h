@@ -25,6 +25,12 @@ void kill_player_instantly(int16_t player);
 int32_t player_movement_core(playerrec& pl, int16_t player, const inputrec& in, uint32_t buttons,
                              int32_t sectorkind);
 
+// One tic of the player's movement alone (floor, walking, falling, jumping,
+// swimming, the clipped move, the push-out and the pitch) on a copy of a
+// player record: the very steps of process_player_tic, with nothing else in
+// the world touched. The local prediction runs it on its predicted values.
+void predict_player_movement(playerrec& pl, int16_t player, const inputrec& in);
+
 // Look keys held on this machine (the input layer sets them every tic); they
 // are not carried in the input record.
 extern uint8_t locallookleft, locallookright;

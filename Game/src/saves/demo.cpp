@@ -38,6 +38,7 @@
 #include "shell/grpsearch.h"
 #include "shell/pacing.h"
 #include "shell/program.h"
+#include "shell/localkeys.h"
 #include "shell/startup_calls.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
@@ -415,7 +416,7 @@ int playback() {
                     if (!demo_feed_tic()) break;
                     run_game_tic();
                 }
-                if (!hud_console_open()) call_handle_local_keys();
+                if (!hud_console_open()) handle_local_keys();
                 int64_t ratio = ((int64_t)timerclock - gametics) * (65536 / step);
                 ratio = ratio < 0 ? 0 : ratio > 65536 ? 65536 : ratio;
                 draw_player_view(viewedplayer, (int32_t)ratio);

@@ -469,7 +469,7 @@ bool execute_actor_command(int32_t op) {
     }
     case OP_IFMULTIPLAYER: return branch(0, gameoptions.gameplayercount > 1);
     case OP_IFHITSPACE: return branch(0, input_bit(29));
-    case OP_IFNOSOUNDS: return branch(0, !sprite_has_sound(cursprite));
+    case OP_IFNOSOUNDS: return branch(0, !sprite_sound_running(cursprite));
     case OP_IFCANSEE: return branch(0, can_see());
     case OP_IFCANSEETARGET: {
         bool visible = can_see_target();

@@ -2,7 +2,10 @@
 // default until the module that owns the callee fills it.
 #include "script/interp_hooks.h"
 
+#include "shell/cheats.h"
+
 #include "menus/menus.h"
+#include "sim/newgame.h"
 #include "sim/pending.h"
 #include "weapons/shots.h"
 
@@ -12,7 +15,8 @@ int32_t last_save_slot() { return lastsaveslot; }
 
 int32_t (*hook_script_probe_sprite_hit_target)(int16_t, int16_t*) = probe_sprite_hit_target;
 bool (*hook_script_noclipping)();
-void (*hook_script_set_game_end)();
+void set_game_end_flag() { gameendflag = 1; }
+void (*hook_script_set_game_end)() = set_game_end_flag;
 int32_t (*hook_script_last_loaded_slot)() = last_save_slot;
 void (*hook_script_open_load_menu)(int16_t) = open_load_menu_for_player;
 
@@ -21,7 +25,7 @@ int32_t script_probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite) {
     return hook_script_probe_sprite_hit_target ? hook_script_probe_sprite_hit_target(sprite, hitsprite) : -1;
 }
 
-bool script_noclipping() { return hook_script_noclipping ? hook_script_noclipping() : false; }
+bool script_noclipping() { return hook_script_noclipping ? hook_script_noclipping() : noclipping != 0; }
 
 void script_set_game_end() {
     if (hook_script_set_game_end) hook_script_set_game_end();
@@ -34,7 +38,7 @@ void script_open_load_menu(int16_t player) {
 void reset_script_hooks() {
     hook_script_probe_sprite_hit_target = probe_sprite_hit_target;
     hook_script_noclipping = nullptr;
-    hook_script_set_game_end = nullptr;
+    hook_script_set_game_end = set_game_end_flag;
     hook_script_last_loaded_slot = last_save_slot;
     hook_script_open_load_menu = open_load_menu_for_player;
 }

@@ -10,10 +10,10 @@
 // it meets (`ifcanshoottarget`). Default: the shots module's
 // probe_sprite_hit_target; tests install their own (null: -1, no probe).
 extern int32_t (*hook_script_probe_sprite_hit_target)(int16_t sprite, int16_t* hitsprite);
-// Cheats: walking through walls is on (`ifsquished` spares a player sprite). Default: off.
+// Cheats: walking through walls is on (`ifsquished` spares a player sprite). Default (null): the cheat's `noclipping`.
 extern bool (*hook_script_noclipping)();
 
-// Program: the level that ends now ends the game (`gameendflag` = 1). Default: nothing.
+// Program: the level that ends now ends the game. Default: `gameendflag` = 1.
 extern void (*hook_script_set_game_end)();
 // Saved games: the slot loaded last, or -1 when none (`resetplayer`). Default: `lastsaveslot`.
 extern int32_t (*hook_script_last_loaded_slot)();

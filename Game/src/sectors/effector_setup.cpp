@@ -8,6 +8,7 @@
 
 #include "actors/actor.h"
 #include "actors/spawn.h"
+#include "engine_hooks.h"
 #include "fixmath.h"
 #include "net/mmulti.h"
 #include "sectors/sectorops.h"
@@ -358,5 +359,21 @@ void setup_sector_effector(int16_t i) {
     default:
         relink_sprite_status(i, STAT_EFFECTOR);
         break;
+    }
+}
+
+void report_trains_without_locators() {
+    for (int16_t i = statlisthead[STAT_EFFECTOR]; i >= 0; i = statlistnext[i]) {
+        const spriterec& e = spritetab[i];
+        if (e.tile != 1 || (e.lotag != 6 && e.lotag != 14)) continue;
+        const int32_t sector = actortab[i].counter;
+        if (sector < 0 || sector >= sectorcount) continue;
+        bool any = false;
+        for (int16_t l = statlisthead[STAT_LOCATOR]; l >= 0 && !any; l = statlistnext[l])
+            any = spritetab[l].sector == sector;
+        if (!any)
+            console_log("Train effector %d (lotag %d, hitag %d) at (%d,%d) has no locators in sector %d: it stands "
+                        "still.\n",
+                        (int)i, (int)e.lotag, (int)e.hitag, (int)e.locx, (int)e.locy, (int)sector);
     }
 }

@@ -18,3 +18,6 @@ void setup_sector_effector(int16_t i);
 // Ends the program with "Too many moving sectors at (x,y)." unless n more
 // point entries fit.
 void claim_sector_points(int32_t n, int32_t x, int32_t y);
+// After every map sprite is spawned: a train (kinds 6 and 14) whose locator
+// sector holds no locator at all stands still; the log names it and its channel.
+void report_trains_without_locators();

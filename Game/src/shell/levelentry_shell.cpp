@@ -10,6 +10,7 @@
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
 #include "shell/pacing.h"
+#include "net/netgame.h"
 #include "sim/pending.h"
 #include "net/mmulti.h"
 #include "platform/platform.h"
@@ -48,9 +49,8 @@ bool everybody_ready() {
 void waitforeverybody() {
     if (netplayercount < 2) return;
     console_log("waitforeverybody()\n");
-    const uint8_t packet = 250;
-    for (int16_t p = playerlinkfirst; p >= 0 && p < MAXNETPLAYERS; p = playerlinknext[p])
-        if (p != myconnectindex) call_net_send_to_player(p, &packet, 1);
+    const uint8_t packet = PACKET_READY;
+    net_send_packet_to_others({&packet, 1});
     playerready[myconnectindex & 15]++;
     for (;;) {
         if (screensurface) pump_sdl_events();
@@ -99,22 +99,7 @@ void clear_input_fifos() {
     predictpos = 0;
 }
 
-void reset_local_prediction() {
-    const playerrec& p = playertab[myconnectindex];
-    predx = predoldx = p.locx;
-    predy = predoldy = p.locy;
-    predz = predoldz = p.locz;
-    predang = predoldang = p.angle;
-    predhoriz = predoldhoriz = (int16_t)p.horizon;
-    predhorizonshift = predoldhorizonshift = p.horizonshift;
-    predsector = p.cursector;
-    predjumpcounter = p.jumpcounter;
-    predjumpkeyheld = p.jumpkeyheld;
-    predonground = p.onground;
-    predlanddip = p.landdip;
-    predrecentertimer = p.recentertimer;
-    predvelx = predvely = predvelz = 0;
-}
+void reset_local_prediction() { seed_local_prediction(true); }
 
 void reset_shell_level_state() {
     conveyorpushx = conveyorpushy = 0;

@@ -96,16 +96,26 @@ void pacing_clear_rings() {
     ticbufferdepth = 1;
 }
 
-int32_t ticclockticks() { return tickrate / TICKSPERFRAME; }
+int32_t ticksperframe = TICKSPERFRAME;
+
+int32_t ticclockticks() {
+    // a tic lasts at least one clock tick, whatever the two settings hold
+    const int32_t t = ticksperframe > 0 ? tickrate / ticksperframe : 0;
+    return t > 0 ? t : 1;
+}
 
 void pacing_set_control_reader(control_reader_fn fn) { controlreader = fn; }
 
-void pacing_sample_and_send_input() {
-    // 1. the quick-exit chord, taken once
+void check_quick_exit_chord() {
     if (!quickexit && keystate[KEY_LEFTCTRL] && keystate[KEY_LEFTALT] && keystate[KEY_DELETE]) {
         quickexit = 1;
         quit_program("Quick Exit.");
     }
+}
+
+void pacing_sample_and_send_input() {
+    // 1. the quick-exit chord, taken once
+    check_quick_exit_chord();
     // 2. one tic of clock time per call
     const int32_t tictime = ticclockticks();
     if (!inputsampling || (int64_t)timerclock < (int64_t)lastticclock + tictime) return;

@@ -25,7 +25,9 @@
 
 inline constexpr int INPUTRINGSIZE = 256;             // slot = tic & 255
 inline constexpr int SYNCRINGSIZE = 256;
-inline constexpr int32_t TICKSPERFRAME = 26;          // `ticksperframe`: tickrate / 26 = 4 clock ticks a tic
+inline constexpr int32_t TICKSPERFRAME = 26;          // start value of `ticksperframe`: tickrate / 26 = 4 clock ticks a tic
+// The console variable "ticksperframe"; the console keeps tickrate / ticksperframe at 1 or more.
+extern int32_t ticksperframe;
 inline constexpr int32_t STALLTICS = 200;             // local lead over the slowest player that stops sampling
 inline constexpr int32_t LAGWINDOW = 32;              // tics per lag window (depth and clock correction)
 inline constexpr int32_t NOLAG = 2147483647;          // `peerminlag` before any lag is seen
@@ -78,6 +80,8 @@ int32_t ticclockticks();
 // as the engine's input poll (engine_hooks.sample_input); game code calls
 // net_sample_and_send_input like the engine does.
 void pacing_sample_and_send_input();
+// The quick-exit chord (left Ctrl, left Alt, Delete): quits once, from any loop.
+void check_quick_exit_chord();
 // Compares the players' sync bytes once per frame and draws the warning.
 void net_check_sync();
 // Draws every player's name and map checksum (the warning's table).

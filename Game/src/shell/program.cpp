@@ -21,11 +21,17 @@
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
+#include "hud/hud_hooks.h"
+#include "shell/chat.h"
+#include "shell/cheats.h"
 #include "shell/commandline.h"
+#include "shell/localkeys.h"
+#include "shell/rts.h"
 #include "shell/console.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "net/mmulti.h"
+#include "net/netgame.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
 #include "sim/ticrunner.h"
@@ -54,6 +60,7 @@
 
 void (*exithook)() = nullptr;
 int16_t levelentered = -1;
+uint8_t startplayercount = 0;
 uint32_t programcrc = 0;
 char supportaddress[128] = "the project's issue tracker";
 int quitexitcode = 0;
@@ -212,7 +219,9 @@ int program_main(int argc, char** argv) {
     signal(SIGINT, on_interrupt);
     signal(SIGTERM, on_interrupt);
 
-    call_run_startup_commands();
+    console_free_history();
+    console_register_commands();
+    console_run_startup_file();
     console_log("*** xVask v%d.%d ***\n\n", 19, 8);
     identify_operating_system();
     if (program_argument_given("/?") || program_argument_given("?") || program_argument_given("-?")) {
@@ -254,9 +263,10 @@ int program_main(int argc, char** argv) {
         gameoptions.menuvolume = 0;
         startmode = 1;
     }
-    call_exchange_versions_with_peers();
+    exchange_versions_with_peers();
+    startplayercount = (uint8_t)(gameoptions.gameplayercount > 1 ? gameoptions.gameplayercount : 0);
     levelentered = -1;
-    call_start_remote_sounds();
+    start_remote_sounds();
 
     set_start_video_mode(setupscreenwidth, setupscreenheight);
     genspriteremaps();
@@ -309,6 +319,8 @@ void run_frame_loop() {
         soundtrack_pump();
         poll_timer();
         net_sample_and_send_input();
+        // a start or load sent by a peer, received in whatever loop, runs here
+        if (net_run_deferred_start()) continue;
         if ((me.modebits & MODE_LEVELRUNNING) &&
             (gameoptions.demomode == 2 || gameoptions.gameplayercount > 1 || (!(me.modebits & MODE_MENU) && !helppage)))
             if (run_pending_tics()) continue;   // a saved game was loaded: draw from the next pass
@@ -321,14 +333,27 @@ void run_frame_loop() {
                 apply_view_window_size();
                 gameoptions.screensize = size;
                 call_show_episode_end_and_level_stats(0);
+                if (gameendflag) {
+                    // a finished game: the main menu, or a network game starts again
+                    gameendflag = 0;
+                    if (netplayercount < 2) {
+                        me.modebits = MODE_MENU;
+                        menurowmain = 0;
+                        select_menu(MENU_TITLE);
+                        return;
+                    }
+                    gameoptions.menulevel = gameoptions.gamelevel = 0;
+                }
             }
             inputsampling = 0;
             if (netplayercount > 1) me.modebits = MODE_LEVELRUNNING;
             begin_level(me.modebits);
             continue;
         }
-        call_handle_local_keys();
+        handle_cheat_typing();
+        if (!console_is_open()) handle_local_keys();
         draw_game_frame(frame_smoothing_ratio());
+        net_check_sync();
         if (me.modebits & MODE_LEAVE) return;
         finish_frame();   // presents the frame and handles pending events
     }

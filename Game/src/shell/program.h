@@ -9,6 +9,8 @@ inline constexpr int QUITMESSAGELEN = 256;   // messages are cut to 255 characte
 
 extern void (*exithook)();
 extern int16_t levelentered;
+// Players at the start of the game when more than one, else 0 (the totals and quitting read it).
+extern uint8_t startplayercount;
 extern uint32_t programcrc;
 extern char supportaddress[128];
 

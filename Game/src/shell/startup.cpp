@@ -25,6 +25,7 @@
 #include "shell/pacing.h"
 #include "shell/program.h"
 #include "shell/startup_calls.h"
+#include "net/netgame.h"
 #include "sim/pending.h"
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
@@ -225,7 +226,7 @@ void shutdown_subsystems() {
     CONFIG_WriteSetup();
     clear_key_states();
     console_clear_output();
-    call_free_console_history();
+    console_free_history();
 }
 
 bool title_shows_edition() {

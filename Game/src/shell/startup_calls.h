@@ -8,12 +8,6 @@
 #include <cstdint>
 
 // ---- program entry ----
-// Empties the console's input history, registers the console commands and
-// runs each line of "startup.cfg".
-void call_run_startup_commands();
-void call_exchange_versions_with_peers();
-// The remote-sound file named by the setup file ("RTS Manager Started.").
-void call_start_remote_sounds();
 
 // ---- saved games ----
 void call_read_save_slot_titles();
@@ -38,9 +32,3 @@ void call_emit_sound_global(int32_t sound);
 
 // ---- screens ----
 void call_play_logo_animation();   // "logo.anm", kind 5
-
-// ---- console ----
-void call_free_console_history();
-
-// ---- local keys of the frame (the frame loop and a playing demo) ----
-void call_handle_local_keys();

@@ -8,12 +8,18 @@
 #include "hud/hud_layers.h"
 #include "hud/overlays.h"
 #include "menus/menus.h"
+#include "net/netgame.h"
 #include "player/player.h"
+#include "screens/end_screens.h"
+#include "shell/chat.h"
 #include "shell/console.h"
 #include "shell/levelentry_shell.h"
 #include "shell/pacing.h"
 #include "shell/program.h"
+#include "shell/rts.h"
 #include "sound/soundglue.h"
+
+#include <cstdlib>
 
 void wire_program_modules() {
     // ---- engine: logging, the two ways out, the input poll of long loops ----
@@ -34,10 +40,21 @@ void wire_program_modules() {
     // ---- HUD: entry points into the shell ----
     hud_hooks hud{};
     hud.play_sound = emit_sound_global;
+    hud.console_open = console_is_open;
+    hud.run_console_keys = console_handle_keys;
+    hud.draw_console = console_draw;
+    hud.run_chat_frame = chat_type_and_send;
     // ---- the menus: the frame overlays open and run them ----
     hud.shown_menu = menu_shown;
     hud.menu_row = menu_row_shown;
     hud.run_menu_frame = run_menu_frame;
     hud.select_menu = select_menu;
     hud_set_hooks(hud);
+
+    // ---- sound glue: the remote sounds' locks are lowered with the others ----
+    hook_unlock_remote_sounds = rts_unlock_sounds;
+
+    // ---- end screens: the totals' texts to the peers, the closing picture's voice ----
+    endscreens_send_text = send_text_to_peers;
+    endscreens_random = std::rand;
 }

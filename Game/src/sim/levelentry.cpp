@@ -25,6 +25,7 @@
 #include "render/screen.h"
 #include "render/sprites.h"
 #include "script/script_data.h"
+#include "sectors/effector_setup.h"
 #include "sdl_driver.h"
 #include "shell/gameoptions.h"
 #include "shell/levelentry_shell.h"
@@ -110,7 +111,7 @@ void link_lift_cars() {
 
 void check_peer_versions() {
     for (int16_t p = playerlinkfirst; p >= 0 && p < MAXPLAYERS; p = playerlinknext[p]) {
-        if (call_player_sent_version(p) || playertab[p].computerplayer) continue;
+        if (p == myconnectindex || versionrecs[p][0] || playertab[p].computerplayer) continue;
         fatal_error_exit(1, "Your opponent [%s] is using an unknown version of xVask.You are using v%d.%d\n",
                          playernames[p], 19, 8);
     }
@@ -174,6 +175,7 @@ void begin_level(uint8_t flags) {
     memset(tilemarkbits, 0, sizeof tilemarkbits);
     scan_level_for_effects(flags);
     link_lift_cars();
+    report_trains_without_locators();
     place_players_at_starts(flags);
     if (!(flags & LEVEL_DEMOPLAYBACK)) check_peer_versions();
 
@@ -229,13 +231,10 @@ void begin_level(uint8_t flags) {
     cloudpanclock = 0;
     lastticclock = 0;
     gametics = 0;
+    reset_sprite_sound_account();
     inputsampling = 1;
 
-    if (netplayercount > 1) {
-        const uint8_t packet[3] = {132, (uint8_t)(mapchecksum & 0xFF), (uint8_t)(mapchecksum >> 8)};
-        for (int16_t p = playerlinkfirst; p >= 0 && p < MAXPLAYERS; p = playerlinknext[p])
-            if (p != myconnectindex) call_net_send_to_player(p, packet, 3);
-    }
+    if (netplayercount > 1) net_send_map_crc_packet((uint16_t)mapchecksum);
     mapcrcs[myconnectindex] = mapchecksum;
 }
 

@@ -21,8 +21,6 @@
 #include "sound/soundglue.h"
 #include "view/view.h"
 
-void net_receive_game_packets() {}
-void predict_local_player_tic() {}
 
 char sharedtext[SHAREDTEXTLEN];
 
@@ -44,9 +42,7 @@ void tic_player_left_shell(int16_t player) {
     hud_push_message(text);
 }
 
-void tic_reseed_prediction() {}
 void tic_refresh_sound_panning() { refresh_sound_panning(); }
-void net_send_input_packets(int32_t) {}
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette) {
     draw_small_text_shaded(x, y, text, 23, (uint8_t)palette, 0x401a);
 }

@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
+#include "net/netgame.h"   // net_receive_game_packets, net_send_input_packets (built)
 #include "saves/demo.h"       // finish_demo_recording, demo_write_block
 #include "saves/savegame.h"   // save_game, load_saved_game
 
 struct inputrec;
 
 // ---- named by the Parts that build them ----
-void net_receive_game_packets();                     // game packets: drain and dispatch
-void predict_local_player_tic();                     // local prediction: one tic from the ring
 // The shared text buffer of the line editor's screens (the password entry).
 inline constexpr int SHAREDTEXTLEN = 128;
 extern char sharedtext[SHAREDTEXTLEN];
@@ -24,7 +23,5 @@ void tic_interpolation_snapshot();       // actor library: previous-tic copies o
 void tic_throw_player_pieces(int16_t sprite);   // actor library: 8 pieces of tile 2286 from a leaving player
 void tic_player_left_shell(int16_t player);     // frag bar, sound 177, redraws, view window, " is history!" message
 void tic_request_status_redraw();        // HUD: redraw of the status bar and the border
-void tic_reseed_prediction();            // local prediction: values again from the local player's record
 void tic_refresh_sound_panning();        // sound glue: re-pan the playing voices
-void net_send_input_packets(int32_t tic);   // game packets: the record of `tic` (and unsent sync bytes) to the peers
 void draw_sync_text(int32_t x, int32_t y, const char* text, int32_t palette);   // small font, shade 23, flags 0x401a

@@ -21,3 +21,13 @@ extern int32_t predictpos;                 // number of the next tic to predict
 extern int32_t predringx[PREDRINGSIZE], predringy[PREDRINGSIZE], predringz[PREDRINGSIZE];
 extern int32_t predringhoriz[PREDRINGSIZE];
 extern int16_t predringang[PREDRINGSIZE];
+
+// The predicted values from the local player's record: at a reset (level
+// entry, loads) the previous values equal the current ones and the
+// velocities are 0; a re-seed after a mismatch takes both from the record.
+void seed_local_prediction(bool reset);
+// One predicted tic: tic `predictpos` from the local player's record in the
+// input ring; its result goes to the rings; `predictpos` advances.
+void predict_local_player_tic();
+// The re-seed after a mismatch (the tic runner's step).
+void tic_reseed_prediction();

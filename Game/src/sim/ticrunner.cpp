@@ -278,6 +278,8 @@ bool run_pending_tics() {
     return false;
 }
 
+void (*ticwatch)() = nullptr;
+
 bool run_game_tic() {
     // 1. network save and load, asked for in the records of the tic just run
     if (carry_out_net_save_requests()) return true;
@@ -362,5 +364,6 @@ bool run_game_tic() {
         cycle_lights();
         tic_refresh_sound_panning();
     }
+    if (ticwatch) ticwatch();
     return false;
 }

@@ -35,6 +35,10 @@ bool run_pending_tics();
 // One game tic. True only after a network load request was carried out.
 bool run_game_tic();
 
+// Test and tool aid: called after every game tic (null: nothing). The
+// program never sets it; the network test peer writes its world hashes here.
+extern void (*ticwatch)();
+
 // The sync byte of the current world: low byte of the random state plus the
 // low bytes of every linked player's position, horizon and angle.
 uint8_t world_sync_byte();

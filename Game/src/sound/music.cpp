@@ -160,6 +160,10 @@ void soundtrack_pump() { song_keep_stream_fed(); }
 
 void restart_current_music() {
     soundtrack_halt();
+    // The console may have chosen another device or reverb since the songs started.
+    if (musicdevice != midiselecteddevice && musicdevice >= MIDI_DEVICE_DEFAULT && musicdevice < mididevicecount)
+        midi_select_device(musicdevice);
+    songmaxreverb = maxmidireverb;
     const bool inlevel = (playertab[myconnectindex].modebits & MODE_LEVELRUNNING) && gameoptions.demomode != 2;
     if (inlevel && songindex < MUSICVOLUMES * SONGSPERLIST)
         start_music_track(volumesongs[songindex / SONGSPERLIST][songindex % SONGSPERLIST]);

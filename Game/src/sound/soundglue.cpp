@@ -14,6 +14,7 @@
 #include "cache1d.h"
 #include "collision/hitscan.h"
 #include "config/config.h"
+#include "fixmath.h"
 #include "fx_man.h"
 #include "geometry.h"
 #include "multivoc.h"
@@ -77,7 +78,7 @@ bool is_viewed_player_sprite(int16_t i) {
 // Listener distance to (x, y, z); an ambient sprite's own sounds are scaled
 // by its range (hitag) when its sector's lotag is a plain one.
 int32_t listener_distance(const listenerrec& l, int32_t n, int16_t i, int32_t x, int32_t y, int32_t z) {
-    int64_t d = approx_distance_3d(l.x - x, l.y - y, (l.z - z) >> 4);
+    int64_t d = approx_distance_3d(wsub(l.x, x), wsub(l.y, y), wsub(l.z, z) >> 4);
     const spriterec& s = spritetab[i];
     if (s.tile == AMBIENTSOUNDTILE && s.lotag < 999 && !(soundflags[n] & SOUND_NOATTENUATION) &&
         sector_in_map(s.sector) && (sectortab[s.sector].lotag & 0xFF) < 9)
@@ -86,13 +87,13 @@ int32_t listener_distance(const listenerrec& l, int32_t n, int16_t i, int32_t x,
 }
 
 bool sees(const listenerrec& l, int16_t i, int32_t x, int32_t y, int32_t z) {
-    return line_of_sight(l.x, l.y, l.z - 6144, l.sector, x, y, z - 6144, spritetab[i].sector) != 0;
+    return line_of_sight(l.x, l.y, wsub(l.z, 6144), l.sector, x, y, wsub(z, 6144), spritetab[i].sector) != 0;
 }
 
 // Clockwise angle from the listener's facing to the source: the pan table
 // puts 8 (a quarter turn clockwise, the right-hand side) in the right channel.
 int32_t source_angle(const listenerrec& l, int32_t x, int32_t y) {
-    return (vector_angle(x - l.x, y - l.y) - l.angle) & 2047;
+    return (vector_angle(wsub(x, l.x), wsub(y, l.y)) - l.angle) & 2047;
 }
 
 bool listener_under_water(const listenerrec& l) { return sector_in_map(l.sector) && sectortab[l.sector].lotag == 2; }
@@ -201,6 +202,7 @@ int32_t emit_sound_from(int32_t n, int16_t i, int32_t x, int32_t y, int32_t z) {
     process_ended_sound_voices();
     // sound numbers and sprites come from scripts and saved games
     if (!valid_sound(n) || !valid_sprite(i)) return -1;
+    account_sprite_sound(n, i);
     const playerrec& local = local_player();
     if (fxdevice == FX_NODEVICE || ((soundflags[n] & SOUND_PARENTAL) && gameoptions.parentallock) || !soundtoggle ||
         soundslots[n].voicecount >= MAXSOUNDVOICES || !FX_PriorityFits(soundpriority[n]) ||
@@ -289,6 +291,7 @@ void halt_sound(int32_t n) {
 }
 
 void halt_sound_of_sprite(int32_t n, int16_t i) {
+    if (i >= 0 && i < MAXSPRITES) spritesoundend[i] = 0;
     process_ended_sound_voices();
     if (!valid_sound(n)) return;
     for (int32_t k = 0; k < soundslots[n].voicecount; k++)
@@ -361,4 +364,39 @@ void quiet_sound_for_level() {
     if (MV_StopAllVoices() != MV_Ok) fxerror = FX_MultiVocError;
     unlock_sound_cache();
     MV_SwitchEchoOff();
+}
+
+// ---- the simulation's account of sounds at sprites ----
+
+int32_t spritesoundend[MAXSPRITES];
+
+namespace {
+constexpr int32_t ACCOUNTBYTESPERSECOND = 11025;
+int32_t soundfileticks[MAXSOUNDDEFS];   // 0 not measured yet, else game-clock units + 1
+
+int32_t sound_file_ticks(int32_t n) {
+    if (soundfileticks[n] == 0) {
+        int32_t bytes = 0;
+        const int f = file_open(soundfilenames[n], 0);
+        if (f >= 0) {
+            bytes = file_length(f);
+            file_close(f);
+        }
+        // the group is the same on every machine (the handshake checks it)
+        soundfileticks[n] = (int32_t)((int64_t)std::max(bytes, 0) * 120 / ACCOUNTBYTESPERSECOND) + 2;
+    }
+    return soundfileticks[n] - 1;
+}
+}  // namespace
+
+void account_sprite_sound(int32_t n, int16_t i) {
+    if (n < 1 || !valid_sound(n) || i < 0 || i >= MAXSPRITES) return;   // sound 0 never counts
+    spritesoundend[i] = (soundflags[n] & SOUND_LOOP) ? INT32_MAX : (int32_t)std::min<int64_t>(
+        (int64_t)gametics + sound_file_ticks(n), INT32_MAX);
+}
+
+bool sprite_sound_running(int16_t i) { return i >= 0 && i < MAXSPRITES && gametics < spritesoundend[i]; }
+
+void reset_sprite_sound_account() {
+    memset(spritesoundend, 0, sizeof spritesoundend);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "script/script_data.h"
+#include "world.h"
 
 inline constexpr int MAXSOUNDVOICES = 4;            // recorded voices of one sound
 inline constexpr int16_t AMBIENTSOUNDTILE = 5;      // ambient-sound sprites
@@ -68,8 +69,21 @@ int32_t sound_voice_count(int32_t sound);
 // it is playing. The skill-sound wait polls this.
 bool sound_sample_in_use(int32_t sound);
 // True when one of sounds 1..449 has `sprite` as the source of its first
-// recorded voice (the script's `ifnosounds`).
+// recorded voice (this machine's voices: never a condition of the tic).
 bool sprite_has_sound(int16_t sprite);
+
+// ---- the simulation's own account of sounds at sprites ----
+// Every machine starts the same sounds at the same sprites in the same tic,
+// but whether a voice plays, and for how long, is this machine's affair
+// (sound off, no device, voices cut short). The script's `ifnosounds` reads
+// this account instead: a sound started at a sprite lasts the length of its
+// file at 11025 bytes a second (a looping one until it is halted), counted in
+// game-clock units; halting a sprite's sound ends it. Level state: emptied
+// at level entry (reset_sprite_sound_account).
+extern int32_t spritesoundend[MAXSPRITES];   // `gametics` when the sprite's last sound ends
+void account_sprite_sound(int32_t sound, int16_t sprite);
+bool sprite_sound_running(int16_t sprite);    // the script's `ifnosounds` is its negation
+void reset_sprite_sound_account();
 // Level entry's sound half of the precache: every defined sound not cached is
 // loaded with lock 2 when small (at most 12287 bytes), or on the first level of
 // the first episode when it is one of the few big ones used there.

@@ -10,6 +10,7 @@
 #include "hud/hud_messages.h"
 #include "net/mmulti.h"
 #include "shell/gameoptions.h"
+#include "net/netgame.h"
 #include "sim/pending.h"
 #include "sound/soundglue.h"
 

@@ -4,9 +4,11 @@
 // so each copy costs a few look-ups, not a chain of tests.
 #include "view/drawnsprites.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "actors/actor.h"
+#include "fixmath.h"
 #include "geometry.h"
 #include "hud/overlays.h"
 #include "net/mmulti.h"
@@ -155,6 +157,15 @@ bool valid_player(int32_t p) { return p >= 0 && p < MAXPLAYERS; }
 
 int32_t sine(int32_t a) { return sinelookup[a & 2047]; }
 int32_t cosine(int32_t a) { return sinelookup[(a + 512) & 2047]; }
+// Positions between two tics, exact for any two map values: `from` plus the
+// part `ratio` (16.16) of the way to `to`; and `now` moved back toward `prev`
+// by `back` of the step from `prev` to `cur`. The results wrap as stored values do.
+int32_t between(int32_t from, int32_t to, int32_t ratio) {
+    return wadd(from, (int32_t)((((int64_t)to - from) * ratio) >> 16));
+}
+int32_t toward(int32_t now, int32_t prev, int32_t cur, int32_t back) {
+    return wsub(now, (int32_t)((((int64_t)cur - prev) * back) >> 16));
+}
 
 int8_t clamp_shade(int32_t s) { return (int8_t)(s < -128 ? -128 : s > 127 ? 127 : s); }
 
@@ -320,15 +331,15 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
         const bool playersprite = stile == TILE_PLAYER && valid_player(q);
         if (playersprite && playertab[q].camerasprite == -1 && s.parent >= 0) {
             const playerrec& pq = playertab[q];
-            c.locx = s.locx - (int32_t)(((int64_t)(pq.locx - pq.prevx) * back) >> 16);
-            c.locy = s.locy - (int32_t)(((int64_t)(pq.locy - pq.prevy) * back) >> 16);
-            c.locz = pq.prevz + (int32_t)(((int64_t)(pq.locz - pq.prevz) * smoothratio) >> 16) + PLAYERSPRITEZ;
+            c.locx = toward(s.locx, pq.prevx, pq.locx, back);
+            c.locy = toward(s.locy, pq.prevy, pq.locy, back);
+            c.locz = wadd(between(pq.prevz, pq.locz, smoothratio), PLAYERSPRITEZ);
         } else {
             const int32_t st = s.status;
             if ((st == 0 && stile != 1221) || st == 1 || st == 4 || st == 5 || st == 6 || st == 10) {
-                c.locx = s.locx - (int32_t)(((int64_t)(s.locx - a.prevx) * back) >> 16);
-                c.locy = s.locy - (int32_t)(((int64_t)(s.locy - a.prevy) * back) >> 16);
-                c.locz = s.locz - (int32_t)(((int64_t)(s.locz - a.prevz) * back) >> 16);
+                c.locx = toward(s.locx, a.prevx, s.locx, back);
+                c.locy = toward(s.locy, a.prevy, s.locy, back);
+                c.locz = toward(s.locz, a.prevz, s.locz, back);
             }
         }
 
@@ -357,7 +368,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                 done = true;
                 break;
             case PIC_100:
-                c.locz -= 1024;
+                c.locz = wsub(c.locz, 1024);
                 break;
             case PIC_SCREEN:
                 if (viewscreensprite >= 0 && valid_sprite(s.parent) && actortab[s.parent].counter == 1) {
@@ -383,7 +394,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                 done = palette2_lock();
                 break;
             case PIC_1518:
-                c.locz += 6144;
+                c.locz = wadd(c.locz, 6144);
                 break;
             case PIC_BODYFRAME:
                 if (gameoptions.parentallock) {
@@ -416,9 +427,9 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                     hide(c);
                     break;
                 }
-                c.angle = (int16_t)vector_angle(camx - c.locx, camy - c.locy);
-                c.locx = owner.locx + (cosine(c.angle) >> 10);
-                c.locy = owner.locy + (sine(c.angle) >> 10);
+                c.angle = (int16_t)vector_angle(wsub(camx, c.locx), wsub(camy, c.locy));
+                c.locx = wadd(owner.locx, cosine(c.angle) >> 10);
+                c.locy = wadd(owner.locy, sine(c.angle) >> 10);
                 break;
             }
             case PIC_DONE:
@@ -427,14 +438,14 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
             case PIC_2590:
                 if (s.status == 5 && valid_sprite(s.parent)) {
                     const spriterec& owner = spritetab[s.parent];
-                    const int32_t a1 = vector_angle(owner.locx - vp.locx, owner.locy - vp.locy);
-                    const int32_t a2 = vector_angle(owner.locx - c.locx, owner.locy - c.locy);
+                    const int32_t a1 = vector_angle(wsub(owner.locx, vp.locx), wsub(owner.locy, vp.locy));
+                    const int32_t a2 = vector_angle(wsub(owner.locx, c.locx), wsub(owner.locy, c.locy));
                     if (std::abs(((a1 - a2 + 1024) & 2047) - 1024) >= 513) {
                         const int32_t ps = vp.spriteindex;
-                        const int32_t dplayer = valid_sprite(ps) ? approx_distance_2d(spritetab[ps].locx - owner.locx,
-                                                                                      spritetab[ps].locy - owner.locy)
+                        const int32_t dplayer = valid_sprite(ps) ? approx_distance_2d(wsub(spritetab[ps].locx, owner.locx),
+                                                                                      wsub(spritetab[ps].locy, owner.locy))
                                                                  : 0;
-                        const int32_t dcopy = approx_distance_2d(c.locx - owner.locx, c.locy - owner.locy);
+                        const int32_t dcopy = approx_distance_2d(wsub(c.locx, owner.locx), wsub(c.locy, owner.locy));
                         if (dplayer > dcopy) hide(c);
                     }
                 }
@@ -446,14 +457,14 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                     break;
                 }
                 playerrec& pq = playertab[q];
-                if (c.palette == 1) c.locz -= 4608;
+                if (c.palette == 1) c.locz = wsub(c.locz, 4608);
                 if (pq.chasecam && pq.camerasprite == -1) {
                     c.cstat |= 0x2;
                     // the chase camera sees the local player where the prediction puts it
                     if (q == viewed && viewed == myconnectindex && netplayercount >= 2) {
-                        c.locx = predoldx + (int32_t)(((int64_t)(predx - predoldx) * smoothratio) >> 16);
-                        c.locy = predoldy + (int32_t)(((int64_t)(predy - predoldy) * smoothratio) >> 16);
-                        c.locz = predoldz + (int32_t)(((int64_t)(predz - predoldz) * smoothratio) >> 16) + PLAYERSPRITEZ;
+                        c.locx = between(predoldx, predx, smoothratio);
+                        c.locy = between(predoldy, predy, smoothratio);
+                        c.locz = wadd(between(predoldz, predz, smoothratio), PLAYERSPRITEZ);
                         c.angle = (int16_t)(predoldang +
                                             (((((predang - predoldang - 1024) & 2047) - 1024) * smoothratio) >> 16));
                         c.sector = predsector;
@@ -471,7 +482,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                             w->palette = 0;
                             w->shadelevel = (int8_t)shade;
                             w->tile = heldweapontiles[pq.heldweapon];
-                            w->locz = s.parent < 0 ? s.locz - 13056 : pq.locz - 3072;
+                            w->locz = s.parent < 0 ? wsub(s.locz, 13056) : wsub(pq.locz, 3072);
                             w->xscale = w->yscale = (uint8_t)(pq.heldweapon == 5 ? 10 : 16);
                         }
                         if (c.yscale < 4) c.yscale = 4;
@@ -480,7 +491,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                         int32_t f = mirror_5_of_8(c, eight_view(c.angle, cam));
                         if (sector_in_map(c.sector) && sectortab[c.sector].lotag == 2)
                             f += 390;
-                        else if (a.floorheight - s.locz > 16384)
+                        else if ((int64_t)a.floorheight - s.locz > 16384)
                             f += 60;
                         c.tile = (int16_t)(c.tile + f);
                         c.palette = pq.playerpal;
@@ -493,9 +504,9 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                 if (pq.heldbysprite == -1 && sector_in_map(c.sector) && (sectortab[c.sector].lotag & 2047) != 1) {
                     const int32_t body = pq.spriteindex;
                     const int32_t floorz = valid_sprite(body) ? actortab[body].floorheight : s.locz;
-                    const int32_t d = s.locz - floorz + 768;
+                    const int64_t d = (int64_t)s.locz - floorz + 768;
                     int32_t shift = 0;
-                    if (d > 1024 && s.yscale > 32 && s.extravalue > 0) shift = d / (4 * s.yscale);
+                    if (d > 1024 && s.yscale > 32 && s.extravalue > 0) shift = (int32_t)std::min<int64_t>(127, d / (4 * s.yscale));
                     s.yshift = (int8_t)(shift > 127 ? 127 : shift);
                 }
                 if (pq.camerasprite >= 0) {
@@ -585,7 +596,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                 int32_t f = sec.floorheight;
                 if ((sec.lotag & 255) <= 2 && s.status != 4 && s.status != 5 && stile != 1880 && stile != 1920)
                     f = a.floorheight;
-                if (s.locz - f < 2048 && vp.locz < f) {
+                if ((int64_t)s.locz - f < 2048 && vp.locz < f) {
                     const uint8_t yscale = c.yscale;
                     if (spriterec* sh = append_copy(c)) {
                         sh->yscale = (uint8_t)(yscale / 8);
@@ -652,7 +663,7 @@ void adjust_drawn_sprites(int32_t camx, int32_t camy, int16_t camangle, int32_t 
                 break;
             case LAST_2567:
                 if (sector_in_map(c.sector) && sectortab[c.sector].lotag == 2) c.palette = 8;
-                if (valid_sprite(s.parent)) c.locz = spritetab[s.parent].locz - 768;
+                if (valid_sprite(s.parent)) c.locz = wsub(spritetab[s.parent].locz, 768);
                 if (tile2567style == 2 && vp.nightvisionon == 0) c.yscale = 0;
                 bright();
                 break;

@@ -14,6 +14,7 @@
 #include "cache1d.h"
 #include "collision/hitscan.h"
 #include "engine_hooks.h"
+#include "fixmath.h"
 #include "geometry.h"
 #include "hud/hud_hooks.h"
 #include "hud/hud_layers.h"
@@ -46,7 +47,7 @@ viewcamera lastviewcamera{};
 namespace {
 
 constexpr int16_t TILE_EFFECTOR = 1;
-constexpr int16_t STAT_EFFECTOR = 3, STAT_LINKED = 15;
+constexpr int16_t STAT_LINKED = 15;
 constexpr int32_t MENU_HELP1 = 400, MENU_HELP2 = 401;
 constexpr uint8_t ROLLEDLOCK = 255, THUMBNAILLOCK = 254, SCREENLOCK = 255;
 constexpr uint32_t BACKDROPFLAGS = SS_PERMANENT | SS_OPAQUE | SS_TOPLEFT | SS_NOVIEWCLIP;   // 216
@@ -187,7 +188,9 @@ int32_t find_anchor(int32_t lotag, int32_t hitag) {
 }
 
 // Truncated toward zero to a multiple of 32768.
-int32_t whole_storeys(int32_t d) { return d >= 0 ? d & ~32767 : -((-d) & ~32767); }
+int32_t whole_storeys(int32_t d) {
+    return d >= 0 ? d & ~32767 : wsub(0, (int32_t)((0u - (uint32_t)d) & ~32767u));
+}
 
 void draw_linked_view(int32_t link, int32_t x, int32_t y, int32_t z, int16_t angle, int32_t horizon,
                       int32_t smoothratio) {
@@ -213,11 +216,11 @@ void draw_linked_view(int32_t link, int32_t x, int32_t y, int32_t z, int16_t ang
         isopen[s.sector] = 1;
         if (m == 40) {
             opened[count++] = {s.sector, sec.ceilheight, sec.ceiltile};
-            sec.ceilheight = sec.ceilheight + whole_storeys(z - sec.ceilheight) - 32768;
+            sec.ceilheight = wsub(wadd(sec.ceilheight, whole_storeys(wsub(z, sec.ceilheight))), 32768);
             sec.ceiltile = TILE_LINKEDVIEW;
         } else {
             opened[count++] = {s.sector, sec.floorheight, sec.floortile};
-            sec.floorheight = sec.floorheight + whole_storeys(z - sec.floorheight) + 32768;
+            sec.floorheight = wadd(wadd(sec.floorheight, whole_storeys(wsub(z, sec.floorheight))), 32768);
             sec.floortile = TILE_LINKEDVIEW;
         }
     }
@@ -527,10 +530,11 @@ void draw_player_view(int16_t player, int32_t smoothratio) {
             cam.vely = 300;
         const actorrec& a = actortab[viewcam];
         const int16_t angle = (int16_t)blend_angle(a.savedangle, cam.angle, smoothratio);
-        draw_linked_sector_views(cam.locx, cam.locy, cam.locz - 1024, angle, cam.vely, smoothratio);
-        render_picture(cam.locx, cam.locy, cam.locz - 1024, angle, cam.vely, cam.sector, cam.locx, cam.locy,
+        const int32_t camz = wsub(cam.locz, 1024);
+        draw_linked_sector_views(cam.locx, cam.locy, camz, angle, cam.vely, smoothratio);
+        render_picture(cam.locx, cam.locy, camz, angle, cam.vely, cam.sector, cam.locx, cam.locy,
                        smoothratio);
-        lastviewcamera = {cam.locx, cam.locy, cam.locz - 1024, angle, cam.vely, cam.sector};
+        lastviewcamera = {cam.locx, cam.locy, camz, angle, cam.vely, cam.sector};
     } else {
         // 6. the render target
         const int32_t roll = gameoptions.tilt ? p.viewroll : 0;
@@ -602,29 +606,30 @@ void draw_player_view(int16_t player, int32_t smoothratio) {
             sector = spritetab[p.camerasprite].sector;
             horizon = spritetab[p.camerasprite].shadelevel + 100;
         } else if (p.chasecam == 0) {
-            z += blend(p.prevbobheight, p.bobheight, smoothratio);
+            z = wadd(z, blend(p.prevbobheight, p.bobheight, smoothratio));
         } else {
             place_chase_camera(&p, &x, &y, &z, &sector, (int16_t)angle, horizon);
         }
 
         // 9. the earthquake
         if (quaketimer != 0 && p.onground) {
-            z += (quaketimer & 1) ? -256 : 256;
+            z = wadd(z, (quaketimer & 1) ? -256 : 256);
             if (!(quaketimer & 2)) angle += 8;
         }
-        if (valid_sprite(p.spriteindex) && spritetab[p.spriteindex].palette == 1) z -= 4608;
+        if (valid_sprite(p.spriteindex) && spritetab[p.spriteindex].palette == 1) z = wsub(z, 4608);
 
-        // 10. keep the eye inside the room
+        // 10. keep the eye inside the room (heights near the ends of the
+        // range: compared exactly, the eye's height wraps as stored values do)
         if (!throughcamera && !p.onsprite && valid_sprite(p.spriteindex)) {
             const actorrec& a = actortab[p.spriteindex];
-            if (z < p.ceilheight + 1024) z = a.ceilheight + 1024;
-            if (z > p.floorheight - 1024) z = a.floorheight - 1024;
+            if ((int64_t)z < (int64_t)p.ceilheight + 1024) z = wadd(a.ceilheight, 1024);
+            if ((int64_t)z > (int64_t)p.floorheight - 1024) z = wsub(a.floorheight, 1024);
         }
         if (sector_in_map(sector)) {
             int32_t cz, fz;
             plane_heights_at(sector, x, y, &cz, &fz);
-            if (z < cz + 1024) z = cz + 1024;
-            if (z > fz - 1024) z = fz - 1024;
+            if ((int64_t)z < (int64_t)cz + 1024) z = wadd(cz, 1024);
+            if ((int64_t)z > (int64_t)fz - 1024) z = wsub(fz, 1024);
         }
         if (horizon < -99) horizon = -99;
         if (horizon > 299) horizon = 299;
