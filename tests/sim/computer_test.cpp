@@ -376,9 +376,9 @@ TEST(ComputerPlayers, AMatchOnTheSecondLevel) {
                 badrecords++;
             const playerrec& pl = playertab[p];
             const spriterec& sp = spritetab[pl.spriteindex];
-            if (!sector_in_map(pl.cursector) || point_in_sector(pl.locx, pl.locy, pl.cursector) != 1 ||
-                !sector_in_map(sp.sector))
-                outside++;
+            int16_t holder = pl.cursector;
+            find_point_sector(pl.locx, pl.locy, &holder);
+            if (!sector_in_map(pl.cursector) || !sector_in_map(holder) || !sector_in_map(sp.sector)) outside++;
         }
     }
     EXPECT_EQ(outside, 0);

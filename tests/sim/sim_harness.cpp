@@ -28,6 +28,7 @@
 #include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
+#include "shell/program.h"
 #include "shell/levelentry_shell.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
@@ -140,6 +141,11 @@ int start_game(const simsetup& setup) {
     // ... and have sent their version records in the handshake.
     for (int p = 0; p < MAXNETPLAYERS; p++) versionrecs[p][0] = 1;
     memset(playertab, 0, sizeof playertab);
+    // as in a program just started: no level entered before, so a game of
+    // several players opens without the last game's totals screen (which
+    // waits on the real clock) and carries nothing over
+    gameoptions.levelentered = -1;
+    levelentered = -1;
 
     start_new_game((uint8_t)setup.volume, (uint8_t)setup.level, (uint8_t)setup.skill);
     levelmaploader = load_sim_map;

@@ -175,6 +175,9 @@ int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
     if (script.demo && rc == 0) {
         finish_demo_recording();
         demonumber = 1;
+        // the playback's new game opens as the run's did, without the totals
+        // screen of the game just played (it waits on the real clock)
+        gameoptions.levelentered = -1;
         if (!open_demo_for_playback()) {
             simerror = std::string("the demo was refused: ") + demoerror;
             rc = -1;

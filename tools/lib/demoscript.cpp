@@ -394,17 +394,6 @@ enda
 // the enemies' shot
 actor 1636 10
 enda
-
-// Players: in a game of several players a hit hurts and a dead player comes
-// back at a start with the open key. (Alone, the demo's player is hurt only
-// by the enemies' own strikes.)
-actor 1405 0
-  ifmultiplayer
-  {
-    ifhitweapon nullop
-    ifdead ifhitspace resetplayer
-  }
-enda
 )";
 
 }  // namespace
