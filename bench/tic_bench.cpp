@@ -266,6 +266,26 @@ const ticstep ticpasses[] = {
     {"ambient", tick_ambient_sprites, 0},
 };
 
+// One tic of the steps, each timed into its own total, with the tic's own
+// bookkeeping (random state, eighth-tic counter) as the tic runner does it.
+void run_timed_passes(std::vector<ticstep>& steps) {
+    gamerandstate = gamerandstate * 27584621u + 1u;
+    ticcounter8++;
+    for (ticstep& s : steps) {
+        clock::time_point t0 = clock::now();
+        s.run();
+        s.us += std::chrono::duration<double, std::micro>(clock::now() - t0).count();
+    }
+}
+// Each step's share in percent of their sum, and the sum per tic.
+void report_shares(benchmark::State& state, const std::vector<ticstep>& steps) {
+    double total = 0;
+    for (const ticstep& s : steps) total += s.us;
+    for (const ticstep& s : steps)
+        state.counters[std::string("share_") + s.name] = total > 0 ? s.us * 100.0 / total : 0.0;
+    state.counters["us_per_tic"] = state.iterations() ? total / (double)state.iterations() : 0.0;
+}
+
 // The same level, the tic's player steps and status-list passes called one
 // by one in the tic runner's order (the tic's own bookkeeping left out), to
 // show the share of each in percent of their sum.
@@ -275,20 +295,10 @@ void BM_GameTicShareOfEachPass(benchmark::State& state) {
     int32_t tic = 0;
     for (auto _ : state) {
         ticinputs[0] = fight_input(tic);
-        gamerandstate = gamerandstate * 27584621u + 1u;
-        ticcounter8++;
-        for (ticstep& s : steps) {
-            clock::time_point t0 = clock::now();
-            s.run();
-            s.us += std::chrono::duration<double, std::micro>(clock::now() - t0).count();
-        }
+        run_timed_passes(steps);
         tic++;
     }
-    double total = 0;
-    for (const ticstep& s : steps) total += s.us;
-    for (const ticstep& s : steps)
-        state.counters[std::string("share_") + s.name] = total > 0 ? s.us * 100.0 / total : 0.0;
-    state.counters["us_per_tic"] = state.iterations() ? total / (double)state.iterations() : 0.0;
+    report_shares(state, steps);
     invulnerable = 0;
 }
 BENCHMARK(BM_GameTicShareOfEachPass)->Unit(benchmark::kMicrosecond);
@@ -489,32 +499,21 @@ BENCHMARK(BM_GameTicSixteenComputerPlayers)->Unit(benchmark::kMicrosecond);
 
 // The same match, the computer players' input making and then each of the
 // tic's passes timed on its own: the share of each in percent of their sum.
+int32_t computertic = 0;
 void BM_ComputerPlayersShareOfEachPass(benchmark::State& state) {
     if (!start_computer_match(state)) return;
     std::vector<ticstep> steps(std::begin(ticpasses), std::end(ticpasses));
-    double inputus = 0;
-    int32_t tic = 0;
+    computertic = 0;
+    steps.insert(steps.begin(), ticstep{"computerinput", [] {
+                                            make_computer_records(computertic++);
+                                            for (int p = 0; p < MAXPLAYERS; p++)
+                                                ticinputs[p] = inputring[(inputringend[p] - 1) & (INPUTRINGSIZE - 1)][p];
+                                        }, 0});
     for (auto _ : state) {
         arm_computer_players();
-        clock::time_point t0 = clock::now();
-        make_computer_records(tic);
-        inputus += std::chrono::duration<double, std::micro>(clock::now() - t0).count();
-        for (int p = 0; p < MAXPLAYERS; p++) ticinputs[p] = inputring[(inputringend[p] - 1) & (INPUTRINGSIZE - 1)][p];
-        gamerandstate = gamerandstate * 27584621u + 1u;
-        ticcounter8++;
-        for (ticstep& s : steps) {
-            clock::time_point t1 = clock::now();
-            s.run();
-            s.us += std::chrono::duration<double, std::micro>(clock::now() - t1).count();
-        }
-        tic++;
+        run_timed_passes(steps);
     }
-    double total = inputus;
-    for (const ticstep& s : steps) total += s.us;
-    state.counters["share_computerinput"] = total > 0 ? inputus * 100.0 / total : 0.0;
-    for (const ticstep& s : steps)
-        state.counters[std::string("share_") + s.name] = total > 0 ? s.us * 100.0 / total : 0.0;
-    state.counters["us_per_tic"] = state.iterations() ? total / (double)state.iterations() : 0.0;
+    report_shares(state, steps);
 }
 BENCHMARK(BM_ComputerPlayersShareOfEachPass)->Unit(benchmark::kMicrosecond);
 
