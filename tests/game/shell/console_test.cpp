@@ -210,7 +210,12 @@ void game_frame() {
     console_handle_keys();
 }
 void type(const char* text, void (*each)() = frame) {
-    for (const char* c = text; *c; c++) press(*c == ' ' ? SDLK_SPACE : SDLK_a + (*c - 'a'), each);
+    for (const char* c = text; *c; c++)
+        press(*c == ' '    ? SDLK_SPACE
+              : *c == '/'  ? SDLK_SLASH
+              : *c == '\\' ? SDLK_BACKSLASH
+                           : SDLK_a + (*c - 'a'),
+              each);
 }
 }  // namespace
 
@@ -281,6 +286,15 @@ TEST_F(Console, KeysTypeBrowseScrollAndClose) {
     press(SDLK_END, frame);
     EXPECT_EQ(consolescroll, consoleoutput);
 
+    // a slash or a backslash before the command word: the line is echoed whole
+    type("/help quit");
+    logged.clear();
+    press(SDLK_RETURN, frame);
+    EXPECT_EQ(logged, "]/HELP QUIT\nQuit game\n");
+    type("\\clear");
+    press(SDLK_RETURN, frame);
+    EXPECT_EQ(console_output_count(), 0);
+
     // Escape clears a typed line first, then closes
     type("ab");
     press(SDLK_ESCAPE, frame);
@@ -289,7 +303,7 @@ TEST_F(Console, KeysTypeBrowseScrollAndClose) {
     press(SDLK_ESCAPE, frame);
     EXPECT_EQ(consoleopen, 0);
     EXPECT_EQ(gameoptions.gamepaused, 0);
-    EXPECT_EQ(console_history_count(), 3);
+    EXPECT_EQ(console_history_count(), 5);
     display_reset_hooks();
 }
 
