@@ -13,9 +13,12 @@
 #include "engine_hooks.h"
 #include "grpwriter.h"
 #include "rtswriter.h"
+#include "config/config.h"
+#include "shell/gameoptions.h"
 #include "shell/program.h"
 #include "shell/rts.h"
 #include "shell/wiring.h"
+#include "sim/ticrunner.h"
 #include "sound/sound_test_util.h"
 #include "soundwriter.h"
 
@@ -173,4 +176,33 @@ TEST_F(Rts, RemoteSoundIsHeardThroughTheMixer) {
     }
     EXPECT_EQ(play_remote_sound(11), 0);   // no such lump: nothing, and no end of the program
     EXPECT_EQ(play_remote_sound(0), 0);
+}
+
+// A peer's remote-sound packet plays only as the settings allow, and starts
+// the keys' cooldown as a key does.
+TEST_F(Rts, PacketSoundFollowsTheSettings) {
+    RTS_LoadLumpFile(write_rts("packet.rts", build_rts(demo_rts_lumps())).c_str());
+    mixer_session m(11025, 1, 16, 4);
+    struct row {
+        int32_t sound, lock, device, n;
+        bool plays;
+    } const rows[] = {
+        {1, 0, FXDEVICE_DEFAULT, 1, true},  {0, 0, FXDEVICE_DEFAULT, 1, false}, {1, 1, FXDEVICE_DEFAULT, 1, false},
+        {1, 0, FXDEVICE_NONE, 1, false},    {1, 0, FXDEVICE_DEFAULT, 11, false}, {1, 0, FXDEVICE_DEFAULT, 0, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.sound << " " << r.lock << " " << r.device << " " << r.n);
+        soundtoggle = r.sound;
+        gameoptions.parentallock = r.lock;
+        fxdevice = r.device;
+        rtscooldown = 0;
+        const int32_t handle = play_remote_sound_packet(r.n);
+        EXPECT_EQ(handle > 0, r.plays);
+        EXPECT_EQ(rtscooldown, r.plays ? RTSCOOLDOWNTICS : 0);
+        if (handle > 0) FX_HaltVoice(handle);
+    }
+    soundtoggle = 1;
+    gameoptions.parentallock = 0;
+    fxdevice = FXDEVICE_DEFAULT;
+    rtscooldown = 0;
 }
