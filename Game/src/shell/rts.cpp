@@ -46,7 +46,9 @@ int openfilecount = 0;
 
 void RTS_LoadLumpFile(const char* path) {
     char name[RTSPATHLEN];
-    snprintf(name, sizeof name, "%s", path);
+    // A cut path would open another file: a path that does not fit is refused.
+    if (snprintf(name, sizeof name, "%s", path) >= (int)sizeof name)
+        fatal_error_exit(1, "Error opening %s: %s", path, strerror(ENAMETOOLONG));
     const int fd = open(name, O_RDONLY);
     if (fd < 0) fatal_error_exit(1, "Error opening %s: %s", name, strerror(errno));
     console_log("    Adding %s.\n", name);

@@ -151,6 +151,21 @@ TEST_F(Rts, DamagedFilesEndWithAMessage) {
             RTS_LoadLumpFile((folder() / "missing.rts").c_str());
         },
         testing::ExitedWithCode(1), "Error opening .*missing.rts: No such file");
+    // a path longer than the loader's buffer is refused, not cut to the name of another file
+    const fs::path deep = folder() / std::string(200, 'd');
+    fs::create_directories(deep);
+    const std::string longpath = (deep / (std::string(80, 'x') + ".rts")).string();
+    ASSERT_GT(longpath.size(), 255u);
+    ASSERT_TRUE(write_file_bytes(longpath, good));
+    ASSERT_TRUE(write_file_bytes(longpath.substr(0, 255), build_rts({{"C", {9}}})));
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            wire_program_modules();
+            RTS_LoadLumpFile(longpath.c_str());
+            exit(77);
+        },
+        testing::ExitedWithCode(1), "Error opening .*: File name too long");
     RTS_LoadLumpFile(write_rts("two.rts", good).c_str());
     EXPECT_EXIT(
         {
