@@ -53,7 +53,9 @@ TEST(MenuWindow, KeysAloneGoFromTheTitleMenuToARunningLevel) {
     fs::create_directories(dir);
     std::string err;
     ASSERT_TRUE(stilldemo::write_still_demo_data(dir.string(), &err)) << err;
-    std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n";
+    // keyboard only: the pointer only gives the window the keys (no window
+    // manager), and a stray motion event must not move the menu cursor
+    std::ofstream(dir / "vask3d.cfg") << "[Misc]\nShowCinematics = 0\n[Controls]\nControllerType = 0\n";
     // the menus start the first level at the skill they offer first, the second: the same start view
     const std::vector<uint32_t> want = windowgame::start_view_frame(dir, WIDTH, HEIGHT);
     ASSERT_EQ(want.size(), size_t(WIDTH) * HEIGHT) << "the demo data did not load in process";
@@ -92,7 +94,9 @@ TEST(MenuWindow, KeysAloneGoFromTheTitleMenuToARunningLevel) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         bool changed = false;
         for (int tries = 0; tries < 2 && !changed; tries++) {
-            EXPECT_TRUE(run_command("DISPLAY=" + server.display() + " " + xdotool + " key Return"));
+            // held for a quarter second: a loaded machine's frame still sees it down
+            EXPECT_TRUE(run_command("DISPLAY=" + server.display() + " " + xdotool +
+                                    " keydown Return sleep 0.25 keyup Return"));
             for (int attempt = 0; attempt < 50 && !changed; attempt++) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 changed = shot(xwd, server.display(), dir, img, why) && before.rgb.size() == img.rgb.size() &&
