@@ -136,6 +136,17 @@ TEST_F(OverviewMap, PlayersByMode) {
     fr.fill(0);
     draw_overview_map(512, 512, ZOOM, 0);
     EXPECT_EQ(near(912, 512, ARROWCOLOUR), ARROWCOLOUR);
+
+    // far out east (65636 pixels above the centre at this zoom): off the
+    // screen, not wrapped round onto it 100 pixels above the centre
+    spritetab[other].locx = 512 + (1 << 20) + 1600;
+    fr.fill(0);
+    draw_overview_map(512, 512, ZOOM, 0);
+    int high = 0;
+    for (int y = 120; y < 160; y++)
+        for (int x = 300; x < 340; x++) high += fr.at(x, y) == ARROWCOLOUR;
+    EXPECT_EQ(high, 0) << "a far player's picture wrapped onto the screen";
+    EXPECT_EQ(fr.at(320, 240), ARROWCOLOUR) << "the viewed player stays";
 }
 
 TEST(OverviewMapZoom, PictureZoomLimits) {
