@@ -4,6 +4,8 @@
 // by mode, and the picture zoom's limits.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "mapbuild.h"
 #include "shell/controls.h"
 #include "view/overview_map.h"
@@ -137,9 +139,13 @@ TEST_F(OverviewMap, PlayersByMode) {
     draw_overview_map(512, 512, ZOOM, 0);
     EXPECT_EQ(near(912, 512, ARROWCOLOUR), ARROWCOLOUR);
 
-    // far out east (65636 pixels above the centre at this zoom): off the
-    // screen, not wrapped round onto it 100 pixels above the centre
-    spritetab[other].locx = 512 + (1 << 20) + 1600;
+    // far out east, 65636 pixels above the centre: off the screen, not
+    // wrapped round onto it 100 pixels above the centre
+    int32_t sx0, sy0, sx1, sy1;
+    map_project(m, 512, 512, &sx0, &sy0);
+    map_project(m, 512 + 65536, 512, &sx1, &sy1);
+    const double up = double(sy0 - sy1) / 65536;   // 1/4096 pixels up per unit east
+    spritetab[other].locx = 512 + (int32_t)std::lround(65636.0 * 4096 / up);
     fr.fill(0);
     draw_overview_map(512, 512, ZOOM, 0);
     int high = 0;
