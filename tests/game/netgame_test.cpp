@@ -244,7 +244,7 @@ TEST_F(NetPackets, DeltaCodingRoundTripsRandomRecords) {
     inputrec r{};
     ASSERT_EQ(net_decode_record_delta(bytes, 4, 0, inputrec{}, &r), 4);
     EXPECT_EQ(r.xvel, 0x0102);
-    EXPECT_EQ(r.buttons, 0x0500u);
+    EXPECT_EQ(uint32_t{r.buttons}, 0x0500u);
     EXPECT_EQ(r.yvel, 0);
 }
 
@@ -260,7 +260,7 @@ TEST_F(NetPackets, ReceivedRecordsFillTicsperpacketTics) {
         for (int t = 0; t < tpp; t++) {
             EXPECT_EQ(inputring[t][2].xvel, 7);
             // the request is carried out once: its copies do not ask again
-            EXPECT_EQ(inputring[t][2].buttons, t == 0 ? save : 0u);
+            EXPECT_EQ(uint32_t{inputring[t][2].buttons}, t == 0 ? save : 0u);
         }
         EXPECT_EQ(syncringend[2], 1);
         EXPECT_EQ(syncrings[2][0], 0xAB);
