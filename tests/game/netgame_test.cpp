@@ -15,6 +15,10 @@
 #include "script/script_data.h"
 #include "engine_hooks.h"
 #include "hud/hud_messages.h"
+#include "menus/menus.h"
+#include "saves/demo.h"
+#include "player/player.h"
+#include "shell/console.h"
 #include "net/handshake.h"
 #include "net/mmulti.h"
 #include "net/netgame.h"
@@ -291,6 +295,15 @@ TEST_F(NetPackets, PeerCannotPushRecordsBeyondTheRing) {
     inputringplay = 10;                      // ten tics run: room for ten more
     for (int i = 0; i < 20; i++) feed(2, {17, 0x04, (uint8_t)i});
     EXPECT_EQ(inputringend[2], INPUTRINGSIZE - 1 + 10);
+    // a first record (16) sets the tic to run back to 0: once the others'
+    // records reach past a ring from there, it would run over slots long
+    // reused, so it is dropped
+    for (int p : {0, 3}) inputringend[p] = inputringplay = 300;
+    const int32_t dropped = netdroppedpackets;
+    feed(2, {16, 0});
+    EXPECT_EQ(netdroppedpackets, dropped + 1);
+    EXPECT_EQ(inputringplay, 300);
+    EXPECT_EQ(inputringend[2], INPUTRINGSIZE - 1 + 10);
 }
 
 // Records travel from the sender's ring to the receiver's ring in each topology.
@@ -519,10 +532,14 @@ TEST_F(NetPackets, StartPacketWaitsForTheFrameLoop) {
     EXPECT_TRUE(net_deferred_start_waiting());
     EXPECT_EQ(gameoptions.skill, 2);   // nothing changes where it arrived
     netplayercount = 1;                // the level entry's barrier would wait for the peer
+    gameoptions.levelentered = -1;     // and the scores of the level left would wait in real time
     EXPECT_TRUE(net_run_deferred_start());
     EXPECT_FALSE(net_deferred_start_waiting());
     EXPECT_EQ(gameoptions.skill, 3);
     EXPECT_EQ(gameoptions.menuskill, 3);
+    uint8_t again[STARTPACKETLEN];
+    build_start_packet(again);
+    EXPECT_EQ(again[3], 3) << "this machine's next start from the menu keeps the skill";
     EXPECT_EQ(gameoptions.nomonsters, 1);
     EXPECT_EQ(gameoptions.activenomonsters, 1);
     EXPECT_EQ(gameoptions.matchmode, 1);
@@ -535,6 +552,7 @@ TEST_F(NetPackets, StartPacketWaitsForTheFrameLoop) {
     um.insert(um.end(), name, name + strlen(name));
     feed(0, um);
     netplayercount = 1;
+    gameoptions.levelentered = -1;
     EXPECT_TRUE(net_run_deferred_start());
     EXPECT_STREQ(usermapname, "keep.map");
     EXPECT_EQ(gameoptions.gamelevel, 7);
@@ -542,6 +560,51 @@ TEST_F(NetPackets, StartPacketWaitsForTheFrameLoop) {
     gamedir[0] = 0;
     usermapname[0] = 0;
     std::filesystem::remove_all(dir);
+}
+
+// The skill byte of a start packet counts as the game does (1..4, 0 with no
+// monsters) from every sender: the network menu and the console's "level"
+// (the menu once sent its own count plus one, so the two started different
+// skills, and a receiver's next start from the menu ran one skill higher).
+TEST_F(NetPackets, EverySenderPutsTheGamesSkillInTheStartPacket) {
+    link_players(2, 0);
+    console_register_commands();
+    for (int32_t skill = 1; skill <= 4; skill++) {
+        SCOPED_TRACE(skill);
+        gameoptions.menuskill = skill;   // as the skill menu, "/s" or a received start left it
+        gameoptions.nomonsters = 0;
+        uint8_t menu[STARTPACKETLEN];
+        build_start_packet(menu);
+        EXPECT_EQ(menu[3], skill) << "network menu";
+        sent.clear();
+        playertab[0].modebits = MODE_LEVELRUNNING;
+        console_execute_line("level 1 2");
+        ASSERT_FALSE(sent.empty()) << "console";
+        EXPECT_EQ(sent.back().bytes[0], PACKET_STARTGAME);
+        EXPECT_EQ(sent.back().bytes[3], skill) << "console";
+    }
+}
+
+// A start from a peer that arrives while this machine stands at the title
+// (its demo loop receives packets) ends that loop, so the frame loop can
+// carry the start out; the loop once went on and the peers never met.
+TEST_F(NetPackets, TitleLoopLeavesForAStartFromAPeer) {
+    static int calls;
+    calls = 0;
+    link_players(2, 1);
+    net_set_packet_source([](int16_t* sender, uint8_t* buf, int32_t) -> int32_t {
+        if (++calls > 40) playertab[1].modebits = MODE_QUIT;   // the test's own way out
+        if (calls != 1) return 0;
+        const uint8_t start[] = {5, 0, 0, 2, 0, 0, 1, 1, 0, 0, 0};
+        memcpy(buf, start, sizeof start);
+        *sender = 0;
+        return (int32_t)sizeof start;
+    });
+    playertab[1].modebits = MODE_MENU;
+    inputsampling = 0;
+    EXPECT_EQ(playback(), 0);
+    EXPECT_TRUE(net_deferred_start_waiting());
+    EXPECT_LE(calls, 3) << "the title loop went on after the start arrived";
 }
 
 }  // namespace

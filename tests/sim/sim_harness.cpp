@@ -137,6 +137,8 @@ int start_game(const simsetup& setup) {
     // ... and have sent their version records in the handshake.
     for (int p = 0; p < MAXNETPLAYERS; p++) versionrecs[p][0] = 1;
     memset(playertab, 0, sizeof playertab);
+    // a fresh game: no level of an earlier run to close with the score screens
+    gameoptions.levelentered = -1;
 
     start_new_game((uint8_t)setup.volume, (uint8_t)setup.level, (uint8_t)setup.skill);
     levelmaploader = load_sim_map;

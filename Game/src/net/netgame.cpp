@@ -106,6 +106,11 @@ const inputrec& previous_record(int p) { return inputring[(inputringend[p] - 1) 
 void receive_peer_record(int16_t sender, const uint8_t* d, int32_t len) {
     if (nettopology != 1) return drop("peer-to-peer record outside peer-to-peer mode", sender, d, len);
     if (d[0] == PACKET_FIRSTRECORD) {
+        // the reset runs the tics again from 0: the other players' records
+        // must still lie within one ring of it (they do at a level's start)
+        for (int16_t q = playerlinkfirst; q >= 0 && q < MAXNETPLAYERS; q = playerlinknext[q])
+            if (q != sender && inputringend[q] > INPUTRINGSIZE - 1 - packet_tics())
+                return drop("first record after the game ran past a ring", sender, d, len);
         predictpos = 0;
         mastersendpos = 0;
         inputringplay = 0;
