@@ -5,7 +5,7 @@
 # Every process writes its world hash per tic: all must be equal tic for tic,
 # no process may see "Out Of Sync", the same scripts give the same world over
 # either transport, and a run where one player's script differs must differ.
-# Usage: scripts/netgame_runs.sh <build folder>  (not yet in check.sh)
+# Usage: scripts/netgame_runs.sh <build folder>  (the test run calls it through tests/net/netgame_runs_test.sh)
 set -u
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -17,6 +17,10 @@
 #include "hud/hud_messages.h"
 #include "menus/menus.h"
 #include "saves/demo.h"
+#include "rtswriter.h"
+#include "grpwriter.h"
+#include "shell/rts.h"
+#include "cache1d.h"
 #include "player/player.h"
 #include "shell/console.h"
 #include "net/handshake.h"
@@ -422,10 +426,40 @@ TEST_F(NetPackets, DispatcherDrainsTheSourceAndTerminatesChat) {
     EXPECT_STREQ(messagelines[0], "");
 }
 
+// A peer's remote sound plays only when this machine's file holds it (a
+// bigger file on the sender once ended the receiver's program) and its sound
+// is on; a played one holds this machine's own key back a few tics.
 TEST_F(NetPackets, RemoteSoundNumbersOutsideTheLoadedFileAreDropped) {
-    // no remote-sound file is loaded here: every number is dropped, none plays
+    // no remote-sound file is loaded: every number is dropped
     for (int n : {0, 1, 10, 11, 12, 255}) feed(2, {7, (uint8_t)n});
-    SUCCEED();
+    const auto dir = std::filesystem::temp_directory_path() / ("vask_net_rts_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<rts_lump> lumps = demo_rts_lumps();
+    lumps.resize(5);   // lumps 0..4: sounds 1..4
+    const std::string path = (dir / "SHORT.RTS").string();
+    ASSERT_TRUE(write_file_bytes(path, build_rts(lumps)));
+    cache_start_sized(1 << 21);
+    rts_reset();
+    RTS_LoadLumpFile(path.c_str());
+    struct row {
+        uint8_t n;
+        int32_t sound, lock;
+        bool plays;
+    } const rows[] = {{4, 1, 0, true}, {5, 1, 0, false}, {11, 1, 0, false}, {0, 1, 0, false},
+                      {4, 0, 0, false}, {4, 1, 1, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << (int)r.n << " sound " << r.sound << " lock " << r.lock);
+        soundtoggle = r.sound;
+        gameoptions.parentallock = r.lock;
+        rtscooldown = 0;
+        feed(2, {7, r.n});
+        EXPECT_EQ(rtscooldown != 0, r.plays);
+    }
+    gameoptions.parentallock = 0;
+    soundtoggle = 1;
+    rtscooldown = 0;
+    rts_reset();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(NetPackets, SendersBuildTheirLayouts) {
@@ -605,6 +639,31 @@ TEST_F(NetPackets, TitleLoopLeavesForAStartFromAPeer) {
     EXPECT_EQ(playback(), 0);
     EXPECT_TRUE(net_deferred_start_waiting());
     EXPECT_LE(calls, 3) << "the title loop went on after the start arrived";
+}
+
+// A network load goes ahead only when every machine can load: each sends its
+// result (135) and takes every other's; one refusal refuses it everywhere.
+TEST_F(NetPackets, NetworkLoadNeedsEveryMachinesResult) {
+    struct row {
+        int mine;
+        uint8_t player0, player2;
+        bool agreed;
+    } const rows[] = {{0, 0, 0, true}, {0, 0, 1, false}, {0, 1, 0, false}, {-1, 0, 0, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mine << " " << (int)r.player0 << " " << (int)r.player2);
+        link_players(3, 1);
+        sent.clear();
+        inbox = {{2, {135, r.player2}}, {0, {135, 7}}, {0, {135, r.player0}}};   // 7: no result, dropped
+        const int rc = net_agree_on_load(r.mine);
+        EXPECT_EQ(rc == 0, r.agreed);
+        if (r.mine) {
+            EXPECT_EQ(rc, r.mine) << "this machine's own reason stands";
+        }
+        ASSERT_EQ(sent.size(), 2u);
+        for (const sentpacket& p : sent) EXPECT_EQ(p.bytes, (std::vector<uint8_t>{135, (uint8_t)(r.mine ? 1 : 0)}));
+    }
+    link_players(1, 0);
+    EXPECT_EQ(net_agree_on_load(-3), -3);   // one machine: its own result
 }
 
 }  // namespace

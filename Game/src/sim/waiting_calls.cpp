@@ -49,7 +49,7 @@ void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length
     if (length > 0) net_send_packet(player, {data, (size_t)length});
 }
 void call_net_send_leave_notice() { net_send_leave_notice(); }
-int call_net_agree_on_load(int result) { return result; }   // game packets: the results exchanged
+int call_net_agree_on_load(int result) { return net_agree_on_load(result); }
 // The UDP transport's text command (5) carries nothing to the peers, so the
 // end screens' "stats" lines stay on this machine.
 void call_net_send_text(const char*, int32_t) {}
