@@ -15,6 +15,24 @@ int32_t maskspritedepth[MAXDRAWNSPRITES];
 int32_t maskspritescreenx[MAXDRAWNSPRITES];
 int32_t maskspritecount;
 clipspanrec clipspans[MAXSPRITECLIPS];
+uint64_t clipbins[CLIPBINS][CLIPWORDS];
+int32_t clipwordcount;
+
+int32_t clipbincount;
+
+void index_sprite_clips() {
+    clipwordcount = (spriteclipcount + 63) / 64;
+    clipbincount = std::clamp<int32_t>((viewwidth + CLIPBINCOLUMNS - 1) / CLIPBINCOLUMNS, 1, CLIPBINS);
+    for (int32_t b = 0; b < clipbincount; b++)
+        for (int32_t k = 0; k < clipwordcount; k++) clipbins[b][k] = 0;
+    for (int32_t r = 0; r < spriteclipcount; r++) {
+        const projwallrec& cw = projwalls[spriteclips[r].projwall];
+        clipspans[r] = {(int16_t)cw.x1, (int16_t)cw.x2, std::min(cw.z1, cw.z2), std::max(cw.z1, cw.z2)};
+        if (cw.x1 > cw.x2) continue;   // no column: no scan would apply it
+        const int32_t b2 = clip_bin(cw.x2);
+        for (int32_t b = clip_bin(cw.x1); b <= b2; b++) clipbins[b][r >> 6] |= (uint64_t)1 << (r & 63);
+    }
+}
 
 namespace {
 
@@ -73,10 +91,7 @@ void draw_sorted_sprite(int32_t i) { render_view_sprite(i); }
 }  // namespace
 
 void render_sprites_and_masks() {
-    for (int32_t r = 0; r < spriteclipcount; r++) {
-        const projwallrec& cw = projwalls[spriteclips[r].projwall];
-        clipspans[r] = {(int16_t)cw.x1, (int16_t)cw.x2, std::min(cw.z1, cw.z2), std::max(cw.z1, cw.z2)};
-    }
+    index_sprite_clips();
     // 1. depth and screen x of every copy; near face sprites are dropped
     maskspritecount = std::clamp<int32_t>(drawnspritecount, 0, MAXDRAWNSPRITES);
     for (int32_t i = 0; i < maskspritecount; i++) maskspriteorder[i] = (int16_t)i;
@@ -192,13 +207,14 @@ void draw_pending_masked_wall() {
     set_wall_part(w, w.overtile, w.yscale, anchorz, S);
 
     // 4. the walls in front of it
-    for (int32_t r = spriteclipcount - 1; r >= 0; r--) {
+    const bool left = visit_clips_near(x1, x2, [&](int32_t r) {
         const int32_t lo = std::max<int32_t>(clipspans[r].x1, x1), hi = std::min<int32_t>(clipspans[r].x2, x2);
-        if (lo > hi) continue;
+        if (lo > hi) return true;
         const spritecliprec& rec = spriteclips[r];
-        if (compare_wall_depth(rec.projwall, pwi) != 0) continue;
-        if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return;
-    }
+        if (compare_wall_depth(rec.projwall, pwi) != 0) return true;
+        return apply_sprite_clip(rec, lo, hi, x1, x2);
+    });
+    if (!left) return;
 
     // 5. draw
     if (w.cstat & WALL_TRANSLUCENT) {

@@ -42,20 +42,20 @@ int128_t side_of(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int
 bool clip_by_walls(const spritedraw& d, int32_t x1, int32_t x2, bool onlineopens) {
     const spriterec& s = *d.s;
     bool topdone = false, bottomdone = false;
-    for (int32_t r = spriteclipcount - 1; r >= 0; r--) {
+    const bool left = visit_clips_near(x1, x2, [&](int32_t r) {
         const clipspanrec& span = clipspans[r];
-        if (span.zmin >= d.depth) continue;
+        if (span.zmin >= d.depth) return true;
         const int32_t lo = std::max<int32_t>(span.x1, x1), hi = std::min<int32_t>(span.x2, x2);
-        if (lo > hi) continue;
+        if (lo > hi) return true;
         const spritecliprec& rec = spriteclips[r];
-        if ((rec.kind == CLIP_TOPROWS && topdone) || (rec.kind == CLIP_BOTTOMROWS && bottomdone)) continue;
+        if ((rec.kind == CLIP_TOPROWS && topdone) || (rec.kind == CLIP_BOTTOMROWS && bottomdone)) return true;
         const projwallrec& cw = projwalls[rec.projwall];
         const wallrec& w = walltab[cw.wall];
         const wallrec& w2 = walltab[w.nextpoint];
         const int128_t side = side_of(s.locx, s.locy, w.locx, w.locy, w2.locx, w2.locy);
         const bool apply = side < 0 || span.zmax < d.depth ||
                            (onlineopens && side == 0 && w.othersector == s.sector);
-        if (!apply) continue;
+        if (!apply) return true;
         if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return false;
         // a farther record of the same kind that covers every column makes the
         // nearer ones (whose rows can only be less tight) pointless
@@ -63,7 +63,9 @@ bool clip_by_walls(const spritedraw& d, int32_t x1, int32_t x2, bool onlineopens
             if (rec.kind == CLIP_TOPROWS) topdone = true;
             if (rec.kind == CLIP_BOTTOMROWS) bottomdone = true;
         }
-    }
+        return true;
+    });
+    if (!left) return false;
     for (int32_t x = x1; x <= x2; x++)
         if (masktoprow[x] < maskbottomrow[x]) return true;
     return false;
@@ -281,11 +283,11 @@ bool draw_wall_sprite(const spritedraw& d) {
 
     // the walls in front, split where the sprite crosses one
     const int64_t lo_z = std::min(z1, z2), hi_z = std::max(z1, z2);
-    for (int32_t r = spriteclipcount - 1; r >= 0; r--) {
+    const bool left = visit_clips_near(x1, x2, [&](int32_t r) {
         const clipspanrec& span = clipspans[r];
-        if (span.zmin >= hi_z) continue;
+        if (span.zmin >= hi_z) return true;
         int32_t lo = std::max<int32_t>(span.x1, x1), hi = std::min<int32_t>(span.x2, x2);
-        if (lo > hi) continue;
+        if (lo > hi) return true;
         const spritecliprec& rec = spriteclips[r];
         const projwallrec& cw = projwalls[rec.projwall];
         if (span.zmax >= lo_z) {
@@ -294,14 +296,14 @@ bool draw_wall_sprite(const spritedraw& d) {
             const int128_t s1s = side_of(e1x, e1y, w.locx, w.locy, w2.locx, w2.locy);
             const int128_t s2s = side_of(e2x, e2y, w.locx, w.locy, w2.locx, w2.locy);
             if ((s1s >= 0) == (s2s >= 0)) {
-                if (s1s + s2s >= 0) continue;
+                if (s1s + s2s >= 0) return true;
             } else {
                 const int128_t t1 = side_of(w.locx, w.locy, e1x, e1y, e2x, e2y);
                 const int128_t t2 = side_of(w2.locx, w2.locy, e1x, e1y, e2x, e2y);
                 if ((t1 >= 0) == (t2 >= 0)) {
-                    if (t1 + t2 <= 0) continue;
+                    if (t1 + t2 <= 0) return true;
                 } else if (side_of(s.locx, s.locy, w.locx, w.locy, w2.locx, w2.locy) == 0) {
-                    if (w.othersector != s.sector) continue;
+                    if (w.othersector != s.sector) return true;
                 } else {
                     // the crossing point, its depth and its column; the depth
                     // is range-scaled as in every other projection, so the
@@ -310,18 +312,19 @@ bool draw_wall_sprite(const spritedraw& d) {
                     const int64_t cy = w.locy + (int64_t)(((int128_t)w2.locy - w.locy) * t1 / (t1 - t2));
                     const int64_t dx = cx - camerax, dy = cy - cameray;
                     const int64_t depth = clamp64((wide_mul(dy, rangesine) + wide_mul(dx, rangecosine)) >> 14);
-                    if (depth < 1) continue;
+                    if (depth < 1) return true;
                     const int64_t lateral = (dy * viewcosine - dx * viewsine) >> 14;
                     int64_t c = halfviewwidth * lateral / depth + halfviewwidth;
                     if (lateral >= 0) c++;
                     if (t1 >= 0) hi = (int32_t)std::min<int64_t>(hi, c - 1);
                     else lo = (int32_t)std::max<int64_t>(lo, c);
-                    if (lo > hi) continue;
+                    if (lo > hi) return true;
                 }
             }
         }
-        if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return false;
-    }
+        return apply_sprite_clip(rec, lo, hi, x1, x2);
+    });
+    if (!left) return false;
     bool open = false;
     for (int32_t x = x1; x <= x2 && !open; x++) open = masktoprow[x] < maskbottomrow[x];
     if (!open) return false;

@@ -27,6 +27,43 @@ struct clipspanrec {
 };
 extern clipspanrec clipspans[MAXSPRITECLIPS];
 
+// The sprite-clip records by view column, so that a sprite or masked wall
+// visits only the records near its own columns (the cost per sprite follows
+// its width, not the number of walls in view): bit r of clipbins[b] is set
+// when record r covers a column of bin b, columns b * CLIPBINCOLUMNS onwards.
+inline constexpr int32_t CLIPBINCOLUMNS = 16;
+inline constexpr int32_t CLIPBINS = MAXXDIM / CLIPBINCOLUMNS;
+inline constexpr int32_t CLIPWORDS = MAXSPRITECLIPS / 64;
+static_assert(MAXXDIM % CLIPBINCOLUMNS == 0 && MAXSPRITECLIPS % 64 == 0);
+extern uint64_t clipbins[CLIPBINS][CLIPWORDS];
+extern int32_t clipwordcount;   // words of each bin in use this view
+extern int32_t clipbincount;    // bins over the view's width
+// The bin of view column x; columns outside the view go to its end bins.
+inline int32_t clip_bin(int32_t x) {
+    const int32_t b = x < 0 ? 0 : x / CLIPBINCOLUMNS;
+    return b < clipbincount ? b : clipbincount - 1;
+}
+// Fills clipspans and clipbins from the view's sprite-clip records.
+void index_sprite_clips();
+// Calls visit(r) for every record r that may cover a column of x1..x2, from
+// the last record to the first (the order of a scan of all records); stops
+// when visit returns false. Returns false when it was stopped.
+template <class Visit>
+bool visit_clips_near(int32_t x1, int32_t x2, Visit visit) {
+    uint64_t near[CLIPWORDS];
+    const int32_t b1 = clip_bin(x1), b2 = clip_bin(x2);
+    for (int32_t k = 0; k < clipwordcount; k++) near[k] = 0;
+    for (int32_t b = b1; b <= b2; b++)
+        for (int32_t k = 0; k < clipwordcount; k++) near[k] |= clipbins[b][k];
+    for (int32_t k = clipwordcount - 1; k >= 0; k--)
+        for (uint64_t m = near[k]; m != 0;) {
+            const int bit = 63 - __builtin_clzll(m);
+            m &= ~((uint64_t)1 << bit);
+            if (!visit(k * 64 + bit)) return false;
+        }
+    return true;
+}
+
 // Applies one sprite-clip record to masktoprow / maskbottomrow over view
 // columns lo..hi of an element spanning x1..x2. Returns false when a hiding
 // record covers all of x1..x2 (nothing of the element can show).

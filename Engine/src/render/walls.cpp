@@ -157,12 +157,12 @@ uint32_t draw_column_translucent(int32_t step, const uint8_t* shade, int32_t n, 
     const intptr_t pitch = bytesperline;
     const uint8_t* blend = blendtable;
     if (blend == nullptr) return draw_column_masked(step, shade, n, v, texels, dest);
+    // the blend order is chosen once per column, not per pixel (blendorder is
+    // a global the stores through dest could alias)
+    const int first = blendorder ? 8 : 0, second = 8 - first;   // shifts of the new colour and of the screen's
     for (int32_t i = 0; i <= n; i++) {
         uint8_t t = texels[v >> sh];
-        if (t != 255) {
-            uint32_t c = shade[t];
-            *dest = blendorder ? blend[(c << 8) | *dest] : blend[((uint32_t)*dest << 8) | c];
-        }
+        if (t != 255) *dest = blend[((uint32_t)shade[t] << first) | ((uint32_t)*dest << second)];
         v += (uint32_t)step;
         dest += pitch;
     }
@@ -187,16 +187,25 @@ void draw_columns4(int32_t rows, uint8_t* dest) {
 }
 
 void draw_columns4_masked(int32_t rows, uint8_t* dest) {
+    // the registers are copied to locals: a store through dest may alias any
+    // global, so the compiler would reload all twelve of them for each pixel
     const int sh = partheightshift & 31;
     const intptr_t pitch = bytesperline;
+    const uint8_t *t0 = column4texels[0], *t1 = column4texels[1], *t2 = column4texels[2], *t3 = column4texels[3];
+    const uint8_t *s0 = column4shade[0], *s1 = column4shade[1], *s2 = column4shade[2], *s3 = column4shade[3];
+    uint32_t v0 = column4v[0], v1 = column4v[1], v2 = column4v[2], v3 = column4v[3];
+    const uint32_t d0 = (uint32_t)column4step[0], d1 = (uint32_t)column4step[1], d2 = (uint32_t)column4step[2],
+                   d3 = (uint32_t)column4step[3];
     for (int32_t i = 0; i < rows; i++) {
-        for (int k = 0; k < 4; k++) {
-            uint8_t t = column4texels[k][column4v[k] >> sh];
-            if (t != 255) dest[k] = column4shade[k][t];
-            column4v[k] += (uint32_t)column4step[k];
-        }
+        const uint8_t a = t0[v0 >> sh], b = t1[v1 >> sh], c = t2[v2 >> sh], d = t3[v3 >> sh];
+        if (a != 255) dest[0] = s0[a];
+        if (b != 255) dest[1] = s1[b];
+        if (c != 255) dest[2] = s2[c];
+        if (d != 255) dest[3] = s3[d];
+        v0 += d0, v1 += d1, v2 += d2, v3 += d3;
         dest += pitch;
     }
+    column4v[0] = v0, column4v[1] = v1, column4v[2] = v2, column4v[3] = v3;
 }
 
 void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int16_t* bottomedge,
