@@ -75,6 +75,7 @@ check() {
     local f=$dir/p$i/hashes.txt
     if ! grep -q "^END tics=$tics outofsync=0" "$f" 2>/dev/null; then
       echo "FAIL $name: peer $i did not finish $tics tics in step (last: $(tail -1 "$f" 2>/dev/null))"
+      grep -a -m 12 -E "Dropped|INVALID|DISCONNECT|ERROR|Out Of Sync" "$dir/p$i/out.log"
       tail -5 "$dir/p$i/out.log"; ok=0
     elif ! cmp -s "$f" "$dir/p0/hashes.txt"; then
       echo "FAIL $name: peer $i computed another world than peer 0:"

@@ -251,9 +251,9 @@ TEST_F(NetPackets, DeltaCodingRoundTripsRandomRecords) {
     const uint8_t bytes[] = {0x11, 0x02, 0x01, 0x05};
     inputrec r{};
     ASSERT_EQ(net_decode_record_delta(bytes, 4, 0, inputrec{}, &r), 4);
-    EXPECT_EQ(r.xvel, 0x0102);
-    EXPECT_EQ(r.buttons, 0x0500u);
-    EXPECT_EQ(r.yvel, 0);
+    EXPECT_EQ(int(r.xvel), 0x0102);
+    EXPECT_EQ(uint32_t(r.buttons), 0x0500u);
+    EXPECT_EQ(int(r.yvel), 0);
 }
 
 TEST_F(NetPackets, ReceivedRecordsFillTicsperpacketTics) {
@@ -266,16 +266,16 @@ TEST_F(NetPackets, ReceivedRecordsFillTicsperpacketTics) {
         feed(2, {16, 0x01 | 0x20 | 0x40, 7, 0, (uint8_t)(save >> 16), (uint8_t)(save >> 24), 0xAB});
         ASSERT_EQ(inputringend[2], tpp);
         for (int t = 0; t < tpp; t++) {
-            EXPECT_EQ(inputring[t][2].xvel, 7);
+            EXPECT_EQ(int(inputring[t][2].xvel), 7);
             // the request is carried out once: its copies do not ask again
-            EXPECT_EQ(inputring[t][2].buttons, t == 0 ? save : 0u);
+            EXPECT_EQ(uint32_t(inputring[t][2].buttons), t == 0 ? save : 0u);
         }
         EXPECT_EQ(syncringend[2], 1);
         EXPECT_EQ(syncrings[2][0], 0xAB);
         feed(2, {17, 0x02, 9, 0});
         ASSERT_EQ(inputringend[2], 2 * tpp);
-        EXPECT_EQ(inputring[tpp][2].xvel, 7);   // absent fields come from the tic before
-        EXPECT_EQ(inputring[tpp][2].yvel, 9);
+        EXPECT_EQ(int(inputring[tpp][2].xvel), 7);   // absent fields come from the tic before
+        EXPECT_EQ(int(inputring[tpp][2].yvel), 9);
     }
 }
 
