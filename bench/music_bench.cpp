@@ -12,6 +12,7 @@
 #include "SDL.h"
 #include "SDL_mixer.h"
 #include "demosongs.h"
+#include "instantmidi.h"
 #include "midi_output.h"
 #include "midi_song.h"
 #include "midi_synth.h"
@@ -25,16 +26,6 @@ double cpu_seconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
-
-// An output that plays nothing and hands every buffer back at once.
-int q_open(int) { return 0; }
-void q_close() {}
-void q_send(const uint8_t*, int) {}
-void q_int(int32_t) {}
-void q_queue(int b, const uint8_t*, int32_t) { midi_out_buffer_done(b); }
-void q_void() {}
-const midisink instantsink = {"instant", q_open, q_close, q_send, q_int, q_int, q_queue, q_void, q_void, q_void};
-void no_sleep(uint32_t) {}
 
 // Sixteen channels of four-note chords changing every beat, for eight bars.
 std::vector<uint8_t> busy_song() {
@@ -53,17 +44,8 @@ std::vector<uint8_t> busy_song() {
     return build_midi_file(1, 96, tracks);
 }
 
-void set_up_output(const midisink* sink) {
-    plat_set_sleep_hook(no_sleep);
-    midi_clear_devices();
-    midi_register_device(sink->name, sink);
-    int32_t device = -1;
-    midi_list_devices(&device);
-    for (int i = 0; i < 128; i++) songprogrammap[i] = uint8_t(i);
-}
-
 void BM_SongTickPerSecondOfSong(benchmark::State& state) {
-    set_up_output(&instantsink);
+    use_instant_midi_output();
     std::vector<uint8_t> song = state.range(0) ? busy_song() : build_demo_song("STREETS.MID");
     if (song_start(song) != SONG_OK) {
         state.SkipWithError("song did not start");
@@ -93,7 +75,7 @@ void BM_SynthesizerPerSecondOfAudio(benchmark::State& state) {
         Mix_CloseAudio();
         return;
     }
-    set_up_output(&midisynthsink);
+    use_only_midi_output(&midisynthsink);
     songmaxreverb = 1;
     std::vector<uint8_t> song = busy_song();
     if (song_start(song) != SONG_OK) {

@@ -81,9 +81,26 @@ TEST(MenuWindow, KeysAloneGoFromTheTitleMenuToARunningLevel) {
     EXPECT_TRUE(menushown) << "the program did not stand on its title menu: " << why;
     EXPECT_EQ(windowgame::game_log(dir).find("filename="), std::string::npos) << "a level loaded before any key";
 
-    // Enter: NEW GAME, the first episode, the skill the menu opens on
-    const std::string keys = "DISPLAY=" + server.display() + " " + xdotool + " mousemove 320 240 sleep 0.3 key Return sleep 0.5 key Return sleep 0.5 key Return";
-    EXPECT_TRUE(run_command(keys));
+    // Enter: NEW GAME, the first episode, the skill the menu opens on. Each
+    // key waits for the screen to change under the one before, so a loaded
+    // machine that draws a menu late does not lose a key; a key the game did
+    // not take (no change within ten seconds) is pressed once more.
+    EXPECT_TRUE(run_command("DISPLAY=" + server.display() + " " + xdotool + " mousemove 320 240"));
+    for (int press = 0; press < 3; press++) {
+        xwdimage before;
+        for (int attempt = 0; attempt < 50 && !shot(xwd, server.display(), dir, before, why); attempt++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        bool changed = false;
+        for (int tries = 0; tries < 2 && !changed; tries++) {
+            EXPECT_TRUE(run_command("DISPLAY=" + server.display() + " " + xdotool + " key Return"));
+            for (int attempt = 0; attempt < 50 && !changed; attempt++) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                changed = shot(xwd, server.display(), dir, img, why) && before.rgb.size() == img.rgb.size() &&
+                          windowgame::compare_frames(img.rgb, before.rgb, WIDTH, &why) > size_t(WIDTH) * HEIGHT / 50;
+            }
+        }
+        EXPECT_TRUE(changed) << "Enter " << press + 1 << " changed nothing on the screen";
+    }
 
     bool matched = false;
     for (int attempt = 0; attempt < 120 && !matched; attempt++) {

@@ -171,9 +171,9 @@ TEST_F(StatusBar, OnlyTheChangedPartIsRedrawn) {
 TEST_F(StatusBar, KeysFragsAndHealthRules) {
     struct keycase {
         uint16_t cards;
-        bool gold, blue, red;
+        bool yellow, red, blue;
     };
-    const uint8_t stripe = demo_colour(RAMP_BRICK, 9);
+    const uint8_t stripe = demo_colour(RAMP_GREY, 3);   // the card's stripe, the same under every key palette
     auto stripe_in = [&](int x, int y) {
         for (int u = 0; u < 10; u++)
             for (int v = 0; v < 6; v++)
@@ -185,9 +185,9 @@ TEST_F(StatusBar, KeysFragsAndHealthRules) {
         pl().keycards = k.cards;
         redrawstatusbar = 1;
         sbar_draw();
-        EXPECT_EQ(stripe_in(275, 182), k.gold) << k.cards;
-        EXPECT_EQ(stripe_in(288, 182), k.blue) << k.cards;
-        EXPECT_EQ(stripe_in(281, 189), k.red) << k.cards;
+        EXPECT_EQ(stripe_in(275, 182), k.yellow) << k.cards;
+        EXPECT_EQ(stripe_in(288, 182), k.red) << k.cards;
+        EXPECT_EQ(stripe_in(281, 189), k.blue) << k.cards;
     }
     // free-for-all: frags less suicides, never below 0
     gameoptions.gameplayercount = 2;

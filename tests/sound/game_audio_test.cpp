@@ -127,14 +127,8 @@ TEST(GameAudio, NoAudioDeviceEndsWithTheMixersMessage) {
 
 // Windows of 100 ms (of the left channel) with next to no sound.
 size_t quiet_windows(const std::vector<uint8_t>& raw) {
-    const std::vector<int32_t> s = samples_of(raw);
-    constexpr size_t window = 4410 * 2;
     size_t quiet = 0;
-    for (size_t at = 0; at + window <= s.size(); at += window) {
-        double sum = 0;
-        for (size_t i = at; i < at + window; i += 2) sum += double(s[i]) * s[i];
-        quiet += std::sqrt(sum / (window / 2)) < 50;
-    }
+    for (double level : left_channel_levels(raw, 4410)) quiet += level < 50;
     return quiet;
 }
 

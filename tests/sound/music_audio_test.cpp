@@ -16,25 +16,12 @@
 #include "demosongs.h"
 #include "fx_man.h"
 #include "midi_song.h"
+#include "sound_test_util.h"
 #include "sound/music.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<double> envelope10ms(const std::vector<uint8_t>& raw) {
-    std::vector<double> e;
-    constexpr size_t window = 441 * 4;
-    for (size_t at = 0; at + window <= raw.size(); at += window) {
-        double sum = 0;
-        for (size_t i = at; i < at + window; i += 4) {
-            const double v = int16_t(raw[i] | raw[i + 1] << 8);
-            sum += v * v;
-        }
-        e.push_back(std::sqrt(sum / (window / 4)));
-    }
-    return e;
-}
 
 double autocorrelation(const std::vector<double>& e, size_t lag) {
     double mean = 0;
@@ -91,7 +78,7 @@ TEST(MusicAudio, ASongThroughTheDiskDriverHasItsRhythm) {
     ASSERT_GT(raw.size(), start + 7u * 44100 * 4);
     // seconds 1 to 6 of the song: 130 beats a minute, a beat every 46 windows
     const std::vector<uint8_t> part(raw.begin() + long(start + 44100 * 4), raw.begin() + long(start + 6 * 44100 * 4));
-    const std::vector<double> e = envelope10ms(part);
+    const std::vector<double> e = left_channel_levels(part, 441);
     double level = 0;
     for (double v : e) level += v;
     EXPECT_GT(level / double(e.size()), 300) << "the song is heard";

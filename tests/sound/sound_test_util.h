@@ -78,6 +78,22 @@ inline double measure_amplitude(const std::vector<double>& x) {
 }
 
 // Records every call of the voice-done hook.
+// Level (RMS) of the left channel of 16-bit stereo bytes, one value a window
+// of `frames` sample frames.
+inline std::vector<double> left_channel_levels(const std::vector<uint8_t>& raw, size_t frames) {
+    std::vector<double> e;
+    const size_t window = frames * 4;
+    for (size_t at = 0; at + window <= raw.size(); at += window) {
+        double sum = 0;
+        for (size_t i = at; i < at + window; i += 4) {
+            const double v = int16_t(raw[i] | raw[i + 1] << 8);
+            sum += v * v;
+        }
+        e.push_back(std::sqrt(sum / double(frames)));
+    }
+    return e;
+}
+
 struct donecall {
     int32_t callervalue, handle;
 };

@@ -14,6 +14,7 @@
 #include "demolevel.h"
 #include "demosprites.h"
 #include "demotextures.h"
+#include "hud/statusbar.h"
 #include "palwriter.h"
 #include "player/player.h"
 #include "sim/levelentry.h"
@@ -115,6 +116,46 @@ TEST(DemoLevel, EveryPictureAndPaletteItShowsIsInTheDataSet) {
     for (int e = 0; e < lookup[0]; e++) remapped.insert(lookup[1 + e * 257]);
     for (int p : palettes) EXPECT_TRUE(remapped.count(p)) << "palette " << p << " has no remap";
     EXPECT_EQ(load_lookup_image(lookup.data(), lookup.size()), 0) << lookuperror;
+}
+
+// The transporters stand on pads that look like pads, and a key card shows
+// the colour of its key in the world and as its status bar icon, for each of
+// the three key palettes (0 blue, 21 red, 23 yellow, as the locks' quotes say).
+TEST(DemoLevel, TransporterPadsAndKeyCardsLookWhatTheyAre) {
+    simsetup s;
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    int pads = 0;
+    for (int i = 0; i < MAXSPRITES; i++) {
+        const spriterec& sp = spritetab[i];
+        if (sp.status != STAT_TRANSPORTER) continue;
+        pads++;
+        EXPECT_EQ(sectortab[sp.sector].floortile, demotile::PAD) << "transporter " << i;
+        EXPECT_EQ(sectortab[sp.sector].ceiltile, demotile::PAD) << "transporter " << i;
+    }
+    EXPECT_EQ(pads, 2);
+
+    art_set art;
+    tools_write_demo_hud_art(art);
+    tools_write_demo_level_art(art);
+    const std::vector<uint8_t> lookup = demo_lookup_dat();
+    // the ramp most of a tile's pixels show under palette `pal`
+    auto ramp_of = [&](int tile, int pal) {
+        const uint8_t* remap = nullptr;
+        for (int e = 0; e < lookup[0]; e++)
+            if (lookup[1 + e * 257] == pal) remap = &lookup[2 + e * 257];
+        std::map<int, int> count;
+        for (uint8_t c : art.tiles.at(tile).pixels)
+            if (c != DEMO_TRANSPARENT) count[(remap ? remap[c] : c) / 16]++;
+        int best = -1;
+        for (auto [ramp, n] : count)
+            if (best < 0 || n > count[best]) best = ramp;
+        return best;
+    };
+    const struct { int pal, ramp; } keys[] = {{0, RAMP_SKY}, {21, RAMP_RED}, {23, RAMP_GOLD}};
+    for (auto k : keys) {
+        EXPECT_EQ(ramp_of(demolevel::KEYCARD, k.pal), k.ramp) << "card in the world, palette " << k.pal;
+        EXPECT_EQ(ramp_of(TILE_KEYCARD, k.pal), k.ramp) << "status bar icon, palette " << k.pal;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ inline constexpr const char* DEMOGRPNAME = "vask3d_demo.grp";
 namespace demotile {
 inline constexpr int16_t BRICK = 0, STONE = 1, FLOOR = 2, CEILING = 3, WOOD = 4, SKY = 5, GRASS = 6,
                          METAL = 7, LIGHT = 8, WATER = 9;
+// The floor and ceiling of a transporter's pad (14: 13 is the view's own tile).
+inline constexpr int16_t PAD = 14;
 }
 
 // The first map, several rooms: a hall with a pillar, a corridor, a room with a

@@ -93,10 +93,13 @@ art_tile box(int w, int h, int ramp) {
     return cv.tile();
 }
 
+// The card as it lies in the world, small: blue, which palettes 21 and 23
+// turn red and yellow, with a grey stripe and a gold chip.
 art_tile key_card() {
     canvas cv(10, 6);
-    cv.panel(0, 0, 9, 5, RAMP_GREY, 12);
-    cv.rect(2, 2, 7, 3, demo_colour(RAMP_BRICK, 9));   // the palette recolours the stripe
+    cv.panel(0, 0, 9, 5, RAMP_SKY, 9);
+    cv.rect(1, 1, 8, 1, demo_colour(RAMP_GREY, 3));
+    cv.rect(2, 3, 3, 4, demo_colour(RAMP_GOLD, 14));
     return cv.tile();
 }
 

@@ -196,6 +196,7 @@ void add_demo_level(mapbuilder& b) {
         b.add_loop(around, mapbuilder::rect(c.x - 256, c.y - 256, c.x + 256, c.y + 256));
         pads[k] = b.add_sector(mapbuilder::rect(c.x - 256, c.y - 256, c.x + 256, c.y + 256), 0,
                                b.sector(around).ceilheight);
+        b.sector(pads[k]).floortile = b.sector(pads[k]).ceiltile = demotile::PAD;
     }
     b.link_portals();
 
@@ -334,7 +335,8 @@ art_tile door_panel() {
     });
 }
 
-// A key card: a blue card with a stripe and a chip.
+// A key card: a blue card with a stripe and a chip (palettes 21 and 23 turn
+// it red and yellow, as they do its status bar icon).
 art_tile key_card() {
     return make_tile(24, 16, [](int32_t x, int32_t y) -> uint8_t {
         if (x < 1 || y < 1 || x > 22 || y > 14) return CLEAR;

@@ -142,6 +142,20 @@ art_tile water() {
     });
 }
 
+// A transporter pad: glowing rings round a bright core inside a hazard
+// border. The pads are 512 units across, centred on a 1024-unit grid point,
+// so the middle 32 pixels of the tile show: the rings fit inside them.
+art_tile pad() {
+    return make_tile(64, 64, [](int32_t x, int32_t y) {
+        double dx = x - 31.5, dy = y - 31.5, r = std::sqrt(dx * dx + dy * dy);
+        if (r < 4) return demo_colour(RAMP_CYAN, 15);
+        if (r < 6) return demo_colour(RAMP_CYAN, 11);
+        if ((r > 8 && r < 9.5) || (r > 12 && r < 13.5)) return demo_colour(RAMP_CYAN, 13);
+        if (std::abs(dx) < 15.5 && std::abs(dy) < 15.5) return demo_colour(RAMP_STEEL, 4 + jitter(x, y, 23, 1));
+        return ((x + y) / 4) % 2 ? demo_colour(RAMP_GOLD, 12) : demo_colour(RAMP_GREY, 2);
+    });
+}
+
 }  // namespace
 
 void tools_write_demo_textures(art_set& set) {
@@ -155,6 +169,7 @@ void tools_write_demo_textures(art_set& set) {
     set.tiles[demotile::METAL] = metal();
     set.tiles[demotile::LIGHT] = light();
     set.tiles[demotile::WATER] = water();
+    set.tiles[demotile::PAD] = pad();
 }
 
 std::vector<grp_entry> demo_engine_files() {

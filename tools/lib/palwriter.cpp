@@ -188,8 +188,10 @@ std::vector<uint8_t> build_lookup_dat(const std::vector<lookup_remap>& remaps,
 std::vector<uint8_t> demo_lookup_dat() {
     // Palette numbers 1..8 move the brick, wood and skin ramps (clothing and
     // skins of sprites) onto another ramp, level for level; 9..16 are the
-    // players' colours, 21 and 23 the blue and yellow key locks, 22 the
-    // default of one enemy family.
+    // players' colours, 22 the default of one enemy family. Keys and locks
+    // are blue (the sky ramp) at palette 0; palettes 21 and 23, the red and
+    // yellow keys, move the sky ramp too, so a card, its lock and its status
+    // bar icon show one colour.
     struct swap {
         uint8_t palette;
         int ramp;
@@ -198,13 +200,14 @@ std::vector<uint8_t> demo_lookup_dat() {
                             {5, RAMP_PURPLE},  {6, RAMP_GREY},   {7, RAMP_ORANGE}, {8, RAMP_CYAN},
                             {9, RAMP_SKY},     {10, RAMP_RED},   {11, RAMP_GRASS}, {12, RAMP_GOLD},
                             {13, RAMP_PURPLE}, {14, RAMP_ORANGE}, {15, RAMP_CYAN}, {16, RAMP_GREY},
-                            {21, RAMP_SKY},    {22, RAMP_OLIVE}, {23, RAMP_GOLD}};
+                            {21, RAMP_RED},    {22, RAMP_OLIVE}, {23, RAMP_GOLD}};
     std::vector<lookup_remap> remaps;
     for (const swap& t : targets) {
         lookup_remap r{t.palette, {}};
+        const bool key = t.palette == 21 || t.palette == 23;
         for (int c = 0; c < 256; c++) {
             int ramp = c / 16, level = c % 16;
-            bool moved = ramp == RAMP_BRICK || ramp == RAMP_WOOD;
+            bool moved = ramp == RAMP_BRICK || ramp == RAMP_WOOD || (key && ramp == RAMP_SKY);
             r.remap[c] = moved ? demo_colour(t.ramp, level) : (uint8_t)c;
         }
         remaps.push_back(r);
