@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(start, end - start);
+            // static: "quit" jumps out of the loop, past any local's destructor
+            static std::string line;
+            line.assign(text, start, end - start);
             console_execute_line(line.c_str());
             if (consoleargcount < 0 || consoleargcount > MAXCONSOLEARGS) __builtin_trap();
             if (ticclockticks() < 1) __builtin_trap();

@@ -18,6 +18,7 @@
 #include "player/player.h"
 #include "saves/demo.h"
 #include "savewriter.h"
+#include "shell/cheats.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "sim/ticrunner.h"
@@ -242,7 +243,14 @@ TEST(DemoReader, RefusesOtherVersionsOtherDataAndBadHeaders) {
     bytes.resize(bytes.size() - 3);
     write_bytes(dir.file("demo3.dmo"), bytes);
     demonumber = 3;
+    // a demo starts without the cheats of the game before it
+    noclipping = 1;
+    cashcheat = 1;
+    invulnerable = 1;
     ASSERT_TRUE(open_demo_for_playback()) << demoerror;
+    EXPECT_EQ(noclipping, 0);
+    EXPECT_EQ(cashcheat, 0);
+    EXPECT_EQ(invulnerable, 0);
     EXPECT_FALSE(demo_feed_tic());
     close_demo_playback();
 }

@@ -19,12 +19,16 @@
 #include "engine_hooks.h"
 #include "geometry.h"
 #include "net/mmulti.h"
+#include "player/computer.h"
 #include "player/player.h"
+#include "render/screen.h"
+#include "timer.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sectors/sectorops.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
+#include "shell/program.h"
 #include "shell/levelentry_shell.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
@@ -119,7 +123,7 @@ int start_game(const simsetup& setup) {
     gameoptions.recorddemo = 0;
     gameoptions.demomode = 0;
     gameoptions.demorecordcount = 0;
-    gameoptions.computerplayers = 0;
+    gameoptions.computerplayers = setup.computerplayers;
     gameoptions.showcinematics = 0;
     gameoptions.monsterrespawn = gameoptions.itemrespawn = gameoptions.inventoryrespawn = 0;
     gameoptions.nomonsters = setup.nomonsters;
@@ -137,13 +141,18 @@ int start_game(const simsetup& setup) {
     // ... and have sent their version records in the handshake.
     for (int p = 0; p < MAXNETPLAYERS; p++) versionrecs[p][0] = 1;
     memset(playertab, 0, sizeof playertab);
-    // a fresh game: no level of an earlier run to close with the score screens
+    // as in a program just started: no level entered before, so a game of
+    // several players opens without the last game's totals screen (which
+    // waits on the real clock) and carries nothing over
     gameoptions.levelentered = -1;
+    levelentered = -1;
 
     start_new_game((uint8_t)setup.volume, (uint8_t)setup.level, (uint8_t)setup.skill);
     levelmaploader = load_sim_map;
     begin_level(LEVEL_NEW);
     levelmaploader = nullptr;
+
+    seed_computer_players(setup.computerseed);
 
     // state of modules whose level-entry steps are still to come
     rtscooldown = 0;
@@ -214,11 +223,29 @@ void sim_set_input_table(std::vector<std::vector<inputrec>> table) {
     };
 }
 
+namespace {
+// A computer player's record, as the input sampling makes it, with the frame
+// counter and the clock it reads set from the tic count.
+void make_computer_record(int p, inputrec* r) {
+    const int32_t frames = framecounter, clock = timerclock;
+    framecounter = ticsrun;
+    timerclock = ticsrun * 4;
+    make_computer_player_input((int16_t)p, r);
+    framecounter = frames;
+    timerclock = clock;
+}
+}  // namespace
+
 uint64_t sim_run(int tics) {
     for (int n = 0; n < tics; n++) {
         for (int p = playerlinkfirst; p >= 0; p = playerlinknext[p]) {
             int32_t t = inputringend[p];
-            inputring[t & (INPUTRINGSIZE - 1)][p] = inputsource ? inputsource(t, p) : inputrec{};
+            inputrec& r = inputring[t & (INPUTRINGSIZE - 1)][p];
+            if (gameoptions.computerplayers && playertab[p].computerplayer && p != myconnectindex &&
+                netplayercount < 2)
+                make_computer_record(p, &r);
+            else
+                r = inputsource ? inputsource(t, p) : inputrec{};
             inputringend[p] = t + 1;
         }
         run_game_tic();

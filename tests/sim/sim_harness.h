@@ -42,6 +42,13 @@ struct simsetup {
     int volume = 0, level = 0, skill = 2;
     int matchmode = 0;       // 0 free-for-all, 1 co-operative, 2 free-for-all without spawn
     int nomonsters = 0;      // 1: the game's "no monsters" option (enemies are left out at level entry)
+    // 1: the game's computer-player option; with several players on one
+    // machine, every player but myconnectindex is then a computer player and
+    // sim_run takes its records from make_computer_player_input (the input
+    // function is not asked for them), with the frame counter at the tic
+    // number and the clock at 4 ticks a tic.
+    int computerplayers = 0;
+    uint32_t computerseed = 1;   // the computer players' random source at the start
 };
 
 extern std::string simerror;   // why sim_start failed
@@ -113,6 +120,8 @@ std::function<mapbuilder()> sim_named_map(const std::string& name);
 //                            table goes on by tics run, not by ring position
 //   demo 1                   the run is recorded as a demo and then played
 //                            back: the playback's hashes follow the run's
+//   computer 1               every player but player 0 is a computer player
+//   seed N                   the computer players' random source (default 1)
 //   end
 struct simscript {
     std::string name;
@@ -123,6 +132,8 @@ struct simscript {
     std::vector<std::vector<inputrec>> inputs;   // [player][tic]
     std::vector<std::pair<int, char>> saveload;  // (after tic, 's' save or 'l' load), in tic order
     int demo = 0;
+    int computer = 0;
+    uint32_t seed = 1;
 };
 // 0, or -1 with *err naming the line.
 int sim_parse_scripts(const std::string& text, std::vector<simscript>* out, std::string* err);

@@ -87,6 +87,8 @@ int sim_parse_scripts(const std::string& text, std::vector<simscript>* out, std:
             else if (key == "actors" && v <= 1) cur.actors = (int)v;
             else if (key == "save" || key == "load") cur.saveload.push_back({(int)v, key[0]});
             else if (key == "demo" && v <= 1) cur.demo = (int)v;
+            else if (key == "computer" && v <= 1) cur.computer = (int)v;
+            else if (key == "seed") cur.seed = (uint32_t)v;
             else return fail("unknown or out-of-range '" + key + "'");
         } else {
             return fail("cannot read '" + line + "'");
@@ -117,6 +119,8 @@ int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
     s.volume = script.volume;
     s.matchmode = script.matchmode;
     s.nomonsters = script.nomonsters;
+    s.computerplayers = script.computer;
+    s.computerseed = script.seed;
     if (!s.map) {
         simerror = "unknown map " + script.map;
         return -1;
@@ -171,6 +175,9 @@ int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
     if (script.demo && rc == 0) {
         finish_demo_recording();
         demonumber = 1;
+        // the playback's new game opens as the run's did, without the totals
+        // screen of the game just played (it waits on the real clock)
+        gameoptions.levelentered = -1;
         if (!open_demo_for_playback()) {
             simerror = std::string("the demo was refused: ") + demoerror;
             rc = -1;

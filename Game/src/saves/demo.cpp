@@ -33,6 +33,7 @@
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
+#include "shell/cheats.h"
 #include "shell/gameoptions.h"
 #include "shell/controls.h"
 #include "shell/grpsearch.h"
@@ -330,7 +331,8 @@ bool open_demo_for_playback() {
     cashcheat = 0;
     invulnerable = 0;
     gameoptions.mapmode = 0;
-    mapfollowoff = 0;   // `noclipping` belongs to the cheats, not in the program yet
+    mapfollowoff = 0;
+    noclipping = 0;
     start_new_game((uint8_t)startepisode, (uint8_t)startlevel, (uint8_t)skill);
     return true;
 }

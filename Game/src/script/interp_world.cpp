@@ -288,6 +288,9 @@ void reset_player() {
     p->lasthitsprite = -1;
     p->armour = to_int16(startarmour);
     p->viewroll = 0;
+    // alive again: the next death is a first dead tic again (its frag, its
+    // tint, its roll), and the computer players see a living player
+    p->deathroll = 0;
     p->tintamount = 0;
     p->footprintcount = 0;
     p->gotweapononcecount = 0;

@@ -16,6 +16,7 @@
 #include "sdl_driver.h"
 #include "sectors/sectorops.h"
 #include "sectors/switches.h"
+#include "shell/console.h"
 #include "shell/gameoptions.h"
 #include "timer.h"
 #include "view/view.h"
@@ -226,6 +227,10 @@ void run_cheat(int32_t n) {
 void handle_cheat_typing() {
     playerrec& p = local_player();
     if (p.modebits & (MODE_MENU | MODE_TYPING)) return;
+    // The open console takes the keys: a V and a later T typed into its line
+    // (the command "vtrate") would start a cheat that eats the line's keys and
+    // leaves the player's buttons ignored once the console closes.
+    if (console_is_open()) return;
     if (p.cheatstate != 1) {
         if (keystate[CHEATKEY_FIRST] && p.cheatstate >= 0 && netplayercount == 1 && gameoptions.demomode == 0)
             p.cheatstate = -1;

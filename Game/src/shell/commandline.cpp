@@ -7,7 +7,6 @@
 #include <strings.h>
 
 #include <cctype>
-#include <cstdarg>
 #include <iterator>
 #include <cerrno>
 #include <climits>
@@ -61,37 +60,6 @@ char** helpargv = nullptr;
     fatal_error_exit(0, "%s", "");
 }
 
-// A refused value: its message, exit status 1.
-[[noreturn, gnu::format(printf, 1, 2)]] void refuse(const char* fmt, ...) {
-    char text[600];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    quitexitcode = 1;
-    fatal_error_exit(0, "%s", text);
-}
-
-// The standard decimal reading (leading blanks, a sign, digits; 0 without
-// any), held within int32 instead of overflowing.
-int32_t read_number(const char* s, bool* hasdigits = nullptr) {
-    while (*s == ' ' || *s == '\t') s++;
-    bool neg = false;
-    if (*s == '+' || *s == '-') neg = *s++ == '-';
-    int64_t v = 0;
-    bool any = false;
-    while (*s >= '0' && *s <= '9') {
-        any = true;
-        if (v < (int64_t)INT32_MAX + 1) v = v * 10 + (*s - '0');
-        s++;
-    }
-    if (hasdigits) *hasdigits = any;
-    if (neg) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    return (int32_t)v;
-}
-
 bool word_is(const char* arg, const char* word) { return strcasecmp(arg, word) == 0; }
 
 // Copies `text` into a buffer of `size` bytes; false when it does not fit.
@@ -127,7 +95,7 @@ void extra_group_file(const char* file) {
     int n = gamedir[0] ? snprintf(name, sizeof name, "%s/%s%s", gamedir, file, ext)
                        : snprintf(name, sizeof name, "%s%s", file, ext);
     if (n < 0 || size_t(n) >= sizeof name)
-        refuse("Group file name too long (%d characters max): %s\n", STARTFILENAMELEN - 1, file);
+        fatal_code0_as_error("Group file name too long (%d characters max): %s\n", STARTFILENAMELEN - 1, file);
     if (load_group_file(name) < 0) console_log("Could not find group file %s.\n", name);
 }
 
@@ -135,11 +103,8 @@ void script_file(const char* file) {
     char name[STARTFILENAMELEN];
     int n = gamedir[0] ? snprintf(name, sizeof name, "%s/%s", gamedir, file) : snprintf(name, sizeof name, "%s", file);
     if (n < 0 || size_t(n) >= sizeof name)
-        refuse("Con file name too long (%d characters max): %s\n", STARTFILENAMELEN - 1, file);
-    if (!file_is_accessible(name)) {
-        quitexitcode = 1;
-        fatal_error_exit(0, "Could not find con file '%s'.\n", name);
-    }
+        fatal_code0_as_error("Con file name too long (%d characters max): %s\n", STARTFILENAMELEN - 1, file);
+    if (!file_is_accessible(name)) fatal_code0_as_error("Could not find con file '%s'.\n", name);
     snprintf(scriptfilename, sizeof scriptfilename, "%s", name);
     console_log("Using con file: '%s'\n", scriptfilename);
 }
@@ -149,19 +114,19 @@ void demo_file(const char* file) {
     char name[STARTFILENAMELEN];
     int n = snprintf(name, sizeof name, "%s%s", file, strchr(file, '.') ? "" : ".dmo");
     if (n < 0 || size_t(n) >= sizeof name)
-        refuse("Demo file name too long (%d characters max): %s\n", STARTFILENAMELEN - 1, file);
+        fatal_code0_as_error("Demo file name too long (%d characters max): %s\n", STARTFILENAMELEN - 1, file);
     snprintf(demofilename, sizeof demofilename, "%s", name);
     console_log("Play demo %s.\n", demofilename);
 }
 
 void fake_multiplayer(const char* text) {
     bool digits = false;
-    int32_t n = read_number(text, &digits);
+    int32_t n = read_decimal(text, &digits);
     int32_t count = digits ? n % 17 : 1;
     // 0 players would divide the demo blocks by zero; a negative count sizes
     // the player list below nothing.
     if (count < 1 || count > MAXFAKEPLAYERS)
-        refuse("Invalid /q player count '%s' (must be 1 to %d).\n", text, MAXFAKEPLAYERS);
+        fatal_code0_as_error("Invalid /q player count '%s' (must be 1 to %d).\n", text, MAXFAKEPLAYERS);
     console_log("Fake multiplayer mode.\n");
     gameoptionsrec& o = gameoptions;
     o.gameplayercount = o.fakeplayercount = count;
@@ -221,7 +186,7 @@ void slash_switch(const char* arg) {
     case 'j':
         fatal_error_exit(0, "This port has a auto adaptive version system. All versions supported, simply change your vask3d.grp\n");
     case 'l': {
-        const int32_t n = read_number(rest);
+        const int32_t n = read_decimal(rest);
         if (n < 1) help_and_exit(true);   // (n - 1) mod 11 would be a negative level
         startmode = 1;
         o.gamelevel = o.menulevel = (n - 1) % 11;
@@ -254,7 +219,7 @@ void slash_switch(const char* arg) {
         console_log("Demo record mode on.\n");
         return;
     case 's': {
-        const int32_t n = read_number(rest) % 5;
+        const int32_t n = read_decimal(rest) % 5;
         if (n < 0) help_and_exit(true);
         o.skill = o.menuskill = n;
         if (n == 4) o.monsterrespawn = o.activemonsterrespawn = 1;
@@ -275,7 +240,7 @@ void slash_switch(const char* arg) {
         weapon_order(rest);
         return;
     case 'v': {
-        const int32_t n = read_number(rest);
+        const int32_t n = read_decimal(rest);
         if (n < 1 || n > 4) help_and_exit(true);   // there are four episodes
         startmode = 1;
         o.gamevolume = o.menuvolume = n - 1;
@@ -309,6 +274,22 @@ void ask_autoaim_authorisation() {
 
 }  // namespace
 
+int32_t read_decimal(const char* s, bool* hasdigits) {
+    while (*s == ' ' || *s == '\t') s++;
+    bool neg = false;
+    if (*s == '+' || *s == '-') neg = *s++ == '-';
+    int64_t v = 0;
+    bool any = false;
+    while (*s >= '0' && *s <= '9') {
+        any = true;
+        if (v <= INT32_MAX) v = v * 10 + (*s - '0');
+        s++;
+    }
+    if (hasdigits) *hasdigits = any;
+    if (neg) v = -v;
+    return (int32_t)(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+}
+
 void print_command_line_help(char** argv) {
     console_log("Command line help.  %s [/flags...]\n", argv && argv[0] ? argv[0] : "vask3d");
     for (const char* line : helplines) console_log("%s\n", line);
@@ -338,9 +319,9 @@ void parse_command_line(int argc, char** argv) {
             o.markerssel = o.markers = 1;
             i++;   // the network configuration file
         } else if (word_is(arg, "-game_dir")) {
-            if (i + 1 >= argc) refuse("Missing folder name after -game_dir.\n");
+            if (i + 1 >= argc) fatal_code0_as_error("Missing folder name after -game_dir.\n");
             if (!copy_whole(gamedir, sizeof gamedir, argv[i + 1]))
-                refuse("Game folder name too long (%d characters max): %s\n", (int)sizeof gamedir - 1, argv[i + 1]);
+                fatal_code0_as_error("Game folder name too long (%d characters max): %s\n", (int)sizeof gamedir - 1, argv[i + 1]);
             i++;
         } else if (word_is(arg, "-map") || word_is(arg, "-name")) {
             i++;   // the setup file reads the argument; an absolute path is no slash switch

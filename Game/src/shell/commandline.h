@@ -11,6 +11,10 @@
 void parse_command_line(int argc, char** argv);
 // The help page, with the program's name (argv[0]) in its first line.
 void print_command_line_help(char** argv);
+// The standard decimal reading of the switches' and the console's numbers:
+// leading blanks, a sign, the leading digits (0 without any; *hasdigits
+// tells), held within int32 instead of overflowing.
+int32_t read_decimal(const char* s, bool* hasdigits = nullptr);
 
 // The fake-multiplayer limit of "/q": the input ring and demos hold 16 players.
 inline constexpr int32_t MAXFAKEPLAYERS = 16;

@@ -17,6 +17,7 @@
 #include "player/player.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
+#include "shell/commandline.h"
 #include "shell/console.h"
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
@@ -35,21 +36,6 @@ int32_t consolecmdcount = 0;
 namespace {
 constexpr int32_t NAMEMAX = 10;   // player names travel in packet 6 with at most 10 characters
 
-// The standard decimal reading of a word (sign, leading digits, 0 without),
-// held within int32.
-int32_t word_number(const char* s) {
-    while (*s == ' ' || *s == '\t') s++;
-    bool neg = false;
-    if (*s == '+' || *s == '-') neg = *s++ == '-';
-    int64_t v = 0;
-    while (*s >= '0' && *s <= '9') {
-        if (v <= INT32_MAX) v = v * 10 + (*s - '0');
-        s++;
-    }
-    if (neg) v = -v;
-    return (int32_t)(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
-}
-
 playerrec& local_player() { return playertab[myconnectindex >= 0 && myconnectindex < MAXPLAYERS ? myconnectindex : 0]; }
 
 bool in_running_level() { return (local_player().modebits & MODE_LEVELRUNNING) != 0; }
@@ -67,7 +53,7 @@ void variable_command(consolecmdrec* cmd) {
         console_log("%s %d\n", cmd->name, (int)*cmd->variable);
         return;
     }
-    *cmd->variable = word_number(consoleargs[0]);
+    *cmd->variable = read_decimal(consoleargs[0]);
 }
 
 // "tickrate" and "ticksperframe" set how long a tic lasts. Below one clock
@@ -82,7 +68,7 @@ void tic_timing_command(consolecmdrec* cmd) {
         console_log("%s cannot change during a network game\n", cmd->name);
         return;
     }
-    const int32_t v = word_number(consoleargs[0]);
+    const int32_t v = read_decimal(consoleargs[0]);
     const int32_t rate = cmd->variable == &tickrate ? v : tickrate;
     const int32_t per = cmd->variable == &ticksperframe ? v : ticksperframe;
     if (rate < 1 || per < 1 || rate / per < 1) {
@@ -136,7 +122,7 @@ void cmd_level(consolecmdrec*) {
         console_log("Syntax: '\\level <episode> <level>'\n");
         return;
     }
-    const int32_t e = word_number(consoleargs[0]), l = word_number(consoleargs[1]);
+    const int32_t e = read_decimal(consoleargs[0]), l = read_decimal(consoleargs[1]);
     if (l < 1 || e < 1 || e > 4) return;
     if ((e == 1 && l > 8) || l > 11) {
         console_log("Invalid level selection\n");
@@ -176,13 +162,18 @@ void cmd_playmusic(consolecmdrec*) {
     call_start_music_track(consoleargs[0]);
 }
 
+void restart_music_logged() {
+    console_log("Restarting MIDI music playback ...\n");
+    restart_current_music();
+}
+
 void cmd_maxmidireverb(consolecmdrec*) {
     maxmidireverb = maxmidireverb < 0 ? 0 : maxmidireverb > 1 ? 1 : maxmidireverb;
     if (consoleargcount == 0) {
         console_log("MaxMidiReverb %d\n", (int)maxmidireverb);
         return;
     }
-    const int32_t v = word_number(consoleargs[0]);
+    const int32_t v = read_decimal(consoleargs[0]);
     if (v != 0 && v != 1) {
         console_log("Invalid value, the possible choices are:\n");
         console_log("1 = enabled (default) or 0 = disabled\n");
@@ -190,8 +181,7 @@ void cmd_maxmidireverb(consolecmdrec*) {
     }
     if (v == maxmidireverb) return;
     maxmidireverb = v;
-    console_log("Restarting MIDI music playback ...\n");
-    restart_current_music();
+    restart_music_logged();
     console_log(v ? "Restarted with maximum Reverb level\n" : "Restarted with normal Reverb level\n");
 }
 
@@ -215,7 +205,7 @@ void cmd_selectmididevice(consolecmdrec*) {
         console_log("Could not find any MIDI device available\n");
         return;
     }
-    const int32_t n = word_number(consoleargs[0]);
+    const int32_t n = read_decimal(consoleargs[0]);
     if (n < -1 || n > count - 1) {
         console_log("The selected MIDI device is out of range\n");
         console_log("The valid range is from '-1' to '%d'\n", (int)(count - 1));
@@ -226,8 +216,7 @@ void cmd_selectmididevice(consolecmdrec*) {
     }
     if (n == musicdevice) return;
     musicdevice = n;
-    console_log("Restarting MIDI music playback ...\n");
-    restart_current_music();
+    restart_music_logged();
     if (n == -1) console_log("Using MIDI device selected in Windows\n");
     else console_log("Using: %s\n", call_midi_device_name(n));
 }

@@ -2,7 +2,6 @@
 // Called once by the program entry before the command line is read.
 #include "shell/grpsearch.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,18 +56,6 @@ uint8_t probe_edition_kind() {
 }
 
 namespace {
-// An end that the start-up handshake makes fatal with code 0 but that an
-// error caused: the code-0 text (the support line), the error's exit status 1.
-[[noreturn, gnu::format(printf, 1, 2)]] void fatal_code0_as_error(const char* fmt, ...) {
-    char text[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    quitexitcode = 1;
-    fatal_error_exit(0, "%s", text);
-}
-
 // The byte of a refused answer, printable for a message.
 char shown(int c) { return c >= 32 && c < 127 ? (char)c : '?'; }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine_hooks.h"
 #include "hud/hud_messages.h"
 #include "net/netgame.h"
+#include "player/computer.h"
 #include "player/player.h"
 #include "sdl_driver.h"
 #include "shell/controls.h"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,16 @@ void on_interrupt(int) { interrupted = 1; }
 void quit_program_error(const char* message) {
     quitexitcode = 1;
     quit_program(message);
+}
+
+void fatal_code0_as_error(const char* fmt, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    quitexitcode = 1;
+    fatal_error_exit(0, "%s", text);
 }
 
 void run_exit_hook_once() {

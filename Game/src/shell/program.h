@@ -17,6 +17,9 @@ extern char supportaddress[128];
 extern int quitexitcode;   // 1 once an error decided the quit
 // quit_program for an end caused by an error: the same orderly path, exit status 1.
 [[noreturn]] void quit_program_error(const char* message);
+// A fatal end that start-up and the command line make with code 0 (the support
+// text, no error header) but that an error caused: exit status 1.
+[[noreturn, gnu::format(printf, 1, 2)]] void fatal_code0_as_error(const char* fmt, ...);
 
 int program_main(int argc, char** argv);   // never returns normally
 // Ctrl-C or a termination request arrived: waits end and the frame loop quits.

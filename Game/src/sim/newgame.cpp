@@ -18,6 +18,7 @@
 #include "sim/ticrunner.h"
 #include "view/view.h"
 #include "net/mmulti.h"
+#include "player/computer.h"
 #include "player/player.h"
 #include "render/render.h"
 #include "script/script_data.h"
@@ -293,6 +294,7 @@ void restore_carried(playerrec& p, const carried& c) {
 }
 
 void name_computer_players() {
+    reset_computer_players();
     bool taken[COMPUTERHANDLES] = {};
     for (int16_t p = first_player(); p >= 0; p = next_player(p)) {
         if (p == myconnectindex) continue;

@@ -21,7 +21,6 @@
 #include "sound/soundglue.h"
 #include "view/view.h"
 
-void make_computer_player_input(int16_t, inputrec*) {}
 
 char sharedtext[SHAREDTEXTLEN];
 

@@ -13,7 +13,6 @@
 struct inputrec;
 
 // ---- named by the Parts that build them ----
-void make_computer_player_input(int16_t player, inputrec* record);   // computer players
 // The shared text buffer of the line editor's screens (the password entry).
 inline constexpr int SHAREDTEXTLEN = 128;
 extern char sharedtext[SHAREDTEXTLEN];

@@ -18,6 +18,7 @@
 #include "net/netgame.h"
 #include "player/player.h"
 #include "sdl_driver.h"
+#include "shell/cheats.h"
 #include "shell/console.h"
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
@@ -203,8 +204,18 @@ TEST_F(Console, StartupFileRunsEachLine) {
 
 namespace {
 void frame() { console_handle_keys(); }
-void type(const char* text) {
-    for (const char* c = text; *c; c++) press(*c == ' ' ? SDLK_SPACE : SDLK_a + (*c - 'a'), frame);
+// The frame loop's order: cheat typing, then the overlays' console keys.
+void game_frame() {
+    handle_cheat_typing();
+    console_handle_keys();
+}
+void type(const char* text, void (*each)() = frame) {
+    for (const char* c = text; *c; c++)
+        press(*c == ' '    ? SDLK_SPACE
+              : *c == '/'  ? SDLK_SLASH
+              : *c == '\\' ? SDLK_BACKSLASH
+                           : SDLK_a + (*c - 'a'),
+              each);
 }
 }  // namespace
 
@@ -275,6 +286,15 @@ TEST_F(Console, KeysTypeBrowseScrollAndClose) {
     press(SDLK_END, frame);
     EXPECT_EQ(consolescroll, consoleoutput);
 
+    // a slash or a backslash before the command word: the line is echoed whole
+    type("/help quit");
+    logged.clear();
+    press(SDLK_RETURN, frame);
+    EXPECT_EQ(logged, "]/HELP QUIT\nQuit game\n");
+    type("\\clear");
+    press(SDLK_RETURN, frame);
+    EXPECT_EQ(console_output_count(), 0);
+
     // Escape clears a typed line first, then closes
     type("ab");
     press(SDLK_ESCAPE, frame);
@@ -283,6 +303,33 @@ TEST_F(Console, KeysTypeBrowseScrollAndClose) {
     press(SDLK_ESCAPE, frame);
     EXPECT_EQ(consoleopen, 0);
     EXPECT_EQ(gameoptions.gamepaused, 0);
-    EXPECT_EQ(console_history_count(), 3);
+    EXPECT_EQ(console_history_count(), 5);
+    display_reset_hooks();
+}
+
+// The open console takes the keys: the cheat prefix typed into a line (the
+// command "vtrate", or a V and later a T) must not start a cheat that eats
+// the rest of the line.
+TEST_F(Console, CheatPrefixLettersTypeIntoTheOpenConsole) {
+    start_display();
+    clear_keys();
+    display_hooks dh{};
+    dh.console_open = console_is_open;
+    display_set_hooks(dh);
+    input_bind_function_keys(GF_CONSOLE, 0x29, 0);
+    gameoptions.demomode = 0;
+    gameoptions.skill = 2;
+    playertab[0].cheatstate = 0;
+    press(SDLK_BACKQUOTE, game_frame);
+    ASSERT_EQ(consoleopen, 1);
+    game_frame();
+    type("vtrate", game_frame);
+    EXPECT_STREQ(consoleinput, "VTRATE");
+    type(" level quit", game_frame);
+    EXPECT_STREQ(consoleinput, "VTRATE LEVEL QUIT");
+    EXPECT_EQ(playertab[0].cheatstate, 0);
+    press(SDLK_ESCAPE, game_frame);
+    press(SDLK_ESCAPE, game_frame);
+    EXPECT_EQ(consoleopen, 0);
     display_reset_hooks();
 }

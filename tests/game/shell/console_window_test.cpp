@@ -73,6 +73,7 @@ TEST(ConsoleWindow, CommandAnswerAndCheatQuoteAreDrawn) {
     const char* bindir = getenv("VASK_BIN_DIR");
     ASSERT_TRUE(bindir);
     const std::string game = std::string(bindir) + "/vask3d";
+    ASSERT_TRUE(fs::exists(game)) << game << " is missing: build the vask3d target";
 
     fs::path dir = fs::temp_directory_path() / ("vask_console_window_" + std::to_string(getpid()));
     fs::remove_all(dir);

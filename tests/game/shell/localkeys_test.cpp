@@ -13,18 +13,24 @@
 #include "grpwriter.h"
 #include "hud/hud_messages.h"
 #include "hud/overlays.h"
+#include "menus/menus.h"
 #include "net/mmulti.h"
 #include "net/netgame.h"
 #include "player/player.h"
 #include "rtswriter.h"
+#include "saves/savegame.h"
+#include "script/script_data.h"
 #include "shell/chat.h"
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "shell/localkeys.h"
+#include "shell/pacing.h"
 #include "shell/rts.h"
 #include "shell/textentry.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
+#include "sound/music.h"
+#include "timer.h"
 
 using namespace shellkeys;
 
@@ -181,4 +187,100 @@ TEST_F(LocalKeys, ChatPacketsAndRecipients) {
         EXPECT_EQ(chattarget, -1);
         EXPECT_STREQ(messagelines[0], "");   // to one player, or nobody: no local line
     }
+}
+
+// The function keys that open a screen: each opens its menu through the menu
+// engine's entry point (menu bit set, single play held); F2 while dead shows
+// quote 118 and opens nothing; F6 with a slot used opens that slot's title
+// with its title typed.
+TEST_F(LocalKeys, MenuKeysOpenTheirMenus) {
+    // a folder of its own: the save keys write the thumbnail file into the current folder
+    const auto old = std::filesystem::current_path();
+    const auto dir = std::filesystem::temp_directory_path() / ("vask_keys_menus_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    playerrec& p = playertab[0];
+    snprintf(savetitles[3], SAVETITLELEN, "%s", "MY GAME");
+    fxdevice = FXDEVICE_DEFAULT;
+    struct row {
+        int sym;
+        int16_t saveslot;
+        bool dead;
+        int32_t menu;   // -1: no menu opens
+        int32_t quote;
+    } const rows[] = {
+        {SDLK_F2, -1, false, MENU_SAVEPICTURE, -1}, {SDLK_F2, -1, true, -1, 118},
+        {SDLK_F3, -1, false, MENU_LOAD, -1},        {SDLK_F4, -1, false, MENU_SOUND, -1},
+        {SDLK_F6, -1, false, MENU_SAVEPICTURE, -1}, {SDLK_F6, 3, false, MENU_SAVETITLE + 3, -1},
+        {SDLK_F6, 3, true, -1, 118},                {SDLK_F9, -1, false, MENU_QUICKHINT, -1},
+        {SDLK_F9, 3, false, MENU_QUICKLOAD2, -1},   {SDLK_F10, -1, false, MENU_QUIT, -1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "key " << r.sym << " slot " << r.saveslot << " dead " << r.dead);
+        clear_keys();
+        p.modebits = MODE_LEVELRUNNING;
+        p.quotenumber = -1;
+        p.quotetimer = 0;
+        shownmenu = 0;
+        typedlength = 0;
+        lastsaveslot = r.saveslot;
+        inputsampling = 1;
+        spritetab[p.spriteindex].extravalue = r.dead ? 0 : 100;
+        press(r.sym, keys);
+        if (r.menu < 0) {
+            EXPECT_EQ(p.modebits & MODE_MENU, 0);
+            EXPECT_EQ(shownmenu, 0);
+        } else {
+            EXPECT_NE(p.modebits & MODE_MENU, 0);
+            EXPECT_EQ(shownmenu, r.menu);
+            EXPECT_EQ(inputsampling, 0);   // single play is held
+        }
+        if (r.quote >= 0) {
+            EXPECT_EQ(p.quotenumber, r.quote);
+        }
+        if (r.menu == MENU_SAVETITLE + 3) {
+            EXPECT_EQ(typedlength, 7);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(THUMBNAILTEMPNAME));
+    p.modebits = MODE_LEVELRUNNING;
+    lastsaveslot = -1;
+    inputsampling = 1;
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
+// Shift+F5 changes the song while the song quote shows, else sends macro 5;
+// with the map shown the enlarge key zooms the map, not the screen.
+TEST_F(LocalKeys, ShiftF5AndMapZoom) {
+    playerrec& p = playertab[0];
+    p.modebits = MODE_LEVELRUNNING;
+    snprintf(combatmacros[4], COMBATMACROLEN, "%s", "MACRO FIVE");
+    messagelines[0][0] = 0;
+    auto shift_f5 = [] {
+        push_key(SDLK_LSHIFT, true);
+        pump_sdl_events();
+        press(SDLK_F5, keys, KMOD_LSHIFT);
+        push_key(SDLK_LSHIFT, false);
+        pump_sdl_events();
+    };
+    shift_f5();
+    EXPECT_STREQ(messagelines[0], "MACRO FIVE");
+    const int32_t song = songindex;
+    player_set_quote(QUOTE_ALWAYSREDRAW, 0, 1);
+    messagelines[0][0] = 0;
+    shift_f5();
+    EXPECT_STREQ(messagelines[0], "");
+    EXPECT_EQ(songindex, song + 1);
+    EXPECT_EQ(strncmp(quotetexts[QUOTE_ALWAYSREDRAW], "PLAYING ", 8), 0);
+
+    input_bind_function_keys(GF_ENLARGE_SCREEN, 0x0D, 0);   // =
+    gameoptions.mapmode = 1;
+    gameoptions.screensize = 8;
+    p.mapzoom = 512;
+    maplastclock = timerclock - 64;
+    press(SDLK_EQUALS, keys);
+    EXPECT_EQ(p.mapzoom, 1024);
+    EXPECT_EQ(gameoptions.screensize, 8);
+    gameoptions.mapmode = 0;
 }
