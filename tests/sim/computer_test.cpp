@@ -74,9 +74,16 @@ void place(int p, int32_t x, int32_t y, int16_t angle) {
     spritetab[pl.spriteindex].angle = angle;
 }
 
+// A record's fields, unpacked (the stored record is packed, so a test's
+// checks cannot bind references to its fields).
+struct made {
+    int32_t turn, horizchange, xvel, yvel;
+    uint32_t buttons;
+};
+
 // One record of computer player p from a fresh state and a fixed seed; the
 // player records and the sprites must come out as they went in.
-inputrec record_of(int p, bool fresh = true) {
+made record_of(int p, bool fresh = true) {
     if (fresh) reset_computer_players();
     seed_computer_players(7);
     static playerrec players[MAXPLAYERS];
@@ -87,7 +94,7 @@ inputrec record_of(int p, bool fresh = true) {
     make_computer_player_input((int16_t)p, &r);
     EXPECT_EQ(memcmp(players, playertab, sizeof players), 0) << "a player record changed";
     EXPECT_EQ(memcmp(sprites, spritetab, sizeof sprites), 0) << "a sprite changed";
-    return r;
+    return made{r.turn, r.horizchange, r.xvel, r.yvel, r.buttons};
 }
 
 int16_t first_transporter_in(int sector) {
@@ -109,13 +116,13 @@ TEST(ComputerPlayers, SituationsOnTheArena) {
     struct situation {
         const char* name;
         std::function<void()> arrange;   // after both players are placed: bot in A at (1000, 2048), prey in B
-        std::function<void(const inputrec&)> check;
+        std::function<void(const made&)> check;
     };
     auto visible_prey = [](int32_t x, int32_t y) { place(0, x, y, 1024); };
     const situation rows[] = {
         {"prey behind a transporter: the path's first step is the pad, 64 inside its west wall",
          [] {},
-         [](const inputrec& r) {
+         [](const made& r) {
              EXPECT_EQ(cpuenemy[1], 0);
              EXPECT_EQ(cpugoalsect[1], padA);
              EXPECT_EQ(cpugoalx[1], PADX - 256 + 64);
@@ -125,7 +132,7 @@ TEST(ComputerPlayers, SituationsOnTheArena) {
          }},
         {"on the pad: the next step is the partner pad's sector, and the goal the transporter",
          [] { place(1, PADX - 200, PADY + 100, 0); },
-         [](const inputrec& r) {
+         [](const made& r) {
              EXPECT_EQ(cpugoalsect[1], padB);
              EXPECT_EQ(cpugoalx[1], PADX);
              EXPECT_EQ(cpugoaly[1], PADY);
@@ -134,47 +141,47 @@ TEST(ComputerPlayers, SituationsOnTheArena) {
          }},
         {"rocket launcher facing a wall 1192 away: no fire",
          [&] { place(1, 7000, 1024, 0); visible_prey(3000, 1024); hold_weapon(1, 4); },
-         [](const inputrec& r) { EXPECT_EQ(r.buttons & CPU_FIRE, 0u); EXPECT_NE(r.buttons & CPU_MOUSEAIM, 0u); }},
+         [](const made& r) { EXPECT_EQ(r.buttons & CPU_FIRE, 0u); EXPECT_NE(r.buttons & CPU_MOUSEAIM, 0u); }},
         {"rocket launcher facing a wall 7000 away: fire",
          [&] { place(1, 1000, 1024, 0); visible_prey(5000, 3000); hold_weapon(1, 4); },
-         [](const inputrec& r) { EXPECT_NE(r.buttons & CPU_FIRE, 0u); }},
+         [](const made& r) { EXPECT_NE(r.buttons & CPU_FIRE, 0u); }},
         {"pistol facing the near wall: fire (only rockets hold back)",
          [&] { place(1, 7000, 1024, 0); visible_prey(3000, 1024); hold_weapon(1, 1); },
-         [](const inputrec& r) { EXPECT_NE(r.buttons & CPU_FIRE, 0u); }},
+         [](const made& r) { EXPECT_NE(r.buttons & CPU_FIRE, 0u); }},
         {"shrunk prey: chased straight at, never shot",
          [&] { place(1, 1000, 1024, 0); visible_prey(5000, 1024); spritetab[playertab[0].spriteindex].yscale = 24; },
-         [](const inputrec& r) {
+         [](const made& r) {
              EXPECT_EQ(r.buttons & CPU_FIRE, 0u);
              EXPECT_GT(r.xvel, 1500);
          }},
         {"frozen prey: not shot",
          [&] { place(1, 1000, 1024, 0); visible_prey(5000, 1024); spritetab[playertab[0].spriteindex].palette = 1; },
-         [](const inputrec& r) { EXPECT_EQ(r.buttons & CPU_FIRE, 0u); }},
+         [](const made& r) { EXPECT_EQ(r.buttons & CPU_FIRE, 0u); }},
         {"prey at 4000 with a pistol: fire and keep 1024 away (runs in)",
          [&] { place(1, 1000, 1024, 0); visible_prey(5000, 1024); },
-         [](const inputrec& r) {
+         [](const made& r) {
              EXPECT_NE(r.buttons & CPU_FIRE, 0u);
              EXPECT_EQ(r.buttons & CPU_KICK, 0u);
              EXPECT_GT(r.xvel, 1000);
          }},
         {"prey at 200: kick, and back off to the kept distance",
          [&] { place(1, 1000, 1024, 0); visible_prey(1200, 1024); },
-         [](const inputrec& r) {
+         [](const made& r) {
              EXPECT_NE(r.buttons & CPU_KICK, 0u);
              EXPECT_LT(r.xvel, -1000);
          }},
         {"first aid below full health: used",
          [] { playertab[1].firstaid = 20; playertab[1].lasthealth = (int16_t)(maxplayerhealth - 1); },
-         [](const inputrec& r) { EXPECT_NE(r.buttons & CPU_FIRSTAID, 0u); }},
+         [](const made& r) { EXPECT_NE(r.buttons & CPU_FIRSTAID, 0u); }},
         {"first aid at full health: kept",
          [] { playertab[1].firstaid = 20; playertab[1].lasthealth = (int16_t)maxplayerhealth; },
-         [](const inputrec& r) { EXPECT_EQ(r.buttons & CPU_FIRSTAID, 0u); }},
+         [](const made& r) { EXPECT_EQ(r.buttons & CPU_FIRSTAID, 0u); }},
         {"no first aid: nothing to use",
          [] { playertab[1].firstaid = 0; playertab[1].lasthealth = 10; },
-         [](const inputrec& r) { EXPECT_EQ(r.buttons & CPU_FIRSTAID, 0u); }},
+         [](const made& r) { EXPECT_EQ(r.buttons & CPU_FIRSTAID, 0u); }},
         {"dead: presses open and nothing else",
          [] { spritetab[playertab[1].spriteindex].extravalue = 0; playertab[1].deathroll = 300; },
-         [](const inputrec& r) {
+         [](const made& r) {
              EXPECT_EQ(r.buttons, CPU_OPEN);
              EXPECT_EQ(r.xvel, 0);
              EXPECT_EQ(r.turn, 0);
@@ -186,7 +193,7 @@ TEST(ComputerPlayers, SituationsOnTheArena) {
         place(1, 1000, 2048, 0);
         place(0, BX, BY, 1024);
         row.arrange();
-        inputrec r = record_of(1);
+        made r = record_of(1);
         row.check(r);
         EXPECT_GE(r.turn, -127);
         EXPECT_GE(r.horizchange, -127);
@@ -206,11 +213,11 @@ TEST(ComputerPlayers, AProjectileComingIsDodged) {
         start(arena_map_split, 2);
         place(1, 4000, 2148, 0);
         place(0, BX, BY, 1024);
-        inputrec calm = record_of(1);
+        made calm = record_of(1);
         int16_t rocket = insert_actor_sprite((int16_t)sectA, 1200, 2048, -6000, 2605, 0, 32, 32, c.angle, 700, 0, -1,
                                              STAT_PROJECTILE);
         ASSERT_GE(rocket, 0);
-        inputrec r = record_of(1);
+        made r = record_of(1);
         if (c.dodge) {
             EXPECT_EQ(r.xvel, calm.xvel);          // a flight along x moves it along y only
             EXPECT_GE(r.yvel - calm.yvel, 1024);   // it stands south of the line: further south
@@ -249,7 +256,7 @@ TEST(ComputerPlayers, ABlockedPlayerTriesEveryMeansThenGivesUpItsGoal) {
         reset_computer_players();
         for (int tic = 1; tic <= 33; tic++) {
             SCOPED_TRACE(tic);
-            inputrec r = record_of(1, false);
+            made r = record_of(1, false);
             if (tic < 33) {
                 EXPECT_EQ(cpublocked[1], tic);
                 EXPECT_EQ(cpugoalsect[1], padA);
@@ -284,7 +291,7 @@ TEST(ComputerPlayers, GoalsUnderfootAndDistancesBeyond32Bits) {
         reset_computer_players();
         cpugoalsprite[1] = item;
         cpugoalx[1] = 1000, cpugoaly[1] = 2048;
-        inputrec r = record_of(1, false);
+        made r = record_of(1, false);
         EXPECT_EQ(cpugoalsect[1], -1);
         EXPECT_EQ(cpugoalsprite[1], item);
         EXPECT_EQ(r.xvel, 0);
@@ -295,7 +302,7 @@ TEST(ComputerPlayers, GoalsUnderfootAndDistancesBeyond32Bits) {
         start(arena_map_split, 2);
         place(1, PADX, PADY, 0);
         place(0, BX, BY, 1024);
-        inputrec r = record_of(1);
+        made r = record_of(1);
         EXPECT_EQ(cpugoalsect[1], padB);
         EXPECT_EQ(r.xvel, 0);
         EXPECT_EQ(r.yvel, 0);
@@ -312,7 +319,7 @@ TEST(ComputerPlayers, GoalsUnderfootAndDistancesBeyond32Bits) {
         place(1, 10000, 0, 0);
         place(0, 60000, 0, 1024);
         place(2, -30000, 0, 0);
-        inputrec r = record_of(1);
+        made r = record_of(1);
         EXPECT_EQ(cpuenemy[1], 2);
         EXPECT_EQ(r.turn, -127);   // turning round toward it
     }
@@ -322,7 +329,7 @@ TEST(ComputerPlayers, GoalsUnderfootAndDistancesBeyond32Bits) {
         start(arena_map_split, 2);
         place(1, 1000, 1024, 0);
         place(0, 1001, 1024, 1024);
-        inputrec r = record_of(1);
+        made r = record_of(1);
         EXPECT_EQ(r.xvel, INT16_MIN);
         EXPECT_NE(r.buttons & CPU_KICK, 0u);
     }

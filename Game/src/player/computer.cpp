@@ -17,6 +17,7 @@
 #include "render/screen.h"
 #include "script/script_data.h"
 #include "shell/inputrec.h"
+#include "sim/ticrunner.h"
 #include "tables.h"
 #include "timer.h"
 #include "world.h"
@@ -174,6 +175,41 @@ void choose_prey(int16_t p, const spriterec& me) {
 }
 
 // ---- 4. dodging ----
+// Where a projectile's flight ends, kept for the other computer players of
+// the same sampling: the trace depends only on the projectile and the world,
+// and the world cannot change while the same game tic is being sampled.
+struct flightend {
+    int32_t x, y, z, generation, tics;
+    int16_t sector, angle, velx, velz;
+    int32_t endx, endy, endz;
+};
+flightend flightends[MAXSPRITES];
+int32_t flightgeneration = 1;   // a new value forgets every kept end
+
+void flight_end(int32_t i, int64_t* ex, int64_t* ey, int64_t* ez) {
+    const spriterec& shot = spritetab[i];
+    flightend& f = flightends[i];
+    if (f.generation == flightgeneration && f.tics == gametics && f.x == shot.locx && f.y == shot.locy &&
+        f.z == shot.locz && f.sector == shot.sector && f.angle == shot.angle && f.velx == shot.velx &&
+        f.velz == shot.velz) {
+        *ex = f.endx, *ey = f.endy, *ez = f.endz;
+        return;
+    }
+    int32_t hx = shot.locx, hy = shot.locy, hz = shot.locz;
+    if (sector_in_map(shot.sector)) {
+        const int32_t vx = (int32_t)((int64_t)cos_of(shot.angle) * shot.velx / 256);
+        const int32_t vy = (int32_t)((int64_t)sin_of(shot.angle) * shot.velx / 256);
+        if (vx || vy) {
+            int16_t hs = -1, hw = -1, hsp = -1;
+            trace_hit_ray(shot.locx, shot.locy, shot.locz, shot.sector, vx, vy, shot.velz * 64, &hs, &hw, &hsp, &hx,
+                          &hy, &hz, CLIPMASK_SHOT);
+        }
+    }
+    f = flightend{shot.locx, shot.locy, shot.locz, flightgeneration, gametics, shot.sector, shot.angle, shot.velx,
+                  shot.velz, hx, hy, hz};
+    *ex = hx, *ey = hy, *ez = hz;
+}
+
 // One point of a projectile's flight: too close, p steps aside.
 void dodge_point(making& m, const spriterec& me, const spriterec& shot, int64_t px, int64_t py, int64_t pz,
                  int32_t strength) {
@@ -204,18 +240,8 @@ void dodge_projectiles(making& m, const spriterec& me) {
             x += stepx, y += stepy, z += stepz;
         }
         // where its flight ends, counted twice
-        int64_t ex = shot.locx, ey = shot.locy, ez = shot.locz;
-        if (sector_in_map(shot.sector)) {
-            int16_t hs = -1, hw = -1, hsp = -1;
-            int32_t hx = shot.locx, hy = shot.locy, hz = shot.locz;
-            const int32_t vx = (int32_t)((int64_t)cos_of(shot.angle) * shot.velx / 256);
-            const int32_t vy = (int32_t)((int64_t)sin_of(shot.angle) * shot.velx / 256);
-            if (vx || vy) {
-                trace_hit_ray(shot.locx, shot.locy, shot.locz, shot.sector, vx, vy, shot.velz * 64, &hs, &hw, &hsp,
-                              &hx, &hy, &hz, CLIPMASK_SHOT);
-                ex = hx, ey = hy, ez = hz;
-            }
-        }
+        int64_t ex, ey, ez;
+        flight_end(i, &ex, &ey, &ez);
         dodge_point(m, me, shot, ex, ey, ez, strength);
         dodge_point(m, me, shot, ex, ey, ez, strength);
     }
@@ -489,6 +515,7 @@ void seed_computer_players(uint32_t seed) {
 }
 
 void reset_computer_players() {
+    flightgeneration++;
     for (int p = 0; p < MAXPLAYERS; p++) {
         cpuenemy[p] = (int16_t)p;
         cpugoalsect[p] = cpugoalwall[p] = cpugoalsprite[p] = -1;
