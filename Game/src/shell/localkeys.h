@@ -8,7 +8,6 @@
 
 inline constexpr uint8_t KEY_F1 = 0x3B, KEY_F10 = 0x44, KEY_F11 = 0x57, KEY_F12 = 0x58;
 inline constexpr int32_t MINMAPZOOM = 48, MAXMAPZOOM = 2048;
-inline constexpr uint8_t RTSCOOLDOWNTICS = 7;
 
 extern uint8_t lastmapmode;     // overhead-map mode remembered when the map was closed
 extern int32_t maplastclock;    // timerclock at the last map zoom step

@@ -17,7 +17,9 @@
 #include "config/config.h"
 #include "engine_hooks.h"
 #include "fx_man.h"
+#include "shell/gameoptions.h"
 #include "shell/program.h"
+#include "sim/ticrunner.h"
 #include "sound/soundglue.h"
 
 rtslumprec rtslumps[MAXRTSLUMPS];
@@ -44,7 +46,9 @@ int openfilecount = 0;
 
 void RTS_LoadLumpFile(const char* path) {
     char name[RTSPATHLEN];
-    snprintf(name, sizeof name, "%s", path);
+    // A cut path would open another file: a path that does not fit is refused.
+    if (snprintf(name, sizeof name, "%s", path) >= (int)sizeof name)
+        fatal_error_exit(1, "Error opening %s: %s", path, strerror(ENAMETOOLONG));
     const int fd = open(name, O_RDONLY);
     if (fd < 0) fatal_error_exit(1, "Error opening %s: %s", name, strerror(errno));
     console_log("    Adding %s.\n", name);
@@ -122,6 +126,13 @@ int32_t play_remote_sound(int32_t n) {
     const int32_t handle = data[0] == 0x43 ? FX_StartVocPlaced(image, 0, 0, 0, 255, -n)
                                            : FX_StartWavPlaced(image, 0, 0, 0, 255, -n);
     return handle > 0 ? handle : 0;
+}
+
+int32_t play_remote_sound_packet(int32_t n) {
+    if (!rts_sound_exists(n) || !soundtoggle || gameoptions.parentallock || fxdevice == FXDEVICE_NONE) return 0;
+    const int32_t handle = play_remote_sound(n);
+    rtscooldown = RTSCOOLDOWNTICS;
+    return handle;
 }
 
 void start_remote_sounds() {

@@ -12,6 +12,8 @@
 inline constexpr int32_t MAXRTSLUMPS = 1024;
 inline constexpr int32_t RTSHEADERBYTES = 12, RTSDIRENTRYBYTES = 16;
 inline constexpr int32_t RTSPATHLEN = 256;
+// Tics after a remote sound before the keys may play another.
+inline constexpr uint8_t RTSCOOLDOWNTICS = 7;
 
 struct rtslumprec {
     char name[8];       // not necessarily terminated
@@ -42,6 +44,10 @@ void rts_unlock_sounds();
 // Remote sound n (1-based) started through the FX layer as VOC or WAV; the
 // voice's handle, or 0 when there is no such lump or it does not start.
 int32_t play_remote_sound(int32_t n);
+// A peer's remote-sound packet: sound n plays only when remote sounds are
+// loaded, SoundToggle is on, the parental lock is off and an FX device is in
+// use; then the keys' cooldown starts as for a key. The voice, or 0.
+int32_t play_remote_sound_packet(int32_t n);
 // The start-up step: "RTS Manager Started.", then the file of the RTSName
 // setting when it can be opened for reading and writing.
 void start_remote_sounds();

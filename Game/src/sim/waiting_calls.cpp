@@ -57,7 +57,7 @@ void call_net_send_text(const char*, int32_t) {}
 // ---- screenshots, remote sounds, music (the local keys, packets, end screens) ----
 void call_save_screenshot_bmp() { save_screenshot_bmp(); }
 int32_t call_remote_sound_lump_count() { return numlumps; }
-void call_play_remote_sound(int32_t n) { play_remote_sound(n); }
+void call_play_remote_sound(int32_t n) { play_remote_sound_packet(n); }
 int32_t call_remote_sound_lock(int32_t n) { return n >= 0 && n < numlumps ? rtslocks[n] : 0; }
 void call_feed_music_stream() { soundtrack_pump(); }
 bool call_fourth_episode_exists() { return fourth_episode_exists(); }

@@ -217,15 +217,19 @@ void type(const char* text, void (*each)() = frame) {
                            : SDLK_a + (*c - 'a'),
               each);
 }
-}  // namespace
-
-TEST_F(Console, KeysTypeBrowseScrollAndClose) {
+// The display reads the console's state; the console key is the one left of 1.
+void console_keys_ready() {
     start_display();
     clear_keys();
     display_hooks dh{};
     dh.console_open = console_is_open;
     display_set_hooks(dh);
     input_bind_function_keys(GF_CONSOLE, 0x29, 0);
+}
+}  // namespace
+
+TEST_F(Console, KeysTypeBrowseScrollAndClose) {
+    console_keys_ready();
 
     press(SDLK_BACKQUOTE, frame);
     EXPECT_EQ(consoleopen, 1);
@@ -311,12 +315,7 @@ TEST_F(Console, KeysTypeBrowseScrollAndClose) {
 // command "vtrate", or a V and later a T) must not start a cheat that eats
 // the rest of the line.
 TEST_F(Console, CheatPrefixLettersTypeIntoTheOpenConsole) {
-    start_display();
-    clear_keys();
-    display_hooks dh{};
-    dh.console_open = console_is_open;
-    display_set_hooks(dh);
-    input_bind_function_keys(GF_CONSOLE, 0x29, 0);
+    console_keys_ready();
     gameoptions.demomode = 0;
     gameoptions.skill = 2;
     playertab[0].cheatstate = 0;

@@ -13,9 +13,12 @@
 #include "engine_hooks.h"
 #include "grpwriter.h"
 #include "rtswriter.h"
+#include "config/config.h"
+#include "shell/gameoptions.h"
 #include "shell/program.h"
 #include "shell/rts.h"
 #include "shell/wiring.h"
+#include "sim/ticrunner.h"
 #include "sound/sound_test_util.h"
 #include "soundwriter.h"
 
@@ -148,6 +151,21 @@ TEST_F(Rts, DamagedFilesEndWithAMessage) {
             RTS_LoadLumpFile((folder() / "missing.rts").c_str());
         },
         testing::ExitedWithCode(1), "Error opening .*missing.rts: No such file");
+    // a path longer than the loader's buffer is refused, not cut to the name of another file
+    const fs::path deep = folder() / std::string(200, 'd');
+    fs::create_directories(deep);
+    const std::string longpath = (deep / (std::string(80, 'x') + ".rts")).string();
+    ASSERT_GT(longpath.size(), 255u);
+    ASSERT_TRUE(write_file_bytes(longpath, good));
+    ASSERT_TRUE(write_file_bytes(longpath.substr(0, 255), build_rts({{"C", {9}}})));
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            wire_program_modules();
+            RTS_LoadLumpFile(longpath.c_str());
+            exit(77);
+        },
+        testing::ExitedWithCode(1), "Error opening .*: File name too long");
     RTS_LoadLumpFile(write_rts("two.rts", good).c_str());
     EXPECT_EXIT(
         {
@@ -173,4 +191,33 @@ TEST_F(Rts, RemoteSoundIsHeardThroughTheMixer) {
     }
     EXPECT_EQ(play_remote_sound(11), 0);   // no such lump: nothing, and no end of the program
     EXPECT_EQ(play_remote_sound(0), 0);
+}
+
+// A peer's remote-sound packet plays only as the settings allow, and starts
+// the keys' cooldown as a key does.
+TEST_F(Rts, PacketSoundFollowsTheSettings) {
+    RTS_LoadLumpFile(write_rts("packet.rts", build_rts(demo_rts_lumps())).c_str());
+    mixer_session m(11025, 1, 16, 4);
+    struct row {
+        int32_t sound, lock, device, n;
+        bool plays;
+    } const rows[] = {
+        {1, 0, FXDEVICE_DEFAULT, 1, true},  {0, 0, FXDEVICE_DEFAULT, 1, false}, {1, 1, FXDEVICE_DEFAULT, 1, false},
+        {1, 0, FXDEVICE_NONE, 1, false},    {1, 0, FXDEVICE_DEFAULT, 11, false}, {1, 0, FXDEVICE_DEFAULT, 0, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.sound << " " << r.lock << " " << r.device << " " << r.n);
+        soundtoggle = r.sound;
+        gameoptions.parentallock = r.lock;
+        fxdevice = r.device;
+        rtscooldown = 0;
+        const int32_t handle = play_remote_sound_packet(r.n);
+        EXPECT_EQ(handle > 0, r.plays);
+        EXPECT_EQ(rtscooldown, r.plays ? RTSCOOLDOWNTICS : 0);
+        if (handle > 0) FX_HaltVoice(handle);
+    }
+    soundtoggle = 1;
+    gameoptions.parentallock = 0;
+    fxdevice = FXDEVICE_DEFAULT;
+    rtscooldown = 0;
 }
