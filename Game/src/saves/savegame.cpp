@@ -229,6 +229,7 @@ void apply_world(const savedworld& s) {
     gameoptions.skill = s.skill;
     wallcount = s.wallcount;
     memcpy(walltab, s.walls, sizeof s.walls);
+    wallgeneration++;
     sectorcount = s.sectorcount;
     memcpy(sectortab, s.sectors, sizeof s.sectors);
     memcpy(spritetab, s.sprites, sizeof s.sprites);
@@ -996,7 +997,11 @@ int load_saved_game(int32_t slot) {
     int fileslot = open_game_file(path, 0);   // the game folder first, then the usual search
     if (fileslot < 0) {
         snprintf(savemessage, sizeof savemessage, "%s not found", path);
-        if (network) waitforeverybody();   // the others are at the barrier: meet them
+        if (network) {
+            // the others are at the barrier, then wait for this machine's result: meet them and refuse
+            waitforeverybody();
+            call_net_agree_on_load(-1);
+        }
         return -1;
     }
     if (gameoptions.demomode != 2) inputsampling = 0;
