@@ -349,6 +349,19 @@ TEST(ComputerPlayers, TheTransporterPathIsWalked) {
     EXPECT_GT(reached, 10) << "still at " << playertab[1].locx << "," << playertab[1].locy;
 }
 
+// Playing: a hurt computer player with first aid in its pack takes it.
+TEST(ComputerPlayers, FirstAidIsTakenWhenHurt) {
+    start(arena_map_split, 2);
+    place(1, 1000, 2048, 0);
+    place(0, BX, BY, 1024);
+    playertab[1].firstaid = 30;
+    playertab[1].lasthealth = 40;
+    spritetab[playertab[1].spriteindex].extravalue = 40;
+    sim_run(2);
+    EXPECT_EQ(spritetab[playertab[1].spriteindex].extravalue, 70);
+    EXPECT_EQ(playertab[1].firstaid, 0);
+}
+
 // The match: one scripted player and seven computer players on the demo's
 // second level (the scenario of the world-hash comparison). They fight (frags
 // are scored), nobody leaves the map, every record is in range, and the game
