@@ -1,11 +1,16 @@
 // Collision and ray queries in a generated map of 196 sectors (a 14 x 14 grid
 // of rooms with steps, raised blocks, pillars and sprites): clipped movement,
 // the floor and ceiling range, hit scans and line of sight, in calls per second.
+// Then the clipped move in one large hall, with 400 pillar walls far from the
+// movers and without them: the ratio of the two is printed with its target
+// (the cost follows the walls near the mover, not the walls of the sector).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "../tests/engine/collision_fixture.h"
+#include "plain_loop.h"
 
 using namespace collision_test;
 
@@ -19,10 +24,12 @@ struct lcg {
     int32_t range(int32_t lo, int32_t hi) { return lo + (int32_t)(next() % (uint32_t)(hi - lo + 1)); }
 };
 
+// The world now loaded: 0 the grid, 1 the hall alone, 2 the hall with pillars.
+int loadedworld = -1;
+
 void build_world() {
-    static bool built = false;
-    if (built) return;
-    built = true;
+    if (loadedworld == 0) return;
+    loadedworld = 0;
     setup_tables();
     mapbuilder b;
     lcg rng{777};
@@ -128,6 +135,58 @@ void BM_LineOfSight(benchmark::State& state) {
 }
 BENCHMARK(BM_LineOfSight);
 
+// A hall of 32768 x 16384; with pillars, 100 of 256 x 256 in its east half.
+// The movers start in the west half and never reach the pillars, so both
+// halls give the same moves.
+constexpr int32_t HALLW = 32768, HALLH = 16384;
+void build_hall(bool pillars) {
+    if (loadedworld == 1 + (int)pillars) return;
+    loadedworld = 1 + (int)pillars;
+    setup_tables();
+    mapbuilder b;
+    int s = b.add_sector(mapbuilder::rect(0, 0, HALLW, HALLH), 0, -24576);
+    if (pillars)
+        for (int i = 0; i < 10; i++)
+            for (int j = 0; j < 10; j++) {
+                const int32_t x = HALLW / 2 + 1024 + i * 1500, y = 512 + j * 1550;
+                b.add_loop(s, mapbuilder::rect(x, y, x + 256, y + 256));
+            }
+    if (b.load_into_world() != 0) abort();
+}
+
+void BM_MoveInHall(benchmark::State& state) {
+    build_hall(state.range(0) != 0);
+    lcg rng{99};
+    std::vector<start> starts;
+    for (int n = 0; n < 1024; n++) {
+        start s{rng.range(1024, HALLW / 2 - 1024), rng.range(1024, HALLH - 1024), 0, 0, 0};
+        const int32_t a = rng.range(0, 2047);
+        s.vx = sinelookup[(a + 512) & 2047] * rng.range(16, 160);
+        s.vy = sinelookup[a] * rng.range(16, 160);
+        starts.push_back(s);
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        const start& s = starts[i++ & 1023];
+        int32_t x = s.x, y = s.y;
+        int16_t sect = s.sector;
+        benchmark::DoNotOptimize(move_with_clipping(&x, &y, -1024, &sect, s.vx, s.vy, 164, 1024, 1024, CLIPMASK_MOVE));
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(state.range(0) ? "hall with 400 pillar walls" : "hall alone");
+}
+BENCHMARK(BM_MoveInHall)->Arg(0)->Arg(1);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    plainloop::timesreporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    const double alone = rep.time("BM_MoveInHall/0"), pillars = rep.time("BM_MoveInHall/1");
+    if (alone > 0 && pillars > 0)
+        std::printf("clipped move in a hall with 400 far walls: %.3f us, alone %.3f us, ratio %.2f (target 1.25)\n",
+                    pillars * 1e-3, alone * 1e-3, pillars / alone);
+    benchmark::Shutdown();
+    return 0;
+}

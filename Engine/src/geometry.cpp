@@ -14,19 +14,7 @@ int point_in_walls(const wallrec* walls, int first, int count, int32_t x, int32_
     // product against y2. Coordinates relative to the point can need 33 bits,
     // so the cross product is taken exactly in 128 bits.
     bool inside = false;
-    for (int w = first; w < first + count; w++) {
-        const wallrec& a = walls[w];
-        const wallrec& b = walls[a.nextpoint];
-        int64_t x1 = (int64_t)a.locx - x, y1 = (int64_t)a.locy - y;
-        int64_t x2 = (int64_t)b.locx - x, y2 = (int64_t)b.locy - y;
-        if ((y1 ^ y2) >= 0) continue;
-        if ((x1 ^ x2) >= 0) {
-            inside ^= x1 < 0;
-        } else {
-            __int128 cross = (__int128)x1 * y2 - (__int128)x2 * y1;
-            inside ^= (cross < 0) != (y2 < 0);
-        }
-    }
+    for (int w = first; w < first + count; w++) inside ^= wall_flips_inside(walls[w], walls[walls[w].nextpoint], x, y);
     return inside ? 1 : 0;
 }
 

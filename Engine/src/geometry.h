@@ -16,6 +16,15 @@ int point_in_sector(int32_t x, int32_t y, int sector);
 // The same parity test over walls first..first+count-1 of any wall array whose
 // nextpoint indices point into it (map tools use it on maps being built).
 int point_in_walls(const wallrec* walls, int first, int count, int32_t x, int32_t y);
+// One wall a -> b of point_in_walls' parity: does it flip "inside" for (x, y)?
+inline bool wall_flips_inside(const wallrec& a, const wallrec& b, int32_t x, int32_t y) {
+    const int64_t x1 = (int64_t)a.locx - x, y1 = (int64_t)a.locy - y;
+    const int64_t x2 = (int64_t)b.locx - x, y2 = (int64_t)b.locy - y;
+    if ((y1 ^ y2) >= 0) return false;
+    if ((x1 ^ x2) >= 0) return x1 < 0;
+    const __int128 cross = (__int128)x1 * y2 - (__int128)x2 * y1;
+    return (cross < 0) != (y2 < 0);
+}
 // Leaves *sector alone when it holds the point; else tries the sectors behind
 // its portals in wall order, then every sector from the last down. Writes the
 // first that holds the point, or -1.

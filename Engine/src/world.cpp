@@ -29,6 +29,7 @@ sectorrec sectortab[MAXSECTORS];
 wallrec walltab[MAXWALLS];
 spriterec spritetab[MAXSPRITES];
 int16_t sectorcount, wallcount;
+uint32_t wallgeneration = 1;
 
 int16_t sectlisthead[MAXSECTORS + 1], sectlistprev[MAXSPRITES], sectlistnext[MAXSPRITES];
 int16_t statlisthead[MAXSTATUS + 1], statlistprev[MAXSPRITES], statlistnext[MAXSPRITES];
@@ -216,6 +217,7 @@ void reset_world() {
     memset(walltab, 0, sizeof walltab);
     memset(spritetab, 0, sizeof spritetab);
     sectorcount = wallcount = 0;
+    wallgeneration++;
     reset_lists();
     mapchecksum = 0;
 }

@@ -109,6 +109,11 @@ extern sectorrec sectortab[MAXSECTORS];
 extern wallrec walltab[MAXWALLS];
 extern spriterec spritetab[MAXSPRITES];
 extern int16_t sectorcount, wallcount;
+// Moves on whenever wall coordinates or the wall table change (world resets
+// and loads, move_wall_vertex, restored games): the collision code's wall
+// grids are rebuilt after it. Whatever writes wall coordinates otherwise must
+// raise it too.
+extern uint32_t wallgeneration;
 
 extern int16_t sectlisthead[MAXSECTORS + 1], sectlistprev[MAXSPRITES], sectlistnext[MAXSPRITES];
 extern int16_t statlisthead[MAXSTATUS + 1], statlistprev[MAXSPRITES], statlistnext[MAXSPRITES];

@@ -354,29 +354,17 @@ TEST(ComputerPlayers, TheTransporterPathIsWalked) {
 // are scored), nobody leaves the map, every record is in range, and the game
 // recorded as a demo plays back tic for tic.
 TEST(ComputerPlayers, AMatchOnTheSecondLevel) {
-    std::vector<simscript> scripts;
+    simscript match;
     std::string err;
-    ASSERT_EQ(sim_load_script_file(std::string(VASK_SOURCE_DIR) + "/tests/sim/scripted_runs.txt", &scripts, &err), 0)
-        << err;
-    const simscript* match = nullptr;
-    for (const simscript& s : scripts)
-        if (s.name == "computer-match-level2") match = &s;
-    ASSERT_NE(match, nullptr);
-    ASSERT_EQ(match->players, 8);
-    ASSERT_EQ(match->computer, 1);
-
-    simsetup s;
-    s.map = sim_named_map(match->map);
-    s.players = match->players;
-    s.level = match->level;
-    s.computerplayers = 1;
-    s.computerseed = match->seed;
-    ASSERT_EQ(sim_start(s), 0) << simerror;
-    sim_set_input_table(match->inputs);
+    ASSERT_EQ(sim_named_script("computer-match-level2", &match, &err), 0) << err;
+    ASSERT_EQ(match.players, 8);
+    ASSERT_EQ(match.computer, 1);
+    ASSERT_EQ(sim_start(sim_setup_of(match)), 0) << simerror;
+    sim_set_input_table(match.inputs);
     int outside = 0, badrecords = 0;
-    for (int tic = 0; tic < match->tics; tic++) {
+    for (int tic = 0; tic < match.tics; tic++) {
         sim_run(1);
-        for (int p = 0; p < match->players; p++) {
+        for (int p = 0; p < match.players; p++) {
             const inputrec& r = inputring[(inputringend[p] - 1) & (INPUTRINGSIZE - 1)][p];
             if (p > 0 && (r.turn < -127 || r.horizchange < -127 || (r.buttons & ~CPU_BUTTONS) ||
                           ((r.buttons >> CPU_WEAPONSHIFT) & 15) > 11))
@@ -391,7 +379,7 @@ TEST(ComputerPlayers, AMatchOnTheSecondLevel) {
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(badrecords, 0);
     int frags = 0, fragging = 0;
-    for (int p = 1; p < match->players; p++) {
+    for (int p = 1; p < match.players; p++) {
         frags += playertab[p].frags;
         fragging += playertab[p].frags > 0;
     }
@@ -406,13 +394,13 @@ TEST(ComputerPlayers, AMatchOnTheSecondLevel) {
     };
     auto positions = [&] {
         std::vector<where> w;
-        for (int p = 0; p < match->players; p++) {
+        for (int p = 0; p < match.players; p++) {
             const playerrec& pl = playertab[p];
             w.push_back({pl.locx, pl.locy, pl.locz, pl.angle, pl.frags, spritetab[pl.spriteindex].extravalue});
         }
         return w;
     };
     const std::vector<where> played = positions();
-    ASSERT_EQ(sim_run_script(*match, nullptr), 0) << simerror;
+    ASSERT_EQ(sim_run_script(match, nullptr), 0) << simerror;
     EXPECT_TRUE(positions() == played) << "the demo's playback ends elsewhere than the game it recorded";
 }

@@ -1004,14 +1004,10 @@ TEST(EffectorLights, BadEffectorDataIsHarmless) {
 // for the scenario's length; the closer shuts the open door, the debris
 // spawners end, the player's car was operated by his standing in it.
 TEST(EffectorLights, EffectorKindsHallRunsWhole) {
-    std::vector<simscript> scripts;
+    simscript hall;
     std::string err;
-    ASSERT_EQ(sim_load_script_file(std::string(VASK_SOURCE_DIR) + "/tests/sim/scripted_runs.txt", &scripts, &err), 0)
-        << err;
-    const simscript* sc = nullptr;
-    for (const simscript& s : scripts)
-        if (s.name == "effector-kinds") sc = &s;
-    ASSERT_NE(sc, nullptr);
+    ASSERT_EQ(sim_named_script("effector-kinds", &hall, &err), 0) << err;
+    const simscript* sc = &hall;
     std::vector<uint64_t> hashes;
     ASSERT_EQ(sim_run_script(*sc, &hashes), 0) << simerror;
     EXPECT_EQ(hashes.size(), 300u);

@@ -197,6 +197,30 @@ TEST_F(Pacing, ComputerPlayersGetARecordForEveryLocalTic) {
     }
 }
 
+// With the computer-player option the sampler has the computer players make
+// their records (they turn toward their prey and run); without it their
+// records stay empty.
+TEST_F(Pacing, TheComputerPlayersMakeTheirRecordsOnlyWithTheOption) {
+    for (int option : {0, 1}) {
+        SCOPED_TRACE(option);
+        simsetup s;
+        s.players = 2;
+        s.computerplayers = option;
+        start(s);
+        for (int k = 0; k < 6; k++) {
+            one_tic_due();
+            pacing_sample_and_send_input();
+        }
+        ASSERT_EQ(inputringend[1], 6);
+        bool acted = false;
+        for (int t = 0; t < 6; t++) {
+            const inputrec& r = inputring[t][1];
+            acted |= r.turn != 0 || r.xvel != 0 || r.yvel != 0 || r.buttons != 0;
+        }
+        EXPECT_EQ(acted, option == 1);
+    }
+}
+
 TEST_F(Pacing, SamplingStallsWhileAnotherPlayerIsTwoHundredTicsBehind) {
     simsetup s;
     s.players = 2;

@@ -299,15 +299,10 @@ TEST(Playthrough, ADownedPlayerStartsTheLevelAgainOnTheOpenKey) {
 // world-hash comparison) still ends the level: when the level or the game
 // changes the way, the record is written again from the steered run.
 TEST(Playthrough, TheScenarioFilesRecordStillReachesTheExit) {
-    std::vector<simscript> scripts;
+    simscript route;
     std::string err;
-    ASSERT_EQ(sim_load_script_file(std::string(VASK_SOURCE_DIR) + "/tests/sim/scripted_runs.txt", &scripts, &err), 0)
-        << err;
-    const simscript* route = nullptr;
-    for (const simscript& sc : scripts)
-        if (sc.name == "demo-playthrough") route = &sc;
-    ASSERT_NE(route, nullptr) << "no scenario demo-playthrough";
-    ASSERT_EQ(sim_run_script(*route, nullptr), 0) << simerror;
+    ASSERT_EQ(sim_named_script("demo-playthrough", &route, &err), 0) << err;
+    ASSERT_EQ(sim_run_script(route, nullptr), 0) << simerror;
     EXPECT_NE(me().modebits & MODE_LEVELENDED, 0)
         << "the recorded route no longer reaches the exit (" << where()
         << "); run playthrough_test with VASK_PRINT_PLAYTHROUGH=1 and put its scenario in the file";

@@ -138,5 +138,10 @@ struct simscript {
 // 0, or -1 with *err naming the line.
 int sim_parse_scripts(const std::string& text, std::vector<simscript>* out, std::string* err);
 int sim_load_script_file(const std::string& path, std::vector<simscript>* out, std::string* err);
+// The scenario NAME of the project's scripted-runs file (tests/sim/scripted_runs.txt);
+// 0, or -1 with *err saying why (the file's error, or no such scenario).
+int sim_named_script(const std::string& name, simscript* out, std::string* err);
+// The harness set-up a scenario starts from.
+simsetup sim_setup_of(const simscript& script);
 // Runs one scenario from a fresh start; the per-tic hashes go to *hashes.
 int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes);

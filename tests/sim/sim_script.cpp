@@ -109,7 +109,20 @@ int sim_load_script_file(const std::string& path, std::vector<simscript>* out, s
     return sim_parse_scripts(text.str(), out, err);
 }
 
-int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
+int sim_named_script(const std::string& name, simscript* out, std::string* err) {
+    std::vector<simscript> scripts;
+    if (sim_load_script_file(std::string(VASK_SOURCE_DIR) + "/tests/sim/scripted_runs.txt", &scripts, err) != 0)
+        return -1;
+    for (const simscript& s : scripts)
+        if (s.name == name) {
+            *out = s;
+            return 0;
+        }
+    if (err) *err = "no scenario " + name;
+    return -1;
+}
+
+simsetup sim_setup_of(const simscript& script) {
     simsetup s;
     s.map = sim_named_map(script.map);
     s.players = script.players;
@@ -121,6 +134,11 @@ int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
     s.nomonsters = script.nomonsters;
     s.computerplayers = script.computer;
     s.computerseed = script.seed;
+    return s;
+}
+
+int sim_run_script(const simscript& script, std::vector<uint64_t>* hashes) {
+    const simsetup s = sim_setup_of(script);
     if (!s.map) {
         simerror = "unknown map " + script.map;
         return -1;

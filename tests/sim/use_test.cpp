@@ -571,14 +571,11 @@ TEST(UseAction, FourPositionSwitchStepsPictureAndChannel) {
 // hash comparison) ends with the picture one step on and the first door shut
 // again.
 TEST(UseAction, FourPositionScenarioEndsOneStepOn) {
-    std::vector<simscript> scripts;
+    simscript sc;
     std::string err;
-    ASSERT_EQ(sim_load_script_file(std::string(VASK_SOURCE_DIR) + "/tests/sim/scripted_runs.txt", &scripts, &err), 0)
-        << err;
-    auto it = std::find_if(scripts.begin(), scripts.end(), [](const simscript& s) { return s.name == "switches-four-position"; });
-    ASSERT_NE(it, scripts.end());
+    ASSERT_EQ(sim_named_script("switches-four-position", &sc, &err), 0) << err;
     std::vector<uint64_t> hashes;
-    ASSERT_EQ(sim_run_script(*it, &hashes), 0);
+    ASSERT_EQ(sim_run_script(sc, &hashes), 0);
     const int w = wall_with_lotag(20);
     ASSERT_GE(w, 0);
     EXPECT_EQ(walltab[w].tile, 147);

@@ -126,7 +126,11 @@ void collect_wall_lines(int sect, int32_t x, int32_t y, int32_t z, int64_t cx, i
                         int64_t rad, int32_t mx, int32_t my, int32_t walldist, int32_t floordist,
                         uint32_t clipmask) {
     const sectorrec& sec = sectortab[sect];
-    for (int w = sec.firstwall; w < sec.firstwall + sec.walls; w++) {
+    // the walls whose boxes meet the move's box, from the grid of a large sector
+    int16_t near[MAXWALLS];
+    const int n = sector_walls_in_box(sect, cx - rad, cy - rad, cx + rad, cy + rad, near);
+    for (int i = 0; i < (n < 0 ? sec.walls : n); i++) {
+        const int w = n < 0 ? sec.firstwall + i : near[i];
         segment s = wall_segment(w);
         if (!segment_reaches_box(s, x, y, cx, cy, rad)) continue;
         const wallrec& wal = walltab[w];
@@ -237,7 +241,7 @@ void collect_sprite_lines(int sect, int32_t x, int32_t y, int32_t z, int64_t cx,
 // the one whose floor and ceiling best enclose z.
 int16_t final_sector(int32_t x, int32_t y, int32_t z) {
     for (int32_t i = 0; i < sectorsearchcount; i++)
-        if (point_in_sector(x, y, sectorsearchlist[i]) == 1) return sectorsearchlist[i];
+        if (point_in_sector_near(x, y, sectorsearchlist[i]) == 1) return sectorsearchlist[i];
     int16_t best = -1;
     int64_t bestd = INT32_MAX;
     for (int s = sectorcount - 1; s >= 0; s--) {

@@ -67,6 +67,18 @@ bool origin_in_quad(const int64_t qx[4], const int64_t qy[4]);
 // large moves may leave the int32 range before they are compared.
 int touches_box(int64_t cx, int64_t cy, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t r);
 
+// ---- the walls of large sectors by grid cells (wallgrid.cpp) ----
+// Sectors with fewer walls are scanned whole: their scan costs less than a look-up.
+inline constexpr int GRIDMINWALLS = 64;
+// Writes to out (room for MAXWALLS) the walls of sector sect, in ascending
+// order, that may have their box meet [x0, x1] x [y0, y1]: at least every
+// one whose box does. Returns their count, or -1 for a sector below
+// GRIDMINWALLS walls (the caller scans them all).
+int sector_walls_in_box(int sect, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int16_t* out);
+// point_in_sector through the grid: the same answer from the walls across the
+// point's row only.
+int point_in_sector_near(int32_t x, int32_t y, int sect);
+
 // ---- portals ----
 // The step rule at (px, py) for a portal from sector sect to sector other: the
 // other floor more than 256 above this floor, not parallax, and z at most

@@ -374,6 +374,7 @@ void find_nearest_tagged(int32_t x, int32_t y, int32_t z, int16_t sector, int16_
 
 void move_wall_vertex(int16_t wall, int32_t x, int32_t y) {
     if (wall < 0 || wall >= wallcount) return;
+    wallgeneration++;
     walltab[wall].locx = x;
     walltab[wall].locy = y;
     int budget = MAXWALLS;   // bounds both walks together

@@ -229,6 +229,7 @@ void apply_world(const savedworld& s) {
     gameoptions.skill = s.skill;
     wallcount = s.wallcount;
     memcpy(walltab, s.walls, sizeof s.walls);
+    wallgeneration++;
     sectorcount = s.sectorcount;
     memcpy(sectortab, s.sectors, sizeof s.sectors);
     memcpy(spritetab, s.sprites, sizeof s.sprites);
