@@ -357,6 +357,8 @@ void run_frame_loop() {
                 }
             }
             inputsampling = 0;
+            // a peer's start or load received during the end screens replaces the next level
+            if (net_run_deferred_start()) continue;
             if (netplayercount > 1) me.modebits = MODE_LEVELRUNNING;
             begin_level(me.modebits);
             continue;
