@@ -487,3 +487,19 @@ TEST_F(Controls, AutoAimQuoteShowsWithMessagesOffButNotOverAKillMessage) {
         EXPECT_GT(playertab[0].quotetimer, 0) << c.name;
     }
 }
+
+// The axis scale comes from the setup file: one that is not a number or is
+// huge must give a defined value (the controls and the console's joystick
+// overlay both read axes through it).
+TEST(AxisScale, SetupScalesGiveDefinedValues) {
+    struct row {
+        int32_t v;
+        float scale;
+        int32_t want;
+    } const rows[] = {
+        {1000, 1.0f, 1000},          {1000, 0.5f, 500},          {-1000, 2.5f, -2500},
+        {32767, 1e30f, INT32_MAX},   {-32768, 1e30f, -INT32_MAX}, {100, __builtin_nanf(""), 0},
+        {0, __builtin_inff(), 0},   // 0 times infinity is not a number
+    };
+    for (const row& r : rows) EXPECT_EQ(scaled_axis(r.v, r.scale), r.want) << r.v << " " << r.scale;
+}

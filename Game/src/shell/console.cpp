@@ -150,7 +150,7 @@ void draw_debug_overlays() {
         for (int i = 0; i < 6; i++) {
             const int32_t raw = stick && i < SDL_JoystickNumAxes(stick) ? SDL_JoystickGetAxis(stick, i) : 0;
             const int32_t dead = joyaxisdeadzones[i];
-            const int32_t used = (raw < 0 ? -raw : raw) < dead ? 0 : (int32_t)((float)raw * joyaxisscales[i]);
+            const int32_t used = (raw < 0 ? -raw : raw) < dead ? 0 : scaled_axis(raw, joyaxisscales[i]);
             snprintf(text, sizeof text, "Joystick Axis%d: Raw: %d  Used:%d", i, (int)raw, (int)used);
             draw_small_text_layered(2, 12 + 8 * i, text, 23, 0x1A);
         }

@@ -103,15 +103,6 @@ int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < -INT32_MAX 
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// An analog axis value times its scale, truncated; a scale that is not a
-// number adds nothing and a huge one saturates instead of overflowing.
-int64_t scaled_axis(int32_t v, float scale) {
-    float p = float(v) * scale;
-    if (std::isnan(p)) return 0;
-    if (p > 2147483647.0f) return INT32_MAX;
-    if (p < -2147483647.0f) return -INT32_MAX;
-    return int64_t(p);
-}
 
 playerrec& local_player() {
     int p = myconnectindex >= 0 && myconnectindex < MAXPLAYERS ? myconnectindex : 0;
@@ -124,6 +115,14 @@ int32_t console_is_open() { return display_console_open(); }
 
 void apply_view_window() { apply_view_window_size(); }
 }  // namespace
+
+int32_t scaled_axis(int32_t v, float scale) {
+    float p = float(v) * scale;
+    if (std::isnan(p)) return 0;
+    if (p > 2147483647.0f) return INT32_MAX;
+    if (p < -2147483647.0f) return -INT32_MAX;
+    return int32_t(p);
+}
 
 void controls_set_devices(const controls_devices& d) {
     devices.read_mouse = d.read_mouse ? d.read_mouse : default_read_mouse;

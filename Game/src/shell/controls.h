@@ -95,6 +95,9 @@ struct controls_devices {
     void (*read_joystick)(joystickstate* state);
 };
 void controls_set_devices(const controls_devices& devices);   // a null member restores the default
+// An analog axis value times its scale (a setup value), truncated; a scale
+// that is not a number gives 0 and a huge one saturates instead of overflowing.
+int32_t scaled_axis(int32_t v, float scale);
 
 int32_t input_function_active(int32_t n);
 void input_bind_function_keys(int32_t n, int32_t key1, int32_t key2);
