@@ -144,6 +144,9 @@ gamerun run_level(const char* cfg, size_t seconds, size_t& mark) {
 
 TEST(GameAudio, LevelMusicPlaysThroughout) {
     // the level's effects come and go; its song (bass and held chords) never stops
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer build's synthesizer cannot keep the real-time pace this measures";
+#endif
     size_t mark;
     const gamerun r = run_level("[Misc]\nShowCinematics = 0\n", 6, mark);
     ASSERT_NE(r.log.find("Available MIDI devices found:"), std::string::npos) << r.log;

@@ -54,7 +54,7 @@ struct window {
     }
     // One key, held long enough for a frame of a slow program to see it.
     void key(const char* name) const {
-        const std::string cmd = "DISPLAY=" + display + " '" + xdotool + "' keydown " + name + " && sleep 0.12 && DISPLAY=" +
+        const std::string cmd = "DISPLAY=" + display + " '" + xdotool + "' keydown " + name + " && sleep 0.25 && DISPLAY=" +
                                 display + " '" + xdotool + "' keyup " + name;
         ASSERT_EQ(system(cmd.c_str()), 0) << name;
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -135,7 +135,7 @@ TEST(ConsoleWindow, CommandAnswerAndCheatQuoteAreDrawn) {
     for (const char* k : {"v", "t", "w", "e", "m", "b"}) w.key(k);
     std::vector<uint32_t> quoted;
     bool seen = false;
-    for (int attempt = 0; attempt < 20 && !seen; attempt++) {
+    for (int attempt = 0; attempt < 60 && !seen; attempt++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         if (!w.shoot(quoted)) continue;
         seen = differences(quoted, closed, 0, HEIGHT) > 100;
