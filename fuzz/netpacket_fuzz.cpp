@@ -13,6 +13,8 @@
 #include "engine_hooks.h"
 #include "net/mmulti.h"
 #include "net/netgame.h"
+#include "player/player.h"
+#include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 
@@ -61,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inputringplay = data[1];
     for (int p = 0; p < 4; p++) inputringend[p] = inputringplay;
     for (uint8_t& a : playeractive) a = 1;
+    // inside a running level a peer's leave packet (255) asks the quit
+    // question instead of ending this process
+    playertab[myconnectindex].modebits = MODE_LEVELRUNNING;
+    quitrequested = 0;
     cur = data + 2;
     left = size - 2;
     net_set_packet_source(from_input);

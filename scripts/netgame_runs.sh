@@ -5,7 +5,7 @@
 # Every process writes its world hash per tic: all must be equal tic for tic,
 # no process may see "Out Of Sync", the same scripts give the same world over
 # either transport, and a run where one player's script differs must differ.
-# Usage: scripts/netgame_runs.sh <build folder>  (not yet in check.sh)
+# Usage: scripts/netgame_runs.sh <build folder>  (the test run calls it through tests/net/netgame_runs_test.sh)
 set -u
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,6 +75,7 @@ check() {
     local f=$dir/p$i/hashes.txt
     if ! grep -q "^END tics=$tics outofsync=0" "$f" 2>/dev/null; then
       echo "FAIL $name: peer $i did not finish $tics tics in step (last: $(tail -1 "$f" 2>/dev/null))"
+      grep -a -m 12 -E "Dropped|INVALID|DISCONNECT|ERROR|Out Of Sync" "$dir/p$i/out.log"
       tail -5 "$dir/p$i/out.log"; ok=0
     elif ! cmp -s "$f" "$dir/p0/hashes.txt"; then
       echo "FAIL $name: peer $i computed another world than peer 0:"
@@ -93,7 +94,7 @@ lossy="--drop 5 --dup 3 --delay 10 --maxdelay 60"
 
 if [ -n "${NETGAME_SOAK:-}" ]; then
   # the soak (scripts/netsoak.sh): one long game of NETGAME_SOAK players
-  run soak udp "$NETGAME_SOAK" "$work/scripts" "--drop 5 --dup 3 --delay 10 --maxdelay 60 --seed 31"
+  run soak "${NETGAME_SOAK_MODE:-udp}" "$NETGAME_SOAK" "$work/scripts" "--drop 5 --dup 3 --delay 10 --maxdelay 60 --seed 31"
   check soak "$NETGAME_SOAK"
   exit $?
 fi

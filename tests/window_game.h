@@ -21,6 +21,7 @@
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "shell/pacing.h"
+#include "sim/levelentry.h"
 #include "sim/ticrunner.h"
 #include "tables.h"
 #include "tiles.h"
@@ -65,11 +66,10 @@ inline std::vector<uint32_t> frame_rgb(const std::vector<uint8_t>& frame) {
     return rgb;
 }
 
-// The program at `game` started in `dir` on the X display, its output in
-// dir/game.log; the child's pid, or -1. `firstlevel` starts the first level
-// at once; without it the program opens on its title menu.
+// The program at `game` started in `dir` on the X display with the command
+// line `args`, its output in dir/game.log; the child's pid, or -1.
 inline pid_t start_game_window(const std::string& game, const fs::path& dir, const std::string& display,
-                               bool firstlevel = true) {
+                               const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -82,8 +82,18 @@ inline pid_t start_game_window(const std::string& game, const fs::path& dir, con
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");   // the driver chooses x11 because DISPLAY is set
     unsetenv("STRUX_USERSCREENRES");
-    execl(game.c_str(), "vask3d", firstlevel ? "/l1" : (const char*)nullptr, (char*)nullptr);
+    std::vector<char*> argv{const_cast<char*>("vask3d")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(game.c_str(), argv.data());
     _exit(127);
+}
+
+// The same; `firstlevel` starts the first level at once; without it the
+// program opens on its title menu.
+inline pid_t start_game_window(const std::string& game, const fs::path& dir, const std::string& display,
+                               bool firstlevel = true) {
+    return start_game_window(game, dir, display, firstlevel ? std::vector<std::string>{"/l1"} : std::vector<std::string>{});
 }
 
 // The start view of the first level (skill 2) after the player has settled,

@@ -13,7 +13,7 @@
 //
 // Percentages may be fractional (0.5). Damage flips one byte of a datagram
 // and spares 6-byte greetings, which have no checksum of their own. Prints one summary line at the end
-// (SIGTERM or --seconds): forwarded, dropped, duplicated, delayed, damaged.
+// (SIGTERM or --seconds): datagrams and bytes forwarded, dropped, duplicated, delayed, damaged.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         sendto(sock, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
     };
     std::vector<held> queue;
-    long forwarded = 0, dropped = 0, duplicated = 0, delayed = 0, damaged = 0, strangers = 0;
+    long forwarded = 0, forwardedbytes = 0, dropped = 0, duplicated = 0, delayed = 0, damaged = 0, strangers = 0;
     const uint64_t end = now_ms() + uint64_t(seconds) * 1000u;
     std::vector<uint8_t> buf(65536);
     while (!stop && now_ms() < end) {
@@ -158,14 +158,15 @@ int main(int argc, char** argv) {
             if (queue[q].at <= t) {
                 send_from(queue[q].fromsock, queue[q].toport, queue[q].bytes);
                 forwarded++;
+                forwardedbytes += long(queue[q].bytes.size());
                 queue.erase(queue.begin() + long(q));
             } else {
                 q++;
             }
         }
     }
-    printf("udp_relay: forwarded=%ld dropped=%ld duplicated=%ld delayed=%ld damaged=%ld strangers=%ld\n", forwarded,
-           dropped, duplicated, delayed, damaged, strangers);
+    printf("udp_relay: forwarded=%ld bytes=%ld dropped=%ld duplicated=%ld delayed=%ld damaged=%ld strangers=%ld\n",
+           forwarded, forwardedbytes, dropped, duplicated, delayed, damaged, strangers);
     for (pollfd& f : fds) close(f.fd);
     return 0;
 }

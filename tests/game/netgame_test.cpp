@@ -15,6 +15,15 @@
 #include "script/script_data.h"
 #include "engine_hooks.h"
 #include "hud/hud_messages.h"
+#include "menus/menus.h"
+#include "saves/demo.h"
+#include "rtswriter.h"
+#include "timer.h"
+#include "grpwriter.h"
+#include "shell/rts.h"
+#include "cache1d.h"
+#include "player/player.h"
+#include "shell/console.h"
 #include "net/handshake.h"
 #include "net/mmulti.h"
 #include "net/netgame.h"
@@ -243,9 +252,9 @@ TEST_F(NetPackets, DeltaCodingRoundTripsRandomRecords) {
     const uint8_t bytes[] = {0x11, 0x02, 0x01, 0x05};
     inputrec r{};
     ASSERT_EQ(net_decode_record_delta(bytes, 4, 0, inputrec{}, &r), 4);
-    EXPECT_EQ(r.xvel, 0x0102);
-    EXPECT_EQ(uint32_t{r.buttons}, 0x0500u);
-    EXPECT_EQ(r.yvel, 0);
+    EXPECT_EQ(int(r.xvel), 0x0102);
+    EXPECT_EQ(uint32_t(r.buttons), 0x0500u);
+    EXPECT_EQ(int(r.yvel), 0);
 }
 
 TEST_F(NetPackets, ReceivedRecordsFillTicsperpacketTics) {
@@ -258,16 +267,16 @@ TEST_F(NetPackets, ReceivedRecordsFillTicsperpacketTics) {
         feed(2, {16, 0x01 | 0x20 | 0x40, 7, 0, (uint8_t)(save >> 16), (uint8_t)(save >> 24), 0xAB});
         ASSERT_EQ(inputringend[2], tpp);
         for (int t = 0; t < tpp; t++) {
-            EXPECT_EQ(inputring[t][2].xvel, 7);
+            EXPECT_EQ(int(inputring[t][2].xvel), 7);
             // the request is carried out once: its copies do not ask again
-            EXPECT_EQ(uint32_t{inputring[t][2].buttons}, t == 0 ? save : 0u);
+            EXPECT_EQ(uint32_t(inputring[t][2].buttons), t == 0 ? save : 0u);
         }
         EXPECT_EQ(syncringend[2], 1);
         EXPECT_EQ(syncrings[2][0], 0xAB);
         feed(2, {17, 0x02, 9, 0});
         ASSERT_EQ(inputringend[2], 2 * tpp);
-        EXPECT_EQ(inputring[tpp][2].xvel, 7);   // absent fields come from the tic before
-        EXPECT_EQ(inputring[tpp][2].yvel, 9);
+        EXPECT_EQ(int(inputring[tpp][2].xvel), 7);   // absent fields come from the tic before
+        EXPECT_EQ(int(inputring[tpp][2].yvel), 9);
     }
 }
 
@@ -290,6 +299,15 @@ TEST_F(NetPackets, PeerCannotPushRecordsBeyondTheRing) {
     EXPECT_EQ(stored, INPUTRINGSIZE - 1);   // the slot before the next tic to run is kept
     inputringplay = 10;                      // ten tics run: room for ten more
     for (int i = 0; i < 20; i++) feed(2, {17, 0x04, (uint8_t)i});
+    EXPECT_EQ(inputringend[2], INPUTRINGSIZE - 1 + 10);
+    // a first record (16) sets the tic to run back to 0: once the others'
+    // records reach past a ring from there, it would run over slots long
+    // reused, so it is dropped
+    for (int p : {0, 3}) inputringend[p] = inputringplay = 300;
+    const int32_t dropped = netdroppedpackets;
+    feed(2, {16, 0});
+    EXPECT_EQ(netdroppedpackets, dropped + 1);
+    EXPECT_EQ(inputringplay, 300);
     EXPECT_EQ(inputringend[2], INPUTRINGSIZE - 1 + 10);
 }
 
@@ -409,10 +427,40 @@ TEST_F(NetPackets, DispatcherDrainsTheSourceAndTerminatesChat) {
     EXPECT_STREQ(messagelines[0], "");
 }
 
+// A peer's remote sound plays only when this machine's file holds it (a
+// bigger file on the sender once ended the receiver's program) and its sound
+// is on; a played one holds this machine's own key back a few tics.
 TEST_F(NetPackets, RemoteSoundNumbersOutsideTheLoadedFileAreDropped) {
-    // no remote-sound file is loaded here: every number is dropped, none plays
+    // no remote-sound file is loaded: every number is dropped
     for (int n : {0, 1, 10, 11, 12, 255}) feed(2, {7, (uint8_t)n});
-    SUCCEED();
+    const auto dir = std::filesystem::temp_directory_path() / ("vask_net_rts_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<rts_lump> lumps = demo_rts_lumps();
+    lumps.resize(5);   // lumps 0..4: sounds 1..4
+    const std::string path = (dir / "SHORT.RTS").string();
+    ASSERT_TRUE(write_file_bytes(path, build_rts(lumps)));
+    cache_start_sized(1 << 21);
+    rts_reset();
+    RTS_LoadLumpFile(path.c_str());
+    struct row {
+        uint8_t n;
+        int32_t sound, lock;
+        bool plays;
+    } const rows[] = {{4, 1, 0, true}, {5, 1, 0, false}, {11, 1, 0, false}, {0, 1, 0, false},
+                      {4, 0, 0, false}, {4, 1, 1, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << (int)r.n << " sound " << r.sound << " lock " << r.lock);
+        soundtoggle = r.sound;
+        gameoptions.parentallock = r.lock;
+        rtscooldown = 0;
+        feed(2, {7, r.n});
+        EXPECT_EQ(rtscooldown != 0, r.plays);
+    }
+    gameoptions.parentallock = 0;
+    soundtoggle = 1;
+    rtscooldown = 0;
+    rts_reset();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(NetPackets, SendersBuildTheirLayouts) {
@@ -519,10 +567,14 @@ TEST_F(NetPackets, StartPacketWaitsForTheFrameLoop) {
     EXPECT_TRUE(net_deferred_start_waiting());
     EXPECT_EQ(gameoptions.skill, 2);   // nothing changes where it arrived
     netplayercount = 1;                // the level entry's barrier would wait for the peer
+    gameoptions.levelentered = -1;     // and the scores of the level left would wait in real time
     EXPECT_TRUE(net_run_deferred_start());
     EXPECT_FALSE(net_deferred_start_waiting());
     EXPECT_EQ(gameoptions.skill, 3);
     EXPECT_EQ(gameoptions.menuskill, 3);
+    uint8_t again[STARTPACKETLEN];
+    build_start_packet(again);
+    EXPECT_EQ(again[3], 3) << "this machine's next start from the menu keeps the skill";
     EXPECT_EQ(gameoptions.nomonsters, 1);
     EXPECT_EQ(gameoptions.activenomonsters, 1);
     EXPECT_EQ(gameoptions.matchmode, 1);
@@ -535,6 +587,7 @@ TEST_F(NetPackets, StartPacketWaitsForTheFrameLoop) {
     um.insert(um.end(), name, name + strlen(name));
     feed(0, um);
     netplayercount = 1;
+    gameoptions.levelentered = -1;
     EXPECT_TRUE(net_run_deferred_start());
     EXPECT_STREQ(usermapname, "keep.map");
     EXPECT_EQ(gameoptions.gamelevel, 7);
@@ -542,6 +595,101 @@ TEST_F(NetPackets, StartPacketWaitsForTheFrameLoop) {
     gamedir[0] = 0;
     usermapname[0] = 0;
     std::filesystem::remove_all(dir);
+}
+
+// The skill byte of a start packet counts as the game does (1..4, 0 with no
+// monsters) from every sender: the network menu and the console's "level"
+// (the menu once sent its own count plus one, so the two started different
+// skills, and a receiver's next start from the menu ran one skill higher).
+TEST_F(NetPackets, EverySenderPutsTheGamesSkillInTheStartPacket) {
+    link_players(2, 0);
+    console_register_commands();
+    for (int32_t skill = 1; skill <= 4; skill++) {
+        SCOPED_TRACE(skill);
+        gameoptions.menuskill = skill;   // as the skill menu, "/s" or a received start left it
+        gameoptions.nomonsters = 0;
+        uint8_t menu[STARTPACKETLEN];
+        build_start_packet(menu);
+        EXPECT_EQ(menu[3], skill) << "network menu";
+        sent.clear();
+        playertab[0].modebits = MODE_LEVELRUNNING;
+        console_execute_line("level 1 2");
+        ASSERT_FALSE(sent.empty()) << "console";
+        EXPECT_EQ(sent.back().bytes[0], PACKET_STARTGAME);
+        EXPECT_EQ(sent.back().bytes[3], skill) << "console";
+    }
+}
+
+// A start from a peer that arrives while this machine stands at the title
+// (its demo loop receives packets) ends that loop, so the frame loop can
+// carry the start out; the loop once went on and the peers never met.
+TEST_F(NetPackets, TitleLoopLeavesForAStartFromAPeer) {
+    static int calls;
+    calls = 0;
+    link_players(2, 1);
+    net_set_packet_source([](int16_t* sender, uint8_t* buf, int32_t) -> int32_t {
+        if (++calls > 40) playertab[1].modebits = MODE_QUIT;   // the test's own way out
+        if (calls != 1) return 0;
+        const uint8_t start[] = {5, 0, 0, 2, 0, 0, 1, 1, 0, 0, 0};
+        memcpy(buf, start, sizeof start);
+        *sender = 0;
+        return (int32_t)sizeof start;
+    });
+    playertab[1].modebits = MODE_MENU;
+    inputsampling = 0;
+    EXPECT_EQ(playback(), 0);
+    EXPECT_TRUE(net_deferred_start_waiting());
+    EXPECT_LE(calls, 3) << "the title loop went on after the start arrived";
+}
+
+// A network load goes ahead only when every machine can load: each sends its
+// result (135) and takes every other's; one refusal refuses it everywhere.
+TEST_F(NetPackets, NetworkLoadNeedsEveryMachinesResult) {
+    struct row {
+        int mine;
+        uint8_t player0, player2;
+        bool agreed;
+    } const rows[] = {{0, 0, 0, true}, {0, 0, 1, false}, {0, 1, 0, false}, {-1, 0, 0, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mine << " " << (int)r.player0 << " " << (int)r.player2);
+        link_players(3, 1);
+        sent.clear();
+        inbox = {{2, {135, r.player2}}, {0, {135, 7}}, {0, {135, r.player0}}};   // 7: no result, dropped
+        const int rc = net_agree_on_load(r.mine);
+        EXPECT_EQ(rc == 0, r.agreed);
+        if (r.mine) {
+            EXPECT_EQ(rc, r.mine) << "this machine's own reason stands";
+        }
+        ASSERT_EQ(sent.size(), 2u);
+        for (const sentpacket& p : sent) EXPECT_EQ(p.bytes, (std::vector<uint8_t>{135, (uint8_t)(r.mine ? 1 : 0)}));
+    }
+    link_players(1, 0);
+    EXPECT_EQ(net_agree_on_load(-3), -3);   // one machine: its own result
+}
+
+// A machine whose tics fall behind its own records (a slow or busy machine,
+// or one catching up after a long load) stops sampling, so the other
+// machines, which sample at most a stall's length past its records, never
+// send a record its ring cannot hold yet (such records were dropped and the
+// game waited for them for good).
+TEST_F(NetPackets, SamplingWaitsForThisMachinesTics) {
+    link_players(2, 0);
+    pacing_set_control_reader([] { localinput = inputrec{}; });
+    inputsampling = 1;
+    inputringplay = 0;
+    inputringend[0] = inputringend[1] = OWNLEADTICS;
+    lastticclock = timerclock - ticclockticks();
+    pacing_sample_and_send_input();
+    EXPECT_EQ(inputringend[0], OWNLEADTICS) << "sampled past the lead";
+    inputringplay = 1;   // a tic ran
+    lastticclock = timerclock - ticclockticks();
+    pacing_sample_and_send_input();
+    EXPECT_EQ(inputringend[0], OWNLEADTICS + 1);
+    // the lead and the stall together stay inside the ring
+    EXPECT_LE(OWNLEADTICS + STALLTICS + 4, INPUTRINGSIZE - 1);
+    EXPECT_LT(MAXBUFFERDEPTH + 4, OWNLEADTICS);
+    pacing_set_control_reader(nullptr);
+    inputsampling = 0;
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_P(NetSetup, RowsCycleAndStartGameSendsThePacket) {
     gameoptions.matchmodesel = 0;
     gameoptions.menuvolume = 0;
     gameoptions.menulevel = 0;
-    gameoptions.menuskill = 1;
+    gameoptions.menuskill = 2;   // skills count from 1, as the skill menu and the command line set them
     gameoptions.nomonsters = 0;
     // game type: right from 0 is 1, left from 0 is 2
     tap(RIGHT);
@@ -280,13 +280,13 @@ TEST_P(NetSetup, RowsCycleAndStartGameSendsThePacket) {
     menurow = 3;
     tap(RIGHT);
     tap(RIGHT);
-    EXPECT_EQ(gameoptions.menuskill, 3);
+    EXPECT_EQ(gameoptions.menuskill, 4);
     tap(RIGHT);
     EXPECT_EQ(gameoptions.nomonsters, 1);
     EXPECT_EQ(gameoptions.menuskill, 0);
     tap(LEFTKEY);
     EXPECT_EQ(gameoptions.nomonsters, 0);
-    EXPECT_EQ(gameoptions.menuskill, 3);
+    EXPECT_EQ(gameoptions.menuskill, 4);
     // markers change only in mode 0, friendly fire only in mode 1
     menurow = 4;
     const int32_t markers = gameoptions.markerssel;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SDL.h"
 #include "cache1d.h"
@@ -20,7 +22,9 @@
 #include "player/player.h"
 #include "screens/screenshot.h"
 #include "script/script_data.h"
+#include "render/screen.h"
 #include "sdl_driver.h"
+#include "shell/rts.h"
 #include "shell/gameoptions.h"
 
 namespace fs = std::filesystem;
@@ -140,4 +144,37 @@ TEST_F(Screenshot, NamesOfSeveralPlayersHoldOnlySafeCharacters) {
     screenshot_file_name(when, name, sizeof name);
     EXPECT_STREQ(name, "xVask(v19.8) 2026.12.17 09h05m07s [.._Al_ice vs NoName].bmp");
     net_reset_single_player();
+}
+
+namespace {
+std::vector<std::pair<int32_t, int32_t>> tinylines;   // (y, width) of each text shown
+}  // namespace
+
+// The cache debug list: a line for each cache object locked at 200 or more,
+// 6 pixels apart, then an empty line and one for each remote sound locked
+// above 199.
+TEST_F(Screenshot, LockedResourcesListLockedObjectsThenRemoteSounds) {
+    ASSERT_EQ(change_video_mode(320, 200), 0);
+    ASSERT_EQ(cache_start_sized(1 << 20), 0);
+    uint8_t fixed = 200, evictable = 199, top = 255;
+    void *a = nullptr, *b = nullptr, *c = nullptr;
+    allocache(&a, 1000, &fixed);      // object 0: 1008 bytes
+    allocache(&b, 1000, &evictable);  // object 1: not listed
+    allocache(&c, 32, &top);          // object 2
+    const int32_t lumps = numlumps;
+    numlumps = 4;
+    rtslocks[2] = 200;
+    rtslocks[3] = 199;
+    tinylines.clear();
+    auto* const oldrect = tinytext_update_rect;
+    tinytext_update_rect = [](int32_t, int32_t y, int32_t w, int32_t) { tinylines.push_back({y, w}); };
+    debug_draw_locked_resources();
+    tinytext_update_rect = oldrect;
+    numlumps = lumps;
+    rtslocks[2] = rtslocks[3] = 0;
+    cache_free();
+    const auto width = [](const char* text) { return (int32_t)(4 * strlen(text)); };
+    EXPECT_EQ(tinylines, (std::vector<std::pair<int32_t, int32_t>>{{0, width("Locked- 0: Leng:1008, Lock:200")},
+                                                                   {6, width("Locked- 2: Leng:32, Lock:255")},
+                                                                   {18, width("RTS Locked 2:")}}));
 }

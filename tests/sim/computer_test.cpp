@@ -296,6 +296,10 @@ TEST(ComputerPlayers, GoalsUnderfootAndDistancesBeyond32Bits) {
         EXPECT_EQ(cpugoalsprite[1], item);
         EXPECT_EQ(r.xvel, 0);
         EXPECT_EQ(r.yvel, 0);
+        // taken: it is no goal any more (else the player would stand on its spot for ever)
+        remove_sprite(item);
+        record_of(1, false);
+        EXPECT_NE(cpugoalsprite[1], item);
     }
     {
         SCOPED_TRACE("standing on the pad its path leads to");
@@ -347,6 +351,42 @@ TEST(ComputerPlayers, TheTransporterPathIsWalked) {
         if (playertab[1].cursector == sectB || playertab[1].cursector == padB) reached = tic;
     }
     EXPECT_GT(reached, 10) << "still at " << playertab[1].locx << "," << playertab[1].locy;
+}
+
+// Playing: a hurt computer player with first aid in its pack takes it.
+TEST(ComputerPlayers, FirstAidIsTakenWhenHurt) {
+    start(arena_map_split, 2);
+    place(1, 1000, 2048, 0);
+    place(0, BX, BY, 1024);
+    playertab[1].firstaid = 30;
+    playertab[1].lasthealth = 40;
+    spritetab[playertab[1].spriteindex].extravalue = 40;
+    sim_run(2);
+    EXPECT_EQ(spritetab[playertab[1].spriteindex].extravalue, 70);
+    EXPECT_EQ(playertab[1].firstaid, 0);
+}
+
+// A player who came back after a death is alive again for the game (its death
+// roll cleared): its next death is scored as the first was, and computer
+// players hunt it again.
+TEST(ComputerPlayers, AComebackIsAliveAndItsNextDeathIsScored) {
+    simsetup s;
+    s.map = arena_map_split;
+    s.players = 2;
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    inputrec open{};
+    open.buttons = CPU_OPEN;
+    sim_set_inputs([&](int, int p) { return p == 1 ? open : inputrec{}; });
+    for (int death = 1; death <= 2; death++) {
+        SCOPED_TRACE(death);
+        spritetab[playertab[1].spriteindex].extravalue = 0;
+        sim_run(1);
+        EXPECT_NE(playertab[1].deathroll, 0);
+        EXPECT_EQ(playertab[1].suicides, death);
+        sim_run(40);   // the open key brings it back after its second of waiting
+        EXPECT_EQ(spritetab[playertab[1].spriteindex].extravalue, maxplayerhealth);
+        EXPECT_EQ(playertab[1].deathroll, 0);
+    }
 }
 
 // The match: one scripted player and seven computer players on the demo's

@@ -14,9 +14,12 @@
 #include "demodata.h"
 #include "demolevel.h"
 #include "demolevel2.h"
+#include "demoscript.h"
 #include "geometry.h"
 #include "player/player.h"
 #include "sectors/switches.h"
+#include "shell/gameoptions.h"
+#include "sim/newgame.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
 #include "tiles.h"
@@ -279,6 +282,36 @@ TEST(DemoLevel2, ElevatorTakesItsRiderToTheDeckAndBack) {
     EXPECT_EQ(sectortab[lower].floorheight, 0);
     EXPECT_GT(playertab[0].locz, -16384);
     EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// The level is the episode's last: its goal on the exit pad ends the game.
+// A player who stands off does nothing; one who walks toward the pad sets the
+// game's end (the end screens play the episode's ending) and the level ends
+// some tics later with the level-end bit.
+TEST(DemoLevel2, TheGoalOnTheExitPadEndsTheEpisode) {
+    const int32_t padx = GALLERY_END - 4096 + 768, pady = 3072 + 768;
+    start_level2([&](mapbuilder& b) { b.set_start(padx, pady + 2800, -20480 - 8192, 1536); });
+    ASSERT_EQ(count_tile(STAT_DORMANT, demoscript::TILE_FINALE) + count_tile(STAT_ACTOR, demoscript::TILE_FINALE), 1);
+    const int32_t level = gameoptions.gamelevel;
+    sim_run(60);
+    EXPECT_EQ(gameendflag, 0) << "a player 2800 units away is not at the goal";
+    EXPECT_EQ(playertab[0].modebits & MODE_LEVELENDED, 0);
+    sim_set_inputs([](int, int) {
+        inputrec r{};
+        r.yvel = -1024;   // north, toward the pad
+        return r;
+    });
+    int endedat = -1, flaggedat = -1;
+    for (int t = 0; t < 200 && endedat < 0; t++) {
+        sim_run(1);
+        if (gameendflag && flaggedat < 0) flaggedat = t;
+        if (playertab[0].modebits & MODE_LEVELENDED) endedat = t;
+    }
+    ASSERT_GE(flaggedat, 0) << "the goal never ended the game";
+    ASSERT_GE(endedat, 0) << "the level never ended";
+    EXPECT_LT(flaggedat, endedat) << "the game's end comes before the level's";
+    EXPECT_EQ(gameoptions.gamelevel, level + 1);
+    EXPECT_EQ(count_tile(STAT_ACTOR, demoscript::TILE_FINALE), 0) << "the goal answers once";
 }
 
 // On the deck the use key switches the view screen to the train's camera and

@@ -4,6 +4,8 @@
 // by mode, and the picture zoom's limits.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "mapbuild.h"
 #include "shell/controls.h"
 #include "view/overview_map.h"
@@ -136,6 +138,21 @@ TEST_F(OverviewMap, PlayersByMode) {
     fr.fill(0);
     draw_overview_map(512, 512, ZOOM, 0);
     EXPECT_EQ(near(912, 512, ARROWCOLOUR), ARROWCOLOUR);
+
+    // far out east, 65636 pixels above the centre: off the screen, not
+    // wrapped round onto it 100 pixels above the centre
+    int32_t sx0, sy0, sx1, sy1;
+    map_project(m, 512, 512, &sx0, &sy0);
+    map_project(m, 512 + 65536, 512, &sx1, &sy1);
+    const double up = double(sy0 - sy1) / 65536;   // 1/4096 pixels up per unit east
+    spritetab[other].locx = 512 + (int32_t)std::lround(65636.0 * 4096 / up);
+    fr.fill(0);
+    draw_overview_map(512, 512, ZOOM, 0);
+    int high = 0;
+    for (int y = 120; y < 160; y++)
+        for (int x = 300; x < 340; x++) high += fr.at(x, y) == ARROWCOLOUR;
+    EXPECT_EQ(high, 0) << "a far player's picture wrapped onto the screen";
+    EXPECT_EQ(fr.at(320, 240), ARROWCOLOUR) << "the viewed player stays";
 }
 
 TEST(OverviewMapZoom, PictureZoomLimits) {

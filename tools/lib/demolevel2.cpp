@@ -9,6 +9,7 @@
 
 #include "demodata.h"
 #include "demolevel.h"
+#include "demoscript.h"
 #include "palwriter.h"
 
 using namespace demolevel2;
@@ -386,6 +387,8 @@ mapbuilder build_demo_level2_map() {
     int exitpad = keep(b.add_sector(mapbuilder::rect(ux + 256, uy0 + 256, ux + 1280, uy0 + 1280), -20480, -36864));
     dress(b, exitpad, demotile::WOOD, demotile::LIGHT, demotile::LIGHT, -8);
     b.sector(exitpad).lotag = -1;
+    // the episode's goal stands on the way out: coming near it ends the episode
+    b.add_tagged_sprite(exitpad, ux + 768, uy0 + 768, -20480, demoscript::TILE_FINALE);
 
     b.link_portals();
     // every sector not dressed above: gallery, rooms, niches, plates keep theirs
@@ -500,9 +503,22 @@ art_tile flash() {
         return CLEAR;
     });
 }
+
+// The episode's goal: a column of light over a ring, pulsing over four frames.
+art_tile finale_glow(int frame) {
+    return make_tile(32, 96, [frame](int32_t x, int32_t y) -> uint8_t {
+        const double dx = std::abs(x - 15.5);
+        if (y >= 88) return dx < 14 ? demo_colour(RAMP_GOLD, 8 + ((x + frame) & 3)) : CLEAR;
+        const double half = 3 + frame + 2 * std::sin(y * 0.2 + frame * 1.6);
+        if (dx < half * 0.5) return demo_colour(RAMP_GOLD, 15);
+        if (dx < half) return demo_colour(RAMP_GOLD, 11 + frame % 2);
+        return CLEAR;
+    });
+}
 }  // namespace
 
 void tools_write_demo_level2_art(art_set& set) {
+    for (int k = 0; k < 4; k++) put_missing(set, demoscript::TILE_FINALE + k, finale_glow(k));
     put_missing(set, VIEWSCREEN, monitor());
     put_missing(set, 502, monitor());
     for (int k = 0; k < 4; k++) put_missing(set, FOUNTAIN + k, fountain(k));

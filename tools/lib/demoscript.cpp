@@ -139,6 +139,7 @@ definequote 132 KEY CARD TAKEN
 definequote 133 AMMUNITION
 definequote 134 MEDKIT TAKEN
 definequote 135 DOWN. PRESS OPEN TO START AGAIN
+definequote 136 THE WAY HOME IS OPEN
 
 include ACTORS.CON
 include ENEMIES.CON
@@ -165,6 +166,7 @@ define Q_KEYCARD 132
 define Q_AMMO 133
 define Q_MEDKIT 134
 define Q_DOWN 135
+define Q_FINALE 136
 
 // weapons and pick-ups
 define PISTOL_WEAPON 1
@@ -193,6 +195,7 @@ define TILE_DRONE 3600
 define TILE_BEACON 3610
 define TILE_ORB 3620
 define TILE_ROVER 3630
+define TILE_FINALE 3660
 )";
 
 const char* const actorscon = R"(// The demo's own actors.
@@ -352,6 +355,21 @@ actor TILE_MEDKIT 0
   {
     addphealth 40
     quote Q_MEDKIT
+    sound SND_CHIME
+    killit
+  }
+enda
+
+// Finale: the goal of the episode's last level, a column of light on its
+// exit pad. A player who comes near ends the episode: its ending, then the
+// level's statistics, 50 tics later or as soon as the pad is stepped on. It
+// answers once.
+action AFINALEGLOW 0 4 1 1 8
+actor TILE_FINALE 0 AFINALEGLOW
+  ifpdistl 2048
+  {
+    endofgame 52
+    quote Q_FINALE
     sound SND_CHIME
     killit
   }

@@ -23,5 +23,6 @@ inline constexpr int TILE_DRONE = 3600;     // 4 frames: fly 0-1, hurt 2, dead 3
 inline constexpr int TILE_BEACON = 3610;    // 4 frames of a pulsing light
 inline constexpr int TILE_ORB = 3620;       // 4 frames of a spinning orb
 inline constexpr int TILE_ROVER = 3630;     // 4 frames of a walking rover
+inline constexpr int TILE_FINALE = 3660;    // 4 frames of the last level's goal (ends the episode)
 std::vector<std::string> sound_file_names();
 }  // namespace demoscript

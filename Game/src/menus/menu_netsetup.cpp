@@ -54,29 +54,20 @@ void change_level(int step) {
     gameoptions.menulevel = (gameoptions.menulevel + step + n) % n;
 }
 
-// NONE, skill 1..4, NONE ... forward (step 1) or backward (-1).
+// NONE, skill 1..4, NONE ... forward (step 1) or backward (-1). Skills count
+// from 1 here as everywhere in the game (0 with no monsters is NONE), so the
+// skill byte of a start packet means the same from every sender.
 void change_monsters(int step) {
     gameoptionsrec& o = gameoptions;
     const bool none = o.nomonsters && o.menuskill < 1;
     if (step > 0) {
-        if (none) {
-            o.nomonsters = 0;
-            o.menuskill = 0;
-        } else {
-            o.nomonsters = 0;
-            if (++o.menuskill > 3) {
-                o.nomonsters = 1;
-                o.menuskill = 0;
-            }
-        }
+        o.nomonsters = 0;
+        o.menuskill = none ? 1 : o.menuskill + 1;
+        if (o.menuskill > MAXSKILLS) o.nomonsters = 1, o.menuskill = 0;
     } else {
-        if (none) {
-            o.nomonsters = 0;
-            o.menuskill = 3;
-        } else if (--o.menuskill < 0) {
-            o.nomonsters = 1;
-            o.menuskill = 0;
-        }
+        o.nomonsters = 0;
+        o.menuskill = none ? MAXSKILLS : o.menuskill - 1;
+        if (o.menuskill < 1) o.nomonsters = 1, o.menuskill = 0;
     }
 }
 
@@ -101,8 +92,8 @@ void change_row(int32_t row, int step) {
 // link list, each player's weapons and inventory reset, then the level.
 void start_network_game() {
     gameoptionsrec& o = gameoptions;
-    if (o.menuskill < 0 || o.menuskill > 3) o.menuskill = 0;   // this screen counts skills from 0
-    o.monsterrespawn = o.menuskill == 3 ? 1 : 0;
+    if (o.menuskill < 0 || o.menuskill > MAXSKILLS || (o.menuskill == 0 && !o.nomonsters)) o.menuskill = 1;
+    o.monsterrespawn = o.menuskill == MAXSKILLS ? 1 : 0;
     o.itemrespawn = o.matchmodesel == 0 ? 1 : 0;
     o.inventoryrespawn = 1;
     uint8_t packet[STARTPACKETLEN];
@@ -112,7 +103,7 @@ void start_network_game() {
         reset_player_inventory(p);
         if (p != myconnectindex) call_net_send_to_player(p, packet, STARTPACKETLEN);
     }
-    start_new_game((uint8_t)o.menuvolume, (uint8_t)o.menulevel, (uint8_t)(o.menuskill + 1));
+    start_new_game((uint8_t)o.menuvolume, (uint8_t)o.menulevel, (uint8_t)o.menuskill);
     begin_level(MODE_LEVELRUNNING);
 }
 
@@ -171,7 +162,7 @@ void network_setup() {
     label(80, text);
     valuetext(73, levelnames[o.menuvolume * LEVELSPERVOLUME + o.menulevel]);
     label(96, "MONSTERS");
-    const int32_t skill = o.menuskill >= 0 && o.menuskill < MAXSKILLS ? o.menuskill : 0;
+    const int32_t skill = o.menuskill >= 1 && o.menuskill <= MAXSKILLS ? o.menuskill - 1 : 0;
     valuetext(89, o.nomonsters && o.menuskill < 1 ? "NONE" : skillnames[skill]);
     label(112, "MARKERS", o.matchmodesel != 0);
     if (o.matchmodesel == 0) valuetext(105, o.markerssel ? "ON" : "OFF");
@@ -264,7 +255,7 @@ void build_start_packet(uint8_t packet[STARTPACKETLEN]) {
     packet[0] = 5;
     packet[1] = (uint8_t)o.menulevel;
     packet[2] = (uint8_t)o.menuvolume;
-    packet[3] = (uint8_t)(o.menuskill + 1);
+    packet[3] = (uint8_t)o.menuskill;   // the game's count: 1..4, 0 none
     packet[4] = (uint8_t)o.nomonsters;
     packet[5] = (uint8_t)o.monsterrespawn;
     packet[6] = (uint8_t)o.itemrespawn;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "config/config.h"
 #include "engine_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
@@ -45,6 +46,7 @@ constexpr int32_t STARTGAMELEN = 11;
 constexpr int32_t QUITPACKETS = 8;
 constexpr int32_t LAGBYTEWINDOW = 32;
 constexpr int16_t CHATSOUND = 243;
+constexpr uint8_t RTSRECEIVEDCOOLDOWN = 7;   // tics before this machine's own remote-sound key works again
 
 void transport_send(int16_t player, const uint8_t* data, int32_t length) { net_send_to_player(player, data, length); }
 int32_t transport_receive(int16_t* sender, uint8_t* buf, int32_t capacity) {
@@ -66,6 +68,9 @@ struct deferredstart {
     char mapname[NETUSERMAPCHARS + 1];
 };
 deferredstart pending{};
+
+// Each player's result of the network load under way: 0 not yet, 1 loaded, 2 refused.
+uint8_t loadresults[MAXNETPLAYERS];
 
 void drop(const char* why, int16_t sender, const uint8_t* data, int32_t length) {
     netdroppedpackets++;
@@ -106,6 +111,11 @@ const inputrec& previous_record(int p) { return inputring[(inputringend[p] - 1) 
 void receive_peer_record(int16_t sender, const uint8_t* d, int32_t len) {
     if (nettopology != 1) return drop("peer-to-peer record outside peer-to-peer mode", sender, d, len);
     if (d[0] == PACKET_FIRSTRECORD) {
+        // the reset runs the tics again from 0: the other players' records
+        // must still lie within one ring of it (they do at a level's start)
+        for (int16_t q = playerlinkfirst; q >= 0 && q < MAXNETPLAYERS; q = playerlinknext[q])
+            if (q != sender && inputringend[q] > INPUTRINGSIZE - 1 - packet_tics())
+                return drop("first record after the game ran past a ring", sender, d, len);
         predictpos = 0;
         mastersendpos = 0;
         inputringplay = 0;
@@ -230,7 +240,9 @@ void receive_remote_sound(int16_t sender, const uint8_t* d, int32_t len) {
     int32_t n = d[1];
     // the lock table holds lumps 1..11, and the lump must be in this machine's file
     if (n < 1 || n > 11 || n >= call_remote_sound_lump_count()) return;
-    if (!gameoptions.parentallock) call_play_remote_sound(n);
+    if (gameoptions.parentallock || !soundtoggle) return;
+    call_play_remote_sound(n);
+    rtscooldown = RTSRECEIVEDCOOLDOWN;
 }
 
 void receive_weapon_order(int16_t sender, const uint8_t* d, int32_t len) {
@@ -370,6 +382,10 @@ void net_dispatch_game_packet(int16_t sender, const uint8_t* d, int32_t len) {
         peerscriptcrc[sender] = read_u32(d + 19);
         peerprogramcrc[sender] = read_u32(d + 23);
         return;
+    case PACKET_LOADRESULT:
+        if (len != 2 || d[1] > 1) return drop("load result packet", sender, d, len);
+        loadresults[sender] = (uint8_t)(d[1] + 1);
+        return;
     case PACKET_READY:
         if (len != 1) return drop("ready packet length", sender, d, len);
         playerready[sender]++;
@@ -441,6 +457,29 @@ bool net_run_deferred_start() {
     o.matchmode = o.matchmodesel;
     begin_level(LEVEL_NEW);
     return true;
+}
+
+int net_agree_on_load(int result) {
+    if (netplayercount < 2) return result;
+    const uint8_t mine = result == 0 ? 0 : 1;
+    const uint8_t b[2] = {PACKET_LOADRESULT, mine};
+    net_send_packet_to_others(b);
+    loadresults[myconnectindex & (MAXNETPLAYERS - 1)] = (uint8_t)(mine + 1);
+    for (;;) {
+        bool all = true, refused = false;
+        for (int16_t p = playerlinkfirst; p >= 0 && p < MAXNETPLAYERS; p = playerlinknext[p]) {
+            if (!loadresults[p]) all = false;
+            refused |= loadresults[p] == 2;
+        }
+        if (all) {
+            // the next load's results come only after its barrier, which waits for this machine
+            memset(loadresults, 0, sizeof loadresults);
+            return !refused ? 0 : result != 0 ? result : 1;
+        }
+        net_receive_game_packets();
+        if (netplayercount < 2) return result;
+        plat_sleep_ms(1);
+    }
 }
 
 // ---- sending ----

@@ -27,7 +27,8 @@ enum : uint8_t {
     PACKET_MASTERRECORDS = 0, PACKET_SLAVERECORD = 1, PACKET_CHAT = 4, PACKET_STARTGAME = 5, PACKET_NAME = 6,
     PACKET_REMOTESOUND = 7, PACKET_USERMAPSTART = 8, PACKET_WEAPONORDER = 9, PACKET_MOUSEAIM = 10,
     PACKET_FIRSTRECORD = 16, PACKET_RECORD = 17, PACKET_LOADGAME = 126, PACKET_WAIT = 127, PACKET_VERSION = 131,
-    PACKET_MAPCRC = 132, PACKET_NOAUTOAIM = 133, PACKET_DATACHECK = 134, PACKET_READY = 250, PACKET_INVALID = 253,
+    PACKET_MAPCRC = 132, PACKET_NOAUTOAIM = 133, PACKET_DATACHECK = 134, PACKET_LOADRESULT = 135, PACKET_READY = 250,
+    PACKET_INVALID = 253,
     PACKET_LEAVE = 255,
 };
 
@@ -79,6 +80,13 @@ bool net_deferred_start_waiting();
 // Forgets a waiting start (a new game or level entry of this machine's own).
 void net_clear_deferred_start();
 
+// A network load's agreement: this machine's result (0 loaded and checked,
+// else refused) goes to every other player (packet 135: [1] 0 or 1), and the
+// call waits, receiving packets, for every player's. Returns 0 only when every
+// machine can load, so none replaces its world while another keeps its own;
+// else this machine's own refusal, or 1 for another's. One machine: `result`.
+int net_agree_on_load(int result);
+
 // ---- sending ----
 // The movement packet of the local record of `tic` (tic pacing, step 11).
 void net_send_input_packets(int32_t tic);
@@ -102,4 +110,7 @@ void net_clean_player_name(const uint8_t* text, int32_t length, char* out);
 // ---- the handshake ----
 void exchange_versions_with_peers();
 // Hands `text` to the transport's text command (UDP, two or more players).
+// That command (5) only marks that no peer is meant: nothing reaches the
+// peers, so the lines it is given (the frag line, the end screens' stats)
+// stay on this machine.
 void send_text_to_peers(const char* text);

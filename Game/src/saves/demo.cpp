@@ -438,7 +438,8 @@ int playback() {
             net_receive_game_packets();
             finish_frame();
             if (program_interrupted()) me.modebits = MODE_QUIT;
-            if (me.modebits == MODE_QUIT || me.modebits == MODE_LEVELRUNNING) {
+            // a peer's start waits for the frame loop: the title leaves for it
+            if (me.modebits == MODE_QUIT || me.modebits == MODE_LEVELRUNNING || net_deferred_start_waiting()) {
                 if (demo) close_demo_playback();
                 gameoptions.demomode = 0;
                 return 0;

@@ -997,7 +997,11 @@ int load_saved_game(int32_t slot) {
     int fileslot = open_game_file(path, 0);   // the game folder first, then the usual search
     if (fileslot < 0) {
         snprintf(savemessage, sizeof savemessage, "%s not found", path);
-        if (network) waitforeverybody();   // the others are at the barrier: meet them
+        if (network) {
+            // the others are at the barrier, then wait for this machine's result: meet them and refuse
+            waitforeverybody();
+            call_net_agree_on_load(-1);
+        }
         return -1;
     }
     if (gameoptions.demomode != 2) inputsampling = 0;

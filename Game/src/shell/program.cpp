@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "screens/screenshot.h"
 #include "script/script_compiler.h"
 #include "script/script_data.h"
 #include "sdl_driver.h"
@@ -357,6 +358,8 @@ void run_frame_loop() {
                 }
             }
             inputsampling = 0;
+            // a peer's start or load received during the end screens replaces the next level
+            if (net_run_deferred_start()) continue;
             if (netplayercount > 1) me.modebits = MODE_LEVELRUNNING;
             begin_level(me.modebits);
             continue;
@@ -364,6 +367,7 @@ void run_frame_loop() {
         handle_cheat_typing();
         if (!console_is_open()) handle_local_keys();
         draw_game_frame(frame_smoothing_ratio());
+        if (cachedebugshown && !(me.modebits & MODE_LEAVE)) debug_draw_locked_resources();
         net_check_sync();
         if (me.modebits & MODE_LEAVE) return;
         finish_frame();   // presents the frame and handles pending events

@@ -5,6 +5,7 @@
 #include "midi_output.h"
 #include "menus/menus.h"
 #include "net/mmulti.h"
+#include "net/netgame.h"
 #include "player/player.h"
 #include "saves/demo.h"
 #include "screens/cutscene.h"
@@ -42,11 +43,13 @@ void call_play_volume4_cutscenes() { play_volume4_cutscenes(); }
 
 // ---- demos and network ----
 void call_start_demo_recording() { start_demo_recording(); }
+// Through the game packets' sender, so every packet of the menus, console and
+// keys leaves by one path (that tests can watch).
 void call_net_send_to_player(int16_t player, const uint8_t* data, int32_t length) {
-    net_send_to_player(player, data, length);
+    if (length > 0) net_send_packet(player, {data, (size_t)length});
 }
 void call_net_send_leave_notice() { net_send_leave_notice(); }
-int call_net_agree_on_load(int result) { return result; }   // game packets: the results exchanged
+int call_net_agree_on_load(int result) { return net_agree_on_load(result); }
 // The UDP transport's text command (5) carries nothing to the peers, so the
 // end screens' "stats" lines stay on this machine.
 void call_net_send_text(const char*, int32_t) {}

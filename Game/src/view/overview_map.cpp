@@ -138,6 +138,10 @@ void draw_players(const mapprojection& m, int32_t zoom, int16_t angle) {
         } else {
             int32_t sx, sy;
             map_project(m, sp.locx, sp.locy, &sx, &sy);
+            // The picture's 16.16 position holds +-32767 pixels; a player
+            // farther out is off the screen (its position would wrap onto it).
+            constexpr int32_t FAR = 1 << 27;
+            if (sx <= -FAR || sx >= FAR || sy <= -FAR || sy >= FAR) continue;
             x = sx << 4;
             y = sy << 4;
             a = (int16_t)((sp.angle - angle) & 2047);
