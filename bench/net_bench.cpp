@@ -12,6 +12,10 @@
 // the game packets each player sends to all others at 30 tics a second; the
 // transport's framing comes on top, see wire_bytes_per_packet above, and
 // bench/net_wire_bytes.sh measures the whole wire between processes).
+// Key press to view ("key_to_view"): in a two-player game whose other
+// player's records arrive `delay` tics late, the frames from the tic a
+// forward key is first sampled until the local view moves, drawn from the
+// prediction (as the game does) and from the real tics (as without it).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -22,7 +26,14 @@
 #include "net/netgame.h"
 #include "netsimwire.h"
 #include "shell/gameoptions.h"
+#include "player/player.h"
+#include "shell/controls.h"
 #include "shell/pacing.h"
+#include "shell/levelentry_shell.h"
+#include "sim/prediction.h"
+#include "sim/ticrunner.h"
+#include "sim_harness.h"
+#include "timer.h"
 
 namespace {
 
@@ -153,8 +164,64 @@ void movement_bytes(benchmark::State& state) {
     net_reset_single_player();
 }
 
+inputrec heldkeys;
+void held_controls() { localinput = heldkeys; }
+int32_t no_packets(int16_t*, uint8_t*, int32_t) { return 0; }
+void drop_packets(int16_t, const uint8_t*, int32_t) {}
+
+void key_to_view(benchmark::State& state) {
+    const int delay = int(state.range(0));
+    engine_hooks h{};
+    h.log = quiet;
+    engine_set_hooks(h);
+    int predicted = -1, real = -1;
+    for (auto _ : state) {
+        simsetup s;
+        s.players = 2;
+        s.connected = 2;
+        if (sim_start(s) != 0) {
+            state.SkipWithError(simerror.c_str());
+            break;
+        }
+        net_set_packet_source(no_packets);
+        net_set_packet_sink(drop_packets);
+        pacing_set_control_reader(held_controls);
+        reset_local_prediction();
+        heldkeys = inputrec{};
+        inputsampling = 1;
+        lastticclock = timerclock;
+        constexpr int PRESS = 10;
+        predicted = real = -1;
+        const int32_t startx = playertab[0].locx;
+        for (int frame = 0; frame < PRESS + 40 && real < 0; frame++) {
+            if (frame == PRESS) heldkeys.xvel = 2560;   // the forward key goes down
+            timerclock = timerclock + ticclockticks();
+            pacing_sample_and_send_input();
+            // the other machine's record of each tic comes `delay` tics later
+            const int32_t t = inputringend[0] - 1 - delay;
+            if (t >= 0) {
+                inputring[t & (INPUTRINGSIZE - 1)][1] = inputrec{};
+                inputringend[1] = t + 1;
+            }
+            run_pending_tics();
+            // frames counted from the key's frame: 1 is the frame it went down in
+            if (predicted < 0 && predx != startx) predicted = frame - PRESS + 1;
+            if (real < 0 && playertab[0].locx != startx) real = frame - PRESS + 1;
+        }
+        net_set_packet_source(nullptr);
+        net_set_packet_sink(nullptr);
+        pacing_set_control_reader(nullptr);
+    }
+    state.counters["frames_to_view_predicted"] = predicted;
+    state.counters["frames_to_view_without_prediction"] = real;
+    state.counters["ms_predicted_at_30_tics"] = predicted * 1000.0 / 30;
+    engine_reset_hooks();
+    net_reset_single_player();
+}
+
 }  // namespace
 
+BENCHMARK(key_to_view)->ArgName("delay")->Arg(0)->Arg(2)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(game_packet_dispatch);
 BENCHMARK(movement_bytes)->ArgName("players")->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 

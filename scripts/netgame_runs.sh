@@ -94,7 +94,7 @@ lossy="--drop 5 --dup 3 --delay 10 --maxdelay 60"
 
 if [ -n "${NETGAME_SOAK:-}" ]; then
   # the soak (scripts/netsoak.sh): one long game of NETGAME_SOAK players
-  run soak udp "$NETGAME_SOAK" "$work/scripts" "--drop 5 --dup 3 --delay 10 --maxdelay 60 --seed 31"
+  run soak "${NETGAME_SOAK_MODE:-udp}" "$NETGAME_SOAK" "$work/scripts" "--drop 5 --dup 3 --delay 10 --maxdelay 60 --seed 31"
   check soak "$NETGAME_SOAK"
   exit $?
 fi

@@ -18,6 +18,7 @@
 #include "menus/menus.h"
 #include "saves/demo.h"
 #include "rtswriter.h"
+#include "timer.h"
 #include "grpwriter.h"
 #include "shell/rts.h"
 #include "cache1d.h"
@@ -664,6 +665,31 @@ TEST_F(NetPackets, NetworkLoadNeedsEveryMachinesResult) {
     }
     link_players(1, 0);
     EXPECT_EQ(net_agree_on_load(-3), -3);   // one machine: its own result
+}
+
+// A machine whose tics fall behind its own records (a slow or busy machine,
+// or one catching up after a long load) stops sampling, so the other
+// machines, which sample at most a stall's length past its records, never
+// send a record its ring cannot hold yet (such records were dropped and the
+// game waited for them for good).
+TEST_F(NetPackets, SamplingWaitsForThisMachinesTics) {
+    link_players(2, 0);
+    pacing_set_control_reader([] { localinput = inputrec{}; });
+    inputsampling = 1;
+    inputringplay = 0;
+    inputringend[0] = inputringend[1] = OWNLEADTICS;
+    lastticclock = timerclock - ticclockticks();
+    pacing_sample_and_send_input();
+    EXPECT_EQ(inputringend[0], OWNLEADTICS) << "sampled past the lead";
+    inputringplay = 1;   // a tic ran
+    lastticclock = timerclock - ticclockticks();
+    pacing_sample_and_send_input();
+    EXPECT_EQ(inputringend[0], OWNLEADTICS + 1);
+    // the lead and the stall together stay inside the ring
+    EXPECT_LE(OWNLEADTICS + STALLTICS + 4, INPUTRINGSIZE - 1);
+    EXPECT_LT(MAXBUFFERDEPTH + 4, OWNLEADTICS);
+    pacing_set_control_reader(nullptr);
+    inputsampling = 0;
 }
 
 }  // namespace

@@ -228,6 +228,7 @@ TEST_F(Pacing, SamplingStallsWhileAnotherPlayerIsTwoHundredTicsBehind) {
     start(s);
     inputringend[0] = 250;
     inputringend[1] = 49;
+    inputringplay = 249;   // this machine's tics keep up with its records
     one_tic_due();
     pacing_sample_and_send_input();
     EXPECT_EQ(inputringend[0], 250);   // the tic passed without a record
@@ -278,6 +279,7 @@ TEST_F(Pacing, LagsOfAWindowSetTheDepthAndNudgeTheClockTowardTheFirstPlayer) {
     start(s);
     for (int k = 0; k <= 64; k++) {
         inputringend[0] = inputringend[1] - 5;
+        inputringplay = inputringend[0];   // the tics run as the records come
         one_tic_due();
         pacing_sample_and_send_input();
     }

@@ -110,4 +110,7 @@ void net_clean_player_name(const uint8_t* text, int32_t length, char* out);
 // ---- the handshake ----
 void exchange_versions_with_peers();
 // Hands `text` to the transport's text command (UDP, two or more players).
+// That command (5) only marks that no peer is meant: nothing reaches the
+// peers, so the lines it is given (the frag line, the end screens' stats)
+// stay on this machine.
 void send_text_to_peers(const char* text);

@@ -126,6 +126,7 @@ void pacing_sample_and_send_input() {
     const int me = myconnectindex;
     for (int p = playerlinkfirst; p >= 0; p = playerlinknext[p])
         if (p != me && inputringend[p] < inputringend[me] - STALLTICS) return;
+    if (netplayercount > 1 && inputringend[me] - inputringplay >= OWNLEADTICS) return;
     // 5.
     read_controls();
     accxvel += localinput.xvel;
@@ -176,6 +177,7 @@ void pacing_sample_and_send_input() {
         peermaxlag = 0;
         if (d > 0) ticbufferdepth += (d + 3) >> 2;
         if (d < 0) ticbufferdepth -= (1 - d) >> 2;
+        if (ticbufferdepth > MAXBUFFERDEPTH) ticbufferdepth = MAXBUFFERDEPTH;
         // 10. every machine but the first nudges its clock toward the first
         if (me != first && first >= 0) {
             int32_t i = correction_step((int64_t)peerminlag[first] - clockcorrection);

@@ -29,6 +29,13 @@ inline constexpr int32_t TICKSPERFRAME = 26;          // start value of `tickspe
 // The console variable "ticksperframe"; the console keeps tickrate / ticksperframe at 1 or more.
 extern int32_t ticksperframe;
 inline constexpr int32_t STALLTICS = 200;             // local lead over the slowest player that stops sampling
+// The local records' lead over the tics this machine has run that stops
+// sampling, and the largest buffer depth: the other machines sample at most
+// STALLTICS past this machine's records, so every record they send still
+// fits the 256-tic ring before this machine runs it (a record beyond it would
+// be dropped, and the game would wait for it for good).
+inline constexpr int32_t OWNLEADTICS = 40;
+inline constexpr int32_t MAXBUFFERDEPTH = 32;
 inline constexpr int32_t LAGWINDOW = 32;              // tics per lag window (depth and clock correction)
 inline constexpr int32_t NOLAG = 2147483647;          // `peerminlag` before any lag is seen
 
