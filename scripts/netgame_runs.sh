@@ -18,7 +18,8 @@ status=0
 
 # the relay comes with the transport's test aids; without it there is nothing to run through
 [ -x "$build/udp_relay" ] || { echo "SKIPPED: $build/udp_relay is not built"; exit 0; }
-limit=$((tics / 30 + 60))
+# the game runs 30 tics a second; a loaded machine may run it a third slower
+limit=$((tics / 20 + 60))
 
 # Scripted inputs per player index: walks, turns, strafes, jumps, crouches and
 # fire, different for each player. `variant` changes player 1's script.

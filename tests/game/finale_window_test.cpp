@@ -167,7 +167,9 @@ TEST(FinaleWindow, TheLastLevelEndsOnTheEpisodeEndingAndTheStatistics) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         fs::path bmp;
         for (int attempt = 0; attempt < 40 && bmp.empty() && alive(); attempt++) {
-            if (attempt % 10 == 0) run_command(keys + "key F12");
+            // held a moment: a press and its release read in one pass of the
+            // screen (a slow build) would leave the key up when it looks
+            if (attempt % 10 == 0) run_command(keys + "keydown F12 sleep 0.3 keyup F12");
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             std::error_code ec;
             for (auto& e : fs::directory_iterator(dir / "screenshots", ec))
