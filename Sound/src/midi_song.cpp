@@ -342,7 +342,8 @@ const char* song_error_text(int32_t code) {
 }
 
 void song_clock_step() {
-    songpos.songtime += songpos.tickstep;
+    // wraps after about nine hours of play (sooner at a very slow tempo): only a position to show
+    songpos.songtime = int32_t(uint32_t(songpos.songtime) + uint32_t(songpos.tickstep));
     if (++songpos.tick >= songpos.ticksperbeat) {
         songpos.tick = 0;
         if (++songpos.beat > songpos.beatspermeasure) {

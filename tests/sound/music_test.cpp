@@ -209,6 +209,14 @@ TEST(SongPlayer, TempoAndDivisionArithmetic) {
     }
 }
 
+TEST(SongPlayer, SongTimeWrapsAfterHoursOfPlay) {
+    // a looping song at a slow tempo passes the 32-bit song time; it wraps (the sanitizer build catches an overflow)
+    songpos.songtime = INT32_MAX - 100;
+    songpos.tickstep = 65536;
+    song_clock_step();
+    EXPECT_EQ(songpos.songtime, INT32_MIN + 65435);
+}
+
 TEST(SongPlayer, NotesKeepTheirTimesAcrossTheSongsRestart) {
     player_session s;
     midi_track t;
