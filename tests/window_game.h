@@ -28,6 +28,24 @@
 #include "xvfb_util.h"
 
 namespace windowgame {
+
+// The programs a window test drives. `skip` says what is not installed (the
+// test skips), `missing` what must be there (the test fails).
+struct windowtools {
+    std::string xvfb, xwd, xdotool, game, skip, missing;
+};
+inline windowtools find_window_tools() {
+    windowtools t;
+    t.xvfb = xvfbtest::find_program("Xvfb");
+    if (t.xvfb.empty()) t.skip = "Xvfb is not installed";
+    t.xwd = xvfbtest::find_program("xwd"), t.xdotool = xvfbtest::find_program("xdotool");
+    const char* bindir = getenv("VASK_BIN_DIR");
+    if (t.xwd.empty()) t.missing = "xwd (x11-apps) is missing; scripts/install_deps.sh installs it";
+    else if (t.xdotool.empty()) t.missing = "xdotool is missing; scripts/install_deps.sh installs it";
+    else if (!bindir) t.missing = "VASK_BIN_DIR is not set";
+    else t.game = std::string(bindir) + "/vask3d";
+    return t;
+}
 namespace fs = std::filesystem;
 
 // The settings file, the group, the script and the tables, in the program's order.

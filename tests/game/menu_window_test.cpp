@@ -39,14 +39,10 @@ bool shot(const std::string& xwd, const std::string& display, const fs::path& di
 }  // namespace
 
 TEST(MenuWindow, KeysAloneGoFromTheTitleMenuToARunningLevel) {
-    std::string xvfb = find_program("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    std::string xwd = find_program("xwd"), xdotool = find_program("xdotool");
-    ASSERT_FALSE(xwd.empty()) << "xwd (x11-apps) is missing; scripts/install_deps.sh installs it";
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is missing; scripts/install_deps.sh installs it";
-    const char* bindir = getenv("VASK_BIN_DIR");
-    ASSERT_TRUE(bindir) << "VASK_BIN_DIR is not set";
-    const std::string game = std::string(bindir) + "/vask3d";
+    const windowgame::windowtools tools = windowgame::find_window_tools();
+    if (!tools.skip.empty()) GTEST_SKIP() << tools.skip;
+    ASSERT_TRUE(tools.missing.empty()) << tools.missing;
+    const std::string &xvfb = tools.xvfb, &xwd = tools.xwd, &xdotool = tools.xdotool, &game = tools.game;
 
     fs::path dir = fs::temp_directory_path() / ("vask_menu_window_" + std::to_string(getpid()));
     fs::remove_all(dir);
