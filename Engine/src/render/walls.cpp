@@ -213,7 +213,10 @@ void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int
     bool ok = setup_part_texture();  // marks the tile even when nothing shows
     if (ok && x1 <= x2 && !((topedge[x1] > viewheight && topedge[x2] > viewheight) ||
                             (bottomedge[x1] < 0 && bottomedge[x2] < 0))) {
-        while (x1 <= x2 && columntop[x1] > columnbottom[x1]) x1++;
+        // columns without open rows draw nothing (where the four-column groups
+        // start follows the screen address, not the first column)
+        while (x1 <= x2 && columntop[x1] >= columnbottom[x1]) x1++;
+        while (x2 >= x1 && columntop[x2] >= columnbottom[x2]) x2--;
         auto limits = [&](int32_t x, int32_t& t, int32_t& b) {
             t = topedge[x] > columntop[x] ? topedge[x] : columntop[x];
             b = bottomedge[x] < columnbottom[x] ? bottomedge[x] : columnbottom[x];
