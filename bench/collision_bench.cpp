@@ -1,12 +1,14 @@
 // Collision and ray queries in a generated map of 196 sectors (a 14 x 14 grid
 // of rooms with steps, raised blocks, pillars and sprites): clipped movement,
 // the floor and ceiling range, hit scans and line of sight, in calls per second.
-// Then the clipped move in one large hall, with 400 pillar walls far from the
-// movers and without them: the ratio of the two is printed with its target
-// (the cost follows the walls near the mover, not the walls of the sector).
+// Then the clipped move in one large hall, alone and with 400 or 1600 pillar
+// walls far from the movers: the ratios are printed with their targets (the
+// cost follows the walls near the mover, not the walls of the sector).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "../tests/engine/collision_fixture.h"
@@ -135,27 +137,27 @@ void BM_LineOfSight(benchmark::State& state) {
 }
 BENCHMARK(BM_LineOfSight);
 
-// A hall of 32768 x 16384; with pillars, 100 of 256 x 256 in its east half.
-// The movers start in the west half and never reach the pillars, so both
-// halls give the same moves.
+// A hall of 32768 x 16384; with pillars, 10 x 10 or 20 x 20 of 256 x 256 in
+// its east half. The movers start in the west half and never reach the
+// pillars, so every hall gives the same moves.
 constexpr int32_t HALLW = 32768, HALLH = 16384;
-void build_hall(bool pillars) {
-    if (loadedworld == 1 + (int)pillars) return;
-    loadedworld = 1 + (int)pillars;
+void build_hall(int pillarsperside) {
+    if (loadedworld == 1 + pillarsperside) return;
+    loadedworld = 1 + pillarsperside;
     setup_tables();
     mapbuilder b;
     int s = b.add_sector(mapbuilder::rect(0, 0, HALLW, HALLH), 0, -24576);
-    if (pillars)
-        for (int i = 0; i < 10; i++)
-            for (int j = 0; j < 10; j++) {
-                const int32_t x = HALLW / 2 + 1024 + i * 1500, y = 512 + j * 1550;
-                b.add_loop(s, mapbuilder::rect(x, y, x + 256, y + 256));
-            }
+    const int32_t stepx = (HALLW / 2 - 2048) / std::max(pillarsperside, 1), stepy = (HALLH - 1024) / std::max(pillarsperside, 1);
+    for (int i = 0; i < pillarsperside; i++)
+        for (int j = 0; j < pillarsperside; j++) {
+            const int32_t x = HALLW / 2 + 1024 + i * stepx, y = 512 + j * stepy;
+            b.add_loop(s, mapbuilder::rect(x, y, x + 256, y + 256));
+        }
     if (b.load_into_world() != 0) abort();
 }
 
 void BM_MoveInHall(benchmark::State& state) {
-    build_hall(state.range(0) != 0);
+    build_hall((int)state.range(0));
     lcg rng{99};
     std::vector<start> starts;
     for (int n = 0; n < 1024; n++) {
@@ -173,9 +175,9 @@ void BM_MoveInHall(benchmark::State& state) {
         benchmark::DoNotOptimize(move_with_clipping(&x, &y, -1024, &sect, s.vx, s.vy, 164, 1024, 1024, CLIPMASK_MOVE));
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(state.range(0) ? "hall with 400 pillar walls" : "hall alone");
+    state.SetLabel(state.range(0) ? std::to_string(4 * state.range(0) * state.range(0)) + " pillar walls" : "hall alone");
 }
-BENCHMARK(BM_MoveInHall)->Arg(0)->Arg(1);
+BENCHMARK(BM_MoveInHall)->Arg(0)->Arg(10)->Arg(20);
 
 }  // namespace
 
@@ -183,10 +185,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     plainloop::timesreporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    const double alone = rep.time("BM_MoveInHall/0"), pillars = rep.time("BM_MoveInHall/1");
+    const double alone = rep.time("BM_MoveInHall/0"), pillars = rep.time("BM_MoveInHall/10"),
+                 more = rep.time("BM_MoveInHall/20");
     if (alone > 0 && pillars > 0)
         std::printf("clipped move in a hall with 400 far walls: %.3f us, alone %.3f us, ratio %.2f (target 1.25)\n",
                     pillars * 1e-3, alone * 1e-3, pillars / alone);
+    if (pillars > 0 && more > 0)
+        std::printf("with 1600 far walls: %.3f us, ratio to 400 far walls %.2f (target 1.1)\n", more * 1e-3,
+                    more / pillars);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,10 @@
 // Fuzzes the driver's event handling: the input is a run of raw SDL event
 // records (any type, any field) handed to process_one_event as the frame
-// loop's pump does, with a video mode set through the dummy driver. The key
-// table must stay a table of 0 and 1, the mouse buttons within their bits.
+// loop's pump does, with a video mode set through the dummy driver; the last
+// byte of each record picks what follows it (nothing, a pump, a pump inside
+// the frame, a clear), so the press latch's waiting changes are replayed and
+// dropped in every order. The key table must stay a table of 0 and 1, the
+// mouse buttons within their bits.
 #include <SDL/SDL.h>
 
 #include <cstdint>
@@ -25,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ready = true;
     }
     // each input starts from released keys and a still mouse
-    memset(keystate, 0, sizeof keystate);
+    clear_key_states();
+    clear_input_taps();
     mousedx = mousedy = 0;
     mousebuttons = 0;
     extendedprefix = 0;
@@ -40,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (k > 1) abort();
         if (lastscancode >= 128) abort();
         if (mousebuttons >> 15) abort();
+        switch (data[at + sizeof ev - 1] & 3) {
+        case 1: pump_sdl_events(); break;
+        case 2: pump_sdl_events_in_frame(); break;
+        case 3: clear_key_states(); break;
+        default: break;
+        }
+        for (uint8_t k : keytapped)
+            if (k > 1) abort();
     }
     return 0;
 }

@@ -139,13 +139,27 @@ extern _SDL_Joystick* joystickhandle;   // the opened stick, read by the input l
 extern int32_t inputgrabbed;    // the driver's own record of the grab (SDL's query is unreliable)
 extern uint8_t scancodeascii[128], scancodeasciishift[128];
 extern uint8_t extendedkeymap[128];
+// Presses the tic sampler has not seen: the key (or button) went down and up
+// again since it last read, and the game did not clear it. The sampler reads
+// them as held once, then calls clear_input_taps.
+extern uint8_t keytapped[128];
+extern uint16_t mousebuttonstapped;
 struct keynamerec {
     const char* name;
     uint8_t key;
 };
 extern const keynamerec keynames[];   // ended by a null name
 
+// Key and button presses are latched: a key that goes down stays down in
+// `keystate` until a whole read window (pump_sdl_events to pump_sdl_events)
+// has passed, however soon it is released; see sdl_driver_input.cpp.
+// pump_sdl_events starts a new window: the frame's end (present_frame) and
+// every wait loop's pass. Readers inside a frame (the tic sampler, text entry,
+// a menu's own check) fetch with pump_sdl_events_in_frame, which never
+// releases a press the frame's other readers have not had a chance to see.
 int pump_sdl_events();
+int pump_sdl_events_in_frame();
+void clear_input_taps();   // the tic sampler has read the keys
 int process_one_event(const SDL_Event& event);
 void apply_key_scancode();
 uint8_t wait_for_key_ascii();

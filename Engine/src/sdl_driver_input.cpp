@@ -2,6 +2,36 @@
 // bytes fed one at a time to the byte handler, which keeps `keystate`; mouse
 // motion and buttons, the window chords, joystick start and stop.
 // Called by the frame loop, present_frame, wait loops, menus and the input layer.
+//
+// The press latch. A machine that draws slowly pumps the event queue seldom,
+// and a key pressed and released between two pumps would go down and up in
+// one pump: nobody would ever see it down. So key and mouse-button changes
+// pass through `offer`, which applies a change at once or defers it, in
+// order, to a later pump. Invariants:
+//  1. The changes are applied in the order SDL delivered them: once one is
+//     deferred, every later one queues behind it (`deferred`), so the key
+//     state is always a state the keyboard really was in.
+//  2. A read window runs from one pump_sdl_events to the next. The game has
+//     had "one chance to see" a press when a whole read window has passed with
+//     it applied: the frame loop and every wait loop read the keys once per
+//     window (present_frame pumps at the end of each frame). A press applied by
+//     pump_sdl_events may be released from the next pump_sdl_events on; one
+//     applied inside a window (pump_sdl_events_in_frame: the tic sampler, text
+//     entry, menus; or process_one_event) from the one after, since readers
+//     earlier in that frame have already looked.
+//  3. At most one key other than Shift, Ctrl and Alt goes down per window, so
+//     `lastscancode` and `anykeyflag` (text entry, the console, key binding)
+//     see every key typed, in order, one a window.
+//  4. A key the game clears stays cleared: a deferred release finds it up, and
+//     clear_key_states drops the deferred key changes (what arrived before a
+//     screen took over is forgotten, as a pump and clear always did). Deferred
+//     mouse-button changes are applied there instead, so no button sticks.
+//  5. The tic sampler reads the keys only once per game tic, which may be
+//     several frames apart: a press released before the sampler saw it (and
+//     not cleared by the game) is kept in `keytapped` until the sampler calls
+//     clear_input_taps; likewise `mousebuttonstapped`.
+// pump_sdl_events advances the window; pump_sdl_events_in_frame does not;
+// clear_key_states and clear_input_taps end what they name.
 #include <SDL/SDL.h>
 
 #include <cstdlib>
@@ -24,6 +54,8 @@ SDL_Joystick* joystickhandle = nullptr;
 int32_t inputgrabbed = 0;
 uint8_t scancodeascii[128], scancodeasciishift[128];
 uint8_t extendedkeymap[128];
+uint8_t keytapped[128];
+uint16_t mousebuttonstapped = 0;
 
 const keynamerec keynames[] = {
     {",", 0x33},      {".", 0x34},      {"Enter", 0x1C},  {"Escape", 0x01}, {"Space", 0x39},
@@ -52,6 +84,29 @@ static_assert(std::size(keynames) == 102 + 1, "102 key names and the end marker"
 
 namespace {
 constexpr int32_t CODE_RETURN = 0x1C, CODE_KPENTER = 0xE01C;
+constexpr int32_t CODE_LALT = 0x38, CODE_RALT = 0xE038;
+constexpr int32_t MOUSEBUTTONCOUNT = 15;   // bits 0..14 of `mousebuttons`
+// A macro or a stuck queue can outrun the one-press-a-window rule; past this
+// many waiting changes the oldest is applied unlatched rather than dropped.
+constexpr int32_t MAXDEFERRED = 256;
+
+enum : uint8_t { CHANGE_KEY, CHANGE_BUTTON };
+struct inputchange {
+    int32_t code;      // a key's PC code (0xE0xx for extended keys) or a button's bit number
+    uint8_t kind;      // CHANGE_KEY or CHANGE_BUTTON
+    uint8_t release;
+};
+
+// The latch's state (program lifetime; the key parts end with clear_key_states).
+inputchange deferred[MAXDEFERRED];
+int32_t deferredfirst = 0, deferredcount = 0;
+uint64_t readwindow = 1;        // pump_sdl_events calls so far
+bool inadvancingpump = false;   // inside pump_sdl_events
+bool windowhadpress = false;    // a key other than Shift, Ctrl and Alt went down in this window
+uint64_t keyreleasewindow[128];   // first window in which the key's release may be applied
+uint64_t buttonreleasewindow[MOUSEBUTTONCOUNT];
+uint8_t keyunseen[128];           // down since the tic sampler last read the keys
+uint16_t buttonsunseen = 0;
 
 void send_code(int32_t code, bool release) {
     if (code & 0xFF00) {
@@ -62,9 +117,81 @@ void send_code(int32_t code, bool release) {
     apply_key_scancode();
 }
 
-void send_byte(uint8_t b) {
-    lastrawscancode = b;
-    apply_key_scancode();
+// The key number the byte handler gives `code` (our codes are one byte or 0xE0 and one byte).
+uint8_t key_of_code(int32_t code) { return (code & 0xFF00) ? extendedkeymap[code & 0x7F] : uint8_t(code & 0x7F); }
+
+bool is_modifier(uint8_t key) {
+    return key == 0x2A || key == 0x36 || key == 0x1D || key == 0x66 || key == 0x38 || key == 0x65;
+}
+
+uint64_t release_window_for_press() { return readwindow + (inadvancingpump ? 1 : 2); }
+
+bool may_apply(const inputchange& c) {
+    if (c.kind == CHANGE_KEY) {
+        if (c.release) return readwindow >= keyreleasewindow[key_of_code(c.code)];
+        return !windowhadpress;
+    }
+    return !c.release || readwindow >= buttonreleasewindow[c.code];
+}
+
+void apply_change(const inputchange& c) {
+    if (c.kind == CHANGE_KEY) {
+        const uint8_t key = key_of_code(c.code);
+        if (!c.release) {
+            keyreleasewindow[key] = release_window_for_press();
+            keyunseen[key] = 1;
+            if (!is_modifier(key)) windowhadpress = true;
+        } else if (keyunseen[key] && keystate[key]) {
+            keytapped[key] = 1;
+        }
+        send_code(c.code, c.release);
+        return;
+    }
+    const uint16_t bit = uint16_t(1u << c.code);
+    if (!c.release) {
+        mousebuttons |= bit;
+        buttonreleasewindow[c.code] = release_window_for_press();
+        buttonsunseen |= bit;
+        return;
+    }
+    if ((buttonsunseen & bit) && (mousebuttons & bit)) mousebuttonstapped |= bit;
+    // Cleared, not flipped: a release whose press was never seen (held
+    // through a grab or a mode change) must not leave the button held.
+    mousebuttons &= uint16_t(~bit);
+}
+
+void pop_deferred() {
+    deferredfirst = (deferredfirst + 1) % MAXDEFERRED;
+    deferredcount--;
+}
+
+void offer(const inputchange& c) {
+    if (deferredcount == 0 && may_apply(c)) {
+        apply_change(c);
+        return;
+    }
+    if (deferredcount == MAXDEFERRED) {
+        apply_change(deferred[deferredfirst]);
+        pop_deferred();
+    }
+    deferred[(deferredfirst + deferredcount) % MAXDEFERRED] = c;
+    deferredcount++;
+}
+
+void apply_ready_changes() {
+    while (deferredcount > 0 && may_apply(deferred[deferredfirst])) {
+        apply_change(deferred[deferredfirst]);
+        pop_deferred();
+    }
+}
+
+void offer_key(int32_t code, bool release) { offer({code, CHANGE_KEY, uint8_t(release)}); }
+
+int drain_sdl_queue() {
+    apply_ready_changes();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) process_one_event(ev);
+    return 0;
 }
 
 void set_grab(bool on) {
@@ -86,9 +213,10 @@ int handle_key_event(const SDL_KeyboardEvent& k) {
     if (sym == SDLK_PAUSE && !press) return 1;
     if (press && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
         flip_fullscreen_mode();
-        send_byte(0xE0);
-        send_byte(0xB8);
-        send_byte(0xB8);
+        // In turn with the keys still waiting: an Alt press deferred behind
+        // them must not come after its release and stay down.
+        offer_key(CODE_RALT, true);
+        offer_key(CODE_LALT, true);
         SDL_SetModState(KMOD_NONE);
         return 0;
     }
@@ -110,7 +238,7 @@ int handle_key_event(const SDL_KeyboardEvent& k) {
     } else {
         code = sym >= 0 && sym < KEYSYMCOUNT ? keysymscancodes[sym] : 0;
     }
-    if (code != 0) send_code(code, !press);
+    if (code != 0) offer_key(code, !press);
     return 0;
 }
 
@@ -121,14 +249,10 @@ void handle_mouse_button(const SDL_MouseButtonEvent& b) {
         button = 3;
     else if (button == 3)
         button = 2;
-    uint16_t bit = uint16_t(1u << (button - 1));
-    if (b.type == SDL_MOUSEBUTTONDOWN) {
-        mousebuttons |= bit;
-    } else if (button != 4 && button != 5) {
-        // Cleared, not flipped: a release whose press was never seen (held
-        // through a grab or a mode change) must not leave the button held.
-        mousebuttons &= uint16_t(~bit);
-    }
+    const bool press = b.type == SDL_MOUSEBUTTONDOWN;
+    // the input layer clears the wheel bits when it reads them
+    if (!press && (button == 4 || button == 5)) return;
+    offer({button - 1, CHANGE_BUTTON, uint8_t(!press)});
 }
 }  // namespace
 
@@ -196,14 +320,36 @@ int process_one_event(const SDL_Event& ev) {
 }
 
 int pump_sdl_events() {
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) process_one_event(ev);
+    readwindow++;
+    windowhadpress = false;
+    inadvancingpump = true;
+    drain_sdl_queue();
+    inadvancingpump = false;
     return 0;
 }
+
+int pump_sdl_events_in_frame() { return drain_sdl_queue(); }
 
 void clear_key_states() {
     anykeyflag = 0;
     memset(keystate, 0, sizeof keystate);
+    memset(keytapped, 0, sizeof keytapped);
+    memset(keyunseen, 0, sizeof keyunseen);
+    windowhadpress = false;
+    // Keys waiting are forgotten; buttons waiting are applied in order.
+    const int32_t first = deferredfirst, count = deferredcount;
+    deferredfirst = deferredcount = 0;
+    for (int32_t i = 0; i < count; i++) {
+        const inputchange& c = deferred[(first + i) % MAXDEFERRED];
+        if (c.kind == CHANGE_BUTTON) apply_change(c);
+    }
+}
+
+void clear_input_taps() {
+    memset(keytapped, 0, sizeof keytapped);
+    memset(keyunseen, 0, sizeof keyunseen);
+    mousebuttonstapped = 0;
+    buttonsunseen = 0;
 }
 
 void poll_and_clear_keys() {

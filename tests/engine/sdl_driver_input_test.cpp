@@ -2,6 +2,7 @@
 // into SDL's queue and pumped through the driver as the frame loop does.
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/sdl_driver_test_util.h"
@@ -154,12 +155,13 @@ TEST_F(Input, AltEnterTogglesTheWindowAndLeavesNoAltHeld) {
     push_key(SDLK_RETURN, true, KMOD_LALT | KMOD_RALT);
     pump_sdl_events();
     EXPECT_EQ(fullscreen, !before);
-    EXPECT_EQ(keystate[0x38], 0);
-    EXPECT_EQ(keystate[0x65], 0);
     EXPECT_EQ(keystate[0x1C], 0);
     EXPECT_EQ(SDL_GetModState(), KMOD_NONE);
     ASSERT_NE(screensurface, nullptr);
     EXPECT_EQ(screenwidth, 640);
+    pump_sdl_events();   // the Alt keys went down in the chord's window: their releases follow it
+    EXPECT_EQ(keystate[0x38], 0);
+    EXPECT_EQ(keystate[0x65], 0);
     push_key(SDLK_KP_ENTER, true, KMOD_RALT);
     pump_sdl_events();
     EXPECT_EQ(fullscreen, before);
@@ -225,7 +227,190 @@ TEST_F(Input, ReleaseWithoutItsPressLeavesTheButtonUp) {
     push_button(1, false);
     push_button(1, false);
     pump_sdl_events();
+    EXPECT_EQ(mousebuttons, 1);   // the click is seen for one window
+    pump_sdl_events();
     EXPECT_EQ(mousebuttons, 0);
+}
+
+// Presses shorter than a frame: a key or button that goes down stays down
+// until the game has had a whole read window (pump to pump) to see it.
+TEST_F(Input, TapsShorterThanAPumpAreSeenForOneWindow) {
+    struct c {
+        const char* what;
+        int sym;
+        uint8_t key;
+        uint8_t releasebyte;   // the last byte of the release
+    } cases[] = {
+        {"letter", SDLK_a, 0x1E, 0x9E},
+        {"extended key (0xE0 pair)", SDLK_RIGHT, 0x6C, 0xCD},
+        {"keypad enter", SDLK_KP_ENTER, 0x68, 0x9C},
+        {"modifier", SDLK_LCTRL, 0x1D, 0x9D},
+    };
+    for (const c& k : cases) {
+        SCOPED_TRACE(k.what);
+        clear_key_states();
+        push_key(k.sym, true);
+        push_key(k.sym, false);
+        pump_sdl_events();
+        EXPECT_EQ(keystate[k.key], 1);
+        EXPECT_EQ(lastscancode, k.key);
+        EXPECT_EQ(anykeyflag, 1);
+        pump_sdl_events_in_frame();   // a reader inside the frame: still down
+        EXPECT_EQ(keystate[k.key], 1);
+        pump_sdl_events();
+        EXPECT_EQ(keystate[k.key], 0);
+        EXPECT_EQ(lastrawscancode, k.releasebyte);
+        EXPECT_EQ(extendedprefix, 0);
+    }
+    // A press fetched inside a frame may come after that frame's first readers:
+    // it stays down through the next whole window.
+    push_key(SDLK_b, true);
+    push_key(SDLK_b, false);
+    pump_sdl_events_in_frame();
+    EXPECT_EQ(keystate[0x30], 1);
+    pump_sdl_events();
+    EXPECT_EQ(keystate[0x30], 1);
+    pump_sdl_events();
+    EXPECT_EQ(keystate[0x30], 0);
+
+    const struct {
+        int button;
+        uint16_t bit;
+    } buttons[] = {{1, 0x0001}, {3, 0x0002}, {6, 0x0020}};
+    for (const auto& b : buttons) {
+        push_button(b.button, true);
+        push_button(b.button, false);
+        pump_sdl_events();
+        EXPECT_EQ(mousebuttons, b.bit) << b.button;
+        pump_sdl_events();
+        EXPECT_EQ(mousebuttons, 0) << b.button;
+    }
+}
+
+TEST_F(Input, HeldKeysAndKeysTheGameClears) {
+    // held: down through any number of pumps, up at the first pump after its release
+    push_key(SDLK_w, true);
+    for (int i = 0; i < 3; i++) {
+        pump_sdl_events();
+        EXPECT_EQ(keystate[0x11], 1);
+    }
+    push_key(SDLK_w, false);
+    pump_sdl_events();
+    EXPECT_EQ(keystate[0x11], 0);
+
+    // a tapped key the game took (cleared) does not come back with its release
+    push_key(SDLK_F2, true);
+    push_key(SDLK_F2, false);
+    pump_sdl_events();
+    ASSERT_EQ(keystate[0x3C], 1);
+    keystate[0x3C] = 0;
+    pump_sdl_events();
+    pump_sdl_events();
+    EXPECT_EQ(keystate[0x3C], 0);
+
+    // tapped twice before one pump: two presses, one window each
+    push_key(SDLK_F2, true);
+    push_key(SDLK_F2, false);
+    push_key(SDLK_F2, true);
+    push_key(SDLK_F2, false);
+    int taken = 0;
+    for (int i = 0; i < 5; i++) {
+        pump_sdl_events();
+        if (keystate[0x3C]) taken++, keystate[0x3C] = 0;
+    }
+    EXPECT_EQ(taken, 2);
+
+    // clearing the key states forgets presses still waiting
+    push_key(SDLK_a, true);
+    push_key(SDLK_b, true);
+    pump_sdl_events();
+    ASSERT_EQ(keystate[0x1E], 1);
+    ASSERT_EQ(keystate[0x30], 0);   // one key a window
+    clear_key_states();
+    pump_sdl_events();
+    EXPECT_EQ(keystate[0x30], 0);
+    EXPECT_EQ(anykeyflag, 0);
+
+    // a button release waiting when the keys are cleared is applied, not lost
+    push_button(1, true);
+    push_button(1, false);
+    pump_sdl_events();
+    clear_key_states();
+    EXPECT_EQ(mousebuttons, 0);
+}
+
+// Keys typed faster than the frames come out one a window, in order, so the
+// last-key readers (text entry, the console) get every character.
+TEST_F(Input, KeysTypedBetweenPumpsComeInOrder) {
+    const struct {
+        int sym;
+        bool down;
+    } typed[] = {
+        {SDLK_h, true},      {SDLK_h, false},     {SDLK_LSHIFT, true}, {SDLK_i, true},  {SDLK_i, false},
+        {SDLK_LSHIFT, false}, {SDLK_RIGHT, true}, {SDLK_1, true},      {SDLK_RIGHT, false}, {SDLK_1, false},
+    };
+    for (const auto& t : typed) push_key(t.sym, t.down);
+    std::vector<uint8_t> seen;
+    for (int i = 0; i < 8; i++) {
+        pump_sdl_events();
+        if (anykeyflag) seen.push_back(lastscancode < 0x80 && (keystate[0x2A] || keystate[0x36])
+                                           ? scancodeasciishift[lastscancode]
+                                           : scancodeascii[lastscancode]);
+        anykeyflag = 0;
+    }
+    // the Shift press went down with the I, in one window
+    EXPECT_EQ(seen, (std::vector<uint8_t>{'h', 'I', 255, '1'}));
+    for (uint8_t key : {0x23, 0x17, 0x2A, 0x6C, 0x02}) EXPECT_EQ(keystate[key], 0) << int(key);
+
+    // more changes than the latch holds, fed without a pump: the oldest go
+    // through unlatched, and the keyboard still ends with every key up
+    for (int i = 0; i < 700; i++) {
+        SDL_Event e{};
+        e.type = e.key.type = uint8_t(i % 2 ? SDL_KEYUP : SDL_KEYDOWN);
+        e.key.keysym.sym = SDLKey(SDLK_a + (i / 2) % 26);
+        process_one_event(e);
+    }
+    for (int i = 0; i < 400; i++) pump_sdl_events();
+    EXPECT_EQ(std::count(keystate, keystate + 128, 1), 0);
+}
+
+// The tic sampler reads the keys once per game tic, perhaps frames apart: a
+// press released before it looked is kept for it as a tap.
+TEST_F(Input, TapsWaitForTheTicSampler) {
+    push_key(SDLK_j, true);
+    push_key(SDLK_j, false);
+    push_button(1, true);
+    push_button(1, false);
+    for (int i = 0; i < 3; i++) pump_sdl_events();   // frames without a tic
+    EXPECT_EQ(keystate[0x24], 0);
+    EXPECT_EQ(mousebuttons, 0);
+    EXPECT_EQ(keytapped[0x24], 1);
+    EXPECT_EQ(mousebuttonstapped, 1);
+    clear_input_taps();
+    EXPECT_EQ(keytapped[0x24], 0);
+    EXPECT_EQ(mousebuttonstapped, 0);
+
+    // seen down by the sampler, or cleared by the game: no tap
+    push_key(SDLK_j, true);
+    push_key(SDLK_k, true);
+    pump_sdl_events();
+    pump_sdl_events();
+    ASSERT_EQ(keystate[0x24], 1);
+    ASSERT_EQ(keystate[0x25], 1);
+    clear_input_taps();   // the sampler read J down
+    push_key(SDLK_j, false);
+    pump_sdl_events();
+    EXPECT_EQ(keytapped[0x24], 0);
+    push_key(SDLK_l, true);
+    push_key(SDLK_l, false);
+    pump_sdl_events();
+    keystate[0x26] = 0;   // the game took L
+    pump_sdl_events();
+    EXPECT_EQ(keytapped[0x26], 0);
+    clear_key_states();
+    push_key(SDLK_k, false);
+    pump_sdl_events();
+    EXPECT_EQ(keytapped[0x25], 0);
 }
 
 TEST_F(Input, CaptureDropsOnlyPendingMotion) {

@@ -2,6 +2,7 @@
 // velocities rotated into world axes, the turn and look remainders carried
 // from tic to tic, the turn keys' ramp, the button bits, and the cases in
 // which the local record carries no movement.
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -447,6 +448,59 @@ TEST_F(Controls, AimingAndHidingTogglesTakeOneKeyPress) {
     EXPECT_EQ(gameoptions.hideweapon, 1);
     tic();
     EXPECT_EQ(gameoptions.hideweapon, 1);
+}
+
+// A key or click pressed and released between two tics (frames go by, no
+// tic runs) still acts for one tic, unless the game took it first.
+TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
+    init_keyboard_tables();
+    build_keysym_scancodes();
+    auto event = [](uint8_t type, int code) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_KEYDOWN || type == SDL_KEYUP)
+            e.key.keysym.sym = SDLKey(code);
+        else
+            e.button.button = uint8_t(code);
+        process_one_event(e);
+    };
+    const struct {
+        const char* what;
+        bool mouse;
+        bool taken;   // the game cleared the function before the tic
+        bool acts;
+    } cases[] = {
+        {"key", false, false, true},
+        {"mouse button", true, false, true},
+        {"key the game took", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_key_states();
+        clear_input_taps();
+        if (c.mouse) {
+            controls_set_devices({nullptr, [](joystickstate* s) { *s = stick; }});   // the driver's mouse
+            mouseready = 1;
+            mousebuttonfuncs[0] = GF_FIRE;
+            event(SDL_MOUSEBUTTONDOWN, 1);
+            event(SDL_MOUSEBUTTONUP, 1);
+        } else {
+            bind(GF_FIRE, 0x24);   // J
+            event(SDL_KEYDOWN, SDLK_j);
+            event(SDL_KEYUP, SDLK_j);
+        }
+        for (int frame = 0; frame < 3; frame++) pump_sdl_events();
+        ASSERT_EQ(keystate[0x24], 0);
+        ASSERT_EQ(mousebuttons, 0);
+        if (c.taken) input_clear_function(GF_FIRE);
+        tic();
+        EXPECT_EQ((field(localinput.buttons) & BIT_FIRE) != 0, c.acts);
+        tic();
+        EXPECT_EQ(field(localinput.buttons) & BIT_FIRE, 0u);
+        mousebuttonfuncs[0] = -1;
+        memset(keymap, 0, sizeof keymap);
+    }
+    mouseready = 0;
 }
 
 TEST_F(Controls, LookKeysAreWrittenForThePlayerTicEveryRead) {

@@ -29,7 +29,9 @@ struct wallgrid {
     uint32_t generation = 0;   // 0: never built
     int16_t firstwall = 0, walls = 0;
     int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // the sector's box
-    int64_t cellw = 1, cellh = 1;
+    // Cells are powers of two wide and high, so a query finds its cells by
+    // shifts: the divisions they replace were a third of a move's cost.
+    int32_t shiftx = 0, shifty = 0;
     int32_t cols = 0, rows = 0;
     std::vector<int32_t> start;   // per cell, its first entry in `entries`; one more at the end
     std::vector<int16_t> entries;
@@ -60,15 +62,21 @@ void build(wallgrid& g, int sect) {
         g.x0 = std::min(g.x0, b.x0), g.y0 = std::min(g.y0, b.y0);
         g.x1 = std::max(g.x1, b.x1), g.y1 = std::max(g.y1, b.y1);
     }
-    // about two walls a cell
+    // about two walls a cell: at most `side` cells across each way
     const int32_t side = std::clamp((int32_t)std::sqrt((double)sec.walls / 2), 1, 64);
-    g.cols = g.rows = side;
-    g.cellw = (g.x1 - g.x0) / side + 1;
-    g.cellh = (g.y1 - g.y0) / side + 1;
-    g.start.assign((size_t)side * side + 1, 0);
+    auto cellshift = [&](int64_t extent) {
+        int32_t s = 0;
+        while ((extent >> s) >= side) s++;
+        return s;
+    };
+    g.shiftx = cellshift(g.x1 - g.x0);
+    g.shifty = cellshift(g.y1 - g.y0);
+    g.cols = (int32_t)((g.x1 - g.x0) >> g.shiftx) + 1;
+    g.rows = (int32_t)((g.y1 - g.y0) >> g.shifty) + 1;
+    g.start.assign((size_t)g.cols * g.rows + 1, 0);
     auto cells = [&](const wallbox& b, auto each) {
-        const int32_t c0 = (int32_t)((b.x0 - g.x0) / g.cellw), c1 = (int32_t)((b.x1 - g.x0) / g.cellw);
-        const int32_t r0 = (int32_t)((b.y0 - g.y0) / g.cellh), r1 = (int32_t)((b.y1 - g.y0) / g.cellh);
+        const int32_t c0 = (int32_t)((b.x0 - g.x0) >> g.shiftx), c1 = (int32_t)((b.x1 - g.x0) >> g.shiftx);
+        const int32_t r0 = (int32_t)((b.y0 - g.y0) >> g.shifty), r1 = (int32_t)((b.y1 - g.y0) >> g.shifty);
         for (int32_t r = r0; r <= r1; r++)
             for (int32_t c = c0; c <= c1; c++) each(r * g.cols + c);
     };
@@ -89,10 +97,10 @@ int sector_walls_in_box(int sect, int64_t x0, int64_t y0, int64_t x1, int64_t y1
     if (g.generation != wallgeneration || g.firstwall != sec.firstwall || g.walls != sec.walls) build(g, sect);
     int n = 0;
     if (x1 >= g.x0 && x0 <= g.x1 && y1 >= g.y0 && y0 <= g.y1) {
-        const int32_t c0 = x0 <= g.x0 ? 0 : (int32_t)((x0 - g.x0) / g.cellw);
-        const int32_t c1 = x1 >= g.x1 ? g.cols - 1 : (int32_t)((x1 - g.x0) / g.cellw);
-        const int32_t r0 = y0 <= g.y0 ? 0 : (int32_t)((y0 - g.y0) / g.cellh);
-        const int32_t r1 = y1 >= g.y1 ? g.rows - 1 : (int32_t)((y1 - g.y0) / g.cellh);
+        const int32_t c0 = x0 <= g.x0 ? 0 : (int32_t)((x0 - g.x0) >> g.shiftx);
+        const int32_t c1 = x1 >= g.x1 ? g.cols - 1 : (int32_t)((x1 - g.x0) >> g.shiftx);
+        const int32_t r0 = y0 <= g.y0 ? 0 : (int32_t)((y0 - g.y0) >> g.shifty);
+        const int32_t r1 = y1 >= g.y1 ? g.rows - 1 : (int32_t)((y1 - g.y0) >> g.shifty);
         if (++stamp == 0) {   // the stamps wrapped: none may look seen
             std::fill(std::begin(seenstamp), std::end(seenstamp), 0);
             stamp = 1;

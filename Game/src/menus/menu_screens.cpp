@@ -269,7 +269,7 @@ void draw_question(const char* line1, const char* line2 = "(Y/N)") {
 
 void quit_confirm() {
     draw_question("Are you sure you want to quit?");
-    pump_sdl_events();
+    pump_sdl_events_in_frame();
     if (quitrequested) {   // a network quit under way: carried on until it ends or times out
         begin_program_quit();
         return;

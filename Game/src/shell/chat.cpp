@@ -57,7 +57,7 @@ void end_typing(playerrec& p) {
 
 // The recipient's key: 1 chosen (chattarget set), -1 abandoned, 0 none yet.
 int choose_recipient() {
-    pump_sdl_events();
+    pump_sdl_events_in_frame();
     if (!anykeyflag) return 0;
     const uint8_t key = lastscancode;
     const uint8_t c = wait_for_key_ascii();

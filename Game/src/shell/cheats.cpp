@@ -252,7 +252,7 @@ void handle_cheat_typing() {
         }
         return;
     }
-    pump_sdl_events();
+    pump_sdl_events_in_frame();
     while (anykeyflag && p.cheatstate == 1) {
         const uint8_t key = wait_for_key_ascii();
         anykeyflag = 0;   // the open console's reading leaves the flag set

@@ -77,7 +77,7 @@ void default_read_mouse(int32_t* dx, int32_t* dy, uint32_t* buttons) {
     }
     *dx = int16_t(mousedx * 4);
     *dy = int16_t(mousedy * 4);
-    *buttons = mousebuttons;
+    *buttons = mousebuttons | mousebuttonstapped;   // a click between two samples counts once
     mousedx = mousedy = 0;
     mousebuttons &= uint16_t(~0x18u);   // a wheel step counts once
 }
@@ -96,6 +96,9 @@ void default_read_joystick(joystickstate* s) {
 }
 
 controls_devices devices{default_read_mouse, default_read_joystick};
+
+// Down now, or pressed and released since the last tic sample (key 0 is "no key").
+bool key_held_or_tapped(uint8_t key) { return key && key < 128 && (keystate[key] || keytapped[key]); }
 
 uint64_t function_bit(int32_t f) { return f >= 0 && f < NUMGAMEFUNCTIONS ? uint64_t(1) << f : 0; }
 
@@ -135,7 +138,7 @@ int32_t input_function_active(int32_t n) {
     // Key 0 is "no key": the keyboard layer can set its state for an unknown
     // extended code, which must not switch on every unbound function.
     const keymaprec& k = keymap[n];
-    if ((k.key1 && k.key1 < 128 && keystate[k.key1]) || (k.key2 && k.key2 < 128 && keystate[k.key2])) return 1;
+    if (key_held_or_tapped(k.key1) || key_held_or_tapped(k.key2)) return 1;
     uint64_t bit = function_bit(n);
     if ((controllertype == CONTROLLER_MOUSE || controllertype == CONTROLLER_JOYSTICK_MOUSE) &&
         ((mousebuttonmask | mousedirectionmask) & bit))
@@ -164,8 +167,8 @@ void input_bind_function_keys(int32_t n, int32_t key1, int32_t key2) {
 
 void input_clear_function(int32_t n) {
     if (n < 0 || n >= NUMGAMEFUNCTIONS) return;
-    if (keymap[n].key1 < 128) keystate[keymap[n].key1] = 0;
-    if (keymap[n].key2 < 128) keystate[keymap[n].key2] = 0;
+    for (uint8_t key : {keymap[n].key1, keymap[n].key2})
+        if (key < 128) keystate[key] = keytapped[key] = 0;
     uint64_t keep = ~function_bit(n);
     mousebuttonmask &= keep;
     mousedirectionmask &= keep;
@@ -179,7 +182,7 @@ void input_set_mouse_sensitivity_y(int32_t v) { mousesensitivityy = v; }
 
 void input_read_controls(controlrec* c) {
     *c = {};
-    pump_sdl_events();
+    pump_sdl_events_in_frame();
 
     int32_t dx = 0, dy = 0;
     uint32_t buttons = 0;
@@ -260,7 +263,9 @@ void reset_local_controls() {
     prevmouseaimkey = 0;
 }
 
-void read_local_controls() {
+namespace {
+// The local record of one tic (read_local_controls).
+void build_local_input() {
     playerrec& p = local_player();
     controlrec c;
     input_read_controls(&c);
@@ -358,7 +363,7 @@ void read_local_controls() {
     set(input_function_active(GF_TURNAROUND), BIT_TURNAROUND);
     set(input_function_active(GF_OPEN), BIT_OPEN);
     set(input_function_active(GF_INVENTORY), BIT_INVENTORY);
-    set(keystate[KEY_ESCAPE] != 0, BIT_ESCAPE);
+    set(key_held_or_tapped(KEY_ESCAPE), BIT_ESCAPE);
     localinput.buttons = bits;
 
     if (input_function_active(GF_HIDE_WEAPON)) {
@@ -428,4 +433,11 @@ void read_local_controls() {
     localinput.yvel = int16_t(yv);
     localinput.turn = int8_t(t);
     localinput.horizchange = int8_t(h);
+}
+}  // namespace
+
+void read_local_controls() {
+    build_local_input();
+    // Every tap has had its tic, whichever way the record was built.
+    clear_input_taps();
 }

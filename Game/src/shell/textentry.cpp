@@ -36,7 +36,7 @@ int16_t text_entry_line(int32_t y, char* buffer, int32_t limit, int32_t mode) {
     if (typedlength < 0 || typedlength > len) typedlength = (int16_t)len;
     buffer[typedlength] = 0;
 
-    pump_sdl_events();
+    pump_sdl_events_in_frame();
     while (anykeyflag) {
         const uint8_t key = lastscancode;
         const uint8_t c = wait_for_key_ascii();
