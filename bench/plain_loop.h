@@ -12,6 +12,19 @@
 
 namespace plainloop {
 
+// One frame of the loop. Out of line, never inlined and aligned to a cache
+// line: inlined into its caller, the loop's code moved with whatever code
+// surrounded it, and its time moved by up to 40% between builds that changed
+// nothing here. Alone and aligned, it lies the same way in every build, so
+// the ratios to it follow the code they measure.
+[[gnu::noinline, gnu::aligned(64)]] inline void draw_plain_frame(uint8_t* frame, int w, int h,
+                                                                 const uint8_t* texture, const uint8_t* row) {
+    for (int y = 0; y < h; y++) {
+        uint8_t* d = frame + (size_t)y * w;
+        for (int x = 0; x < w; x++) d[x] = row[texture[((x & 63) << 6) | (y & 63)]];
+    }
+}
+
 // Runs the loop over a w x h frame for every iteration of `state`; `shades`
 // holds 16 or more rows of 256 entries, stepped through frame by frame.
 inline void run(benchmark::State& state, int w, int h, const uint8_t* shades) {
@@ -20,11 +33,7 @@ inline void run(benchmark::State& state, int w, int h, const uint8_t* shades) {
     std::vector<uint8_t> frame((size_t)w * h);
     int shade = 0;
     for (auto _ : state) {
-        const uint8_t* row = shades + 256 * (shade++ & 15);
-        for (int y = 0; y < h; y++) {
-            uint8_t* d = frame.data() + (size_t)y * w;
-            for (int x = 0; x < w; x++) d[x] = row[texture[((x & 63) << 6) | (y & 63)]];
-        }
+        draw_plain_frame(frame.data(), w, h, texture.data(), shades + 256 * (shade++ & 15));
         benchmark::DoNotOptimize(frame.data());
     }
 }

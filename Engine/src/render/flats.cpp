@@ -134,6 +134,15 @@ void draw_flat(int32_t x1, int32_t x2, int32_t sector, bool isfloor) {
     flatxbits = xb, flatybits = yb;
     flatmasked = flags & (SECTOR_MASKED | SECTOR_TRANSLUCENT);
 
+    // Columns without open rows (top >= bottom) have no span rows: the scan
+    // starts at the first column with rows, the mapping stepped as over the
+    // columns it passes, and ends at the last.
+    while (x1 <= x2 && columntop[x1] >= columnbottom[x1]) {
+        flatUa = wadd(flatUa, flatUx);
+        flatVa = wadd(flatVa, flatVx);
+        x1++;
+    }
+    while (x2 >= x1 && columntop[x2] >= columnbottom[x2]) x2--;
     auto draw = [](int32_t x, int32_t row) {
         if (flatmasked) draw_flat_row_masked(x, row);
         else draw_flat_row(x, row);
@@ -340,6 +349,14 @@ struct slopeshade {
         while (k < filledlo) filledlo--, slopeshadecache[filledlo] = row(filledlo);
         return slopeshadecache[k];
     }
+    // The shade rows of indices lo..hi, filled in the cache, or null when they
+    // do not all fit in it (the caller then asks get for each).
+    const uint8_t* const* span(int64_t lo, int64_t hi) {
+        if (lo < 0 || hi >= SLOPESHADECACHESIZE) return nullptr;
+        get((int32_t)hi);
+        get((int32_t)lo);
+        return slopeshadecache;
+    }
 };
 }  // namespace
 
@@ -463,6 +480,8 @@ void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
             uint8_t* dest = viewpixels + rowoffsets[b - 1] + x;
             const intptr_t pitch = bytesperline;
             int32_t y = b - 1;
+            // the column's shade rows are filled once, not looked up per pixel
+            const uint8_t* const* rowshades = cache.span((int64_t)t + kofs, (int64_t)b - 1 + kofs);
             while (y >= t) {
                 F -= fstep;
                 int32_t pb = wmul(8, reciprocal8(F));
@@ -472,7 +491,7 @@ void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
                     uint32_t U = (uint32_t)wadd((int32_t)U0, wmul(p, u10));
                     uint32_t V = (uint32_t)wadd((int32_t)V0, wmul(p, v10));
                     uint8_t texel = tex[((U >> xs) & umask) + (V >> ys)];
-                    *dest = cache.get(y + kofs)[texel];
+                    *dest = (rowshades ? rowshades[y + kofs] : cache.get(y + kofs))[texel];
                     dest -= pitch;
                     p = wadd(p, dp);
                 }

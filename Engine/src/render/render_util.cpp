@@ -72,7 +72,9 @@ int setup_wall_texture(walltexture& t, int16_t tile) {
         if (len > (int64_t)sizeof walltail) return 0;  // cannot happen: len < 2 * 2^h
         int64_t own = total - start;
         memcpy(walltail, px + start, (size_t)own);
-        for (int64_t k = own; k < len; k++) walltail[k] = px[(start + k) % total];
+        // the wrap repeats the tile from its start, whole copies at a time
+        for (int64_t k = own; k < len; k += total)
+            memcpy(walltail + k, px, (size_t)(len - k < total ? len - k : total));
         t.tail = walltail;
         t.tailstart = (int32_t)start;
     }
@@ -82,6 +84,7 @@ int setup_wall_texture(walltexture& t, int16_t tile) {
 const uint8_t* flat_texels(const uint8_t* pixels, int32_t width, int32_t height, int32_t xb, int32_t yb) {
     int64_t need = (int64_t)1 << (xb + yb), total = (int64_t)width * height;
     if (need <= total || total <= 0 || need > (int64_t)sizeof flatwrap) return pixels;
-    for (int64_t k = 0; k < need; k++) flatwrap[k] = pixels[k % total];
+    for (int64_t k = 0; k < need; k += total)
+        memcpy(flatwrap + k, pixels, (size_t)(need - k < total ? need - k : total));
     return flatwrap;
 }

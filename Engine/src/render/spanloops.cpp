@@ -1,5 +1,7 @@
 // Horizontal span loops of flats, floor sprites and the overhead map, and the
 // small buffer routines (pattern fill, stepped int16 fill, forward copy).
+#include <cassert>
+
 #include "render_local.h"
 #include "tables.h"
 
@@ -13,9 +15,14 @@ void draw_span_backward(int32_t n, int32_t shadeoffset, uint32_t v, uint32_t u, 
     const uint8_t* shade = spanshadebase + shadeoffset;
     const uint8_t* tex = spantexels;
     const uint32_t du = spanustep, dv = spanvstep;
-    const int xs = 32 - spanxbits, ys = 32 - spanybits, yb = spanybits;
+    // The texel ((u >> (32 - xbits)) << ybits) | (v >> (32 - ybits)), with u's
+    // top bits masked in place and moved by one shift (xbits + ybits <= 30):
+    // two shifts by a register per pixel instead of three.
+    assert(spanxbits >= 1 && spanybits >= 1 && spanxbits + spanybits <= 30);
+    const int ys = 32 - spanybits, us = 32 - spanxbits - spanybits;
+    const uint32_t umask = ~(uint32_t)0 << (32 - spanxbits);
     for (int32_t i = 0; i <= n; i++) {
-        *dest-- = shade[tex[((u >> xs) << yb) | (v >> ys)]];
+        *dest-- = shade[tex[((u & umask) >> us) | (v >> ys)]];
         u -= du;
         v -= dv;
     }

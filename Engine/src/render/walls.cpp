@@ -169,11 +169,20 @@ uint32_t draw_column_translucent(int32_t step, const uint8_t* shade, int32_t n, 
     return v;
 }
 
-void draw_columns4(int32_t rows, uint8_t* dest) {
+namespace {
+// The four-column loop. Four texture columns, positions, steps and shade rows
+// do not fit in the registers together; with SHARED, the four columns use one
+// shade row (the common case: neighbouring columns lie at nearly the same
+// depth), and the three registers that frees keep the loop off the stack.
+template <bool SHARED>
+void columns4_loop(int32_t rows, uint8_t* dest) {
     const int sh = partheightshift & 31;
     const intptr_t pitch = bytesperline;
     const uint8_t *t0 = column4texels[0], *t1 = column4texels[1], *t2 = column4texels[2], *t3 = column4texels[3];
-    const uint8_t *s0 = column4shade[0], *s1 = column4shade[1], *s2 = column4shade[2], *s3 = column4shade[3];
+    const uint8_t* s0 = column4shade[0];
+    const uint8_t* s1 = SHARED ? s0 : column4shade[1];
+    const uint8_t* s2 = SHARED ? s0 : column4shade[2];
+    const uint8_t* s3 = SHARED ? s0 : column4shade[3];
     uint32_t v0 = column4v[0], v1 = column4v[1], v2 = column4v[2], v3 = column4v[3];
     const uint32_t d0 = (uint32_t)column4step[0], d1 = (uint32_t)column4step[1], d2 = (uint32_t)column4step[2],
                    d3 = (uint32_t)column4step[3];
@@ -184,6 +193,14 @@ void draw_columns4(int32_t rows, uint8_t* dest) {
         dest += pitch;
     }
     column4v[0] = v0, column4v[1] = v1, column4v[2] = v2, column4v[3] = v3;
+}
+}  // namespace
+
+void draw_columns4(int32_t rows, uint8_t* dest) {
+    if (column4shade[0] == column4shade[1] && column4shade[0] == column4shade[2] && column4shade[0] == column4shade[3])
+        columns4_loop<true>(rows, dest);
+    else
+        columns4_loop<false>(rows, dest);
 }
 
 void draw_columns4_masked(int32_t rows, uint8_t* dest) {
@@ -213,7 +230,10 @@ void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int
     bool ok = setup_part_texture();  // marks the tile even when nothing shows
     if (ok && x1 <= x2 && !((topedge[x1] > viewheight && topedge[x2] > viewheight) ||
                             (bottomedge[x1] < 0 && bottomedge[x2] < 0))) {
-        while (x1 <= x2 && columntop[x1] > columnbottom[x1]) x1++;
+        // columns without open rows draw nothing (where the four-column groups
+        // start follows the screen address, not the first column)
+        while (x1 <= x2 && columntop[x1] >= columnbottom[x1]) x1++;
+        while (x2 >= x1 && columntop[x2] >= columnbottom[x2]) x2--;
         auto limits = [&](int32_t x, int32_t& t, int32_t& b) {
             t = topedge[x] > columntop[x] ? topedge[x] : columntop[x];
             b = bottomedge[x] < columnbottom[x] ? bottomedge[x] : columnbottom[x];
