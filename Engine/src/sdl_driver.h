@@ -144,6 +144,7 @@ extern uint8_t extendedkeymap[128];
 // them as held once, then calls clear_input_taps.
 extern uint8_t keytapped[128];
 extern uint16_t mousebuttonstapped;
+extern uint32_t joybuttonpresses;   // joystick buttons 0..31 pressed since the sampler's last poll
 struct keynamerec {
     const char* name;
     uint8_t key;

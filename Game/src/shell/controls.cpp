@@ -216,6 +216,7 @@ void input_read_controls(controlrec* c) {
         joystickstate js{};
         devices.read_joystick(&js);
         if (js.present) {
+            js.buttons |= joybuttonpresses;   // a press released since the last poll counts once
             for (int32_t h = 0; h < JOYHATS; h++) {
                 for (int32_t d = 0; d < 8; d++) {
                     uint8_t bit = uint8_t(1u << d);
