@@ -29,9 +29,10 @@
 //     so no button sticks.
 //  5. The tic sampler reads the keys only once per game tic, which may be
 //     several frames apart: a press released before the sampler saw it (and
-//     not cleared by the game) is kept in `keytapped` until the sampler calls
-//     clear_input_taps; likewise `mousebuttonstapped`, and `joybuttonpresses`
-//     and `joyhatpresses` for the joystick buttons and hats the sampler polls.
+//     not cleared by the game, nor read as a character by wait_for_key_ascii)
+//     is kept in `keytapped` until the sampler calls clear_input_taps;
+//     likewise `mousebuttonstapped`, and `joybuttonpresses` and
+//     `joyhatpresses` for the joystick buttons and hats the sampler polls.
 // pump_sdl_events advances the window; pump_sdl_events_in_frame does not;
 // clear_key_states and clear_input_taps end what they name.
 #include <SDL/SDL.h>
@@ -387,6 +388,9 @@ uint8_t wait_for_key_ascii() {
         anykeyflag = 0;
     }
     if (lastscancode >= 0x80) return 255;
+    // Typed text took the key: it must not act again as a tap at the next tic
+    // (the last letters of a chat line typed before Enter).
+    keytapped[lastscancode] = keyunseen[lastscancode] = 0;
     if (keystate[0x2A] || keystate[0x36]) return scancodeasciishift[lastscancode];
     return scancodeascii[lastscancode];
 }
