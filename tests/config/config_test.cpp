@@ -17,6 +17,7 @@
 #include "configseeds.h"
 #include "engine_hooks.h"
 #include "hud/hud_layers.h"
+#include "net/enetnet.h"
 #include "player/player.h"
 #include "sdl_driver.h"
 #include "shell/controls.h"
@@ -247,6 +248,11 @@ TEST_F(Config, RulesAppliedAfterReading) {
              EXPECT_EQ(mousebuttonfuncs[2], -1);
              EXPECT_EQ(digitalaxisfuncs[0][1], GF_TURN_RIGHT);
          }},
+        {"NetTimeout reaches the network transport in milliseconds", "[Comm Setup]\nNetTimeout = 90\n",
+         [] { enetpeertimeout = ENET_DEFAULT_PEER_TIMEOUT_MS; }, [] { EXPECT_EQ(enetpeertimeout, 90000); }},
+        {"NetTimeout below ENet's own is refused", "[Comm Setup]\nNetTimeout = 2\n",
+         [] { enetpeertimeout = ENET_DEFAULT_PEER_TIMEOUT_MS; },
+         [] { EXPECT_EQ(enetpeertimeout, ENET_DEFAULT_PEER_TIMEOUT_MS); }},
         {"texts longer than their room are cut", "[Comm Setup]\nCommbatMacro#0 = \"" + std::string(60, 'm') + "\"\n",
          {}, [] { EXPECT_EQ(std::string(combatmacros[0]), std::string(39, 'm')); }},
     };
