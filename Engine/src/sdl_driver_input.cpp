@@ -29,9 +29,10 @@
 //     so no button sticks.
 //  5. The tic sampler reads the keys only once per game tic, which may be
 //     several frames apart: a press released before the sampler saw it (and
-//     not cleared by the game) is kept in `keytapped` until the sampler calls
-//     clear_input_taps; likewise `mousebuttonstapped`, and `joybuttonpresses`
-//     for the joystick buttons the sampler polls.
+//     not cleared by the game, nor read as a character by wait_for_key_ascii)
+//     is kept in `keytapped` until the sampler calls clear_input_taps;
+//     likewise `mousebuttonstapped`, and `joybuttonpresses` and
+//     `joyhatpresses` for the joystick buttons and hats the sampler polls.
 // pump_sdl_events advances the window; pump_sdl_events_in_frame does not;
 // clear_key_states and clear_input_taps end what they name.
 #include <SDL/SDL.h>
@@ -59,6 +60,7 @@ uint8_t extendedkeymap[128];
 uint8_t keytapped[128];
 uint16_t mousebuttonstapped = 0;
 uint32_t joybuttonpresses = 0;
+uint8_t joyhatpresses[JOYHATPRESSES];
 
 const keynamerec keynames[] = {
     {",", 0x33},      {".", 0x34},      {"Enter", 0x1C},  {"Escape", 0x01}, {"Space", 0x39},
@@ -319,6 +321,10 @@ int process_one_event(const SDL_Event& ev) {
         return 0;
     case SDL_JOYBUTTONUP:
         return 0;
+    case SDL_JOYHATMOTION:
+        // polled like the buttons; reported to the menus as not ours
+        if (ev.jhat.hat < JOYHATPRESSES) joyhatpresses[ev.jhat.hat] |= ev.jhat.value;
+        return 1;
     case SDL_QUIT:
         fatal_error_exit(0, "Exit through SDL\n");
     default:
@@ -359,6 +365,7 @@ void clear_input_taps() {
     mousebuttonstapped = 0;
     buttonsunseen = 0;
     joybuttonpresses = 0;
+    memset(joyhatpresses, 0, sizeof joyhatpresses);
 }
 
 void poll_and_clear_keys() {
@@ -381,6 +388,9 @@ uint8_t wait_for_key_ascii() {
         anykeyflag = 0;
     }
     if (lastscancode >= 0x80) return 255;
+    // Typed text took the key: it must not act again as a tap at the next tic
+    // (the last letters of a chat line typed before Enter).
+    keytapped[lastscancode] = keyunseen[lastscancode] = 0;
     if (keystate[0x2A] || keystate[0x36]) return scancodeasciishift[lastscancode];
     return scancodeascii[lastscancode];
 }

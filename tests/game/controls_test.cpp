@@ -463,11 +463,13 @@ TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
             e.key.keysym.sym = SDLKey(code);
         else if (type == SDL_JOYBUTTONDOWN || type == SDL_JOYBUTTONUP)
             e.jbutton.button = uint8_t(code);
+        else if (type == SDL_JOYHATMOTION)
+            e.jhat.hat = 5, e.jhat.value = uint8_t(code);
         else
             e.button.button = uint8_t(code);
         process_one_event(e);
     };
-    enum device { KEY, MOUSE, STICK };
+    enum device { KEY, MOUSE, STICK, HAT };
     enum taking { NONE, FUNCTION, SCREEN };
     const struct {
         const char* what;
@@ -478,6 +480,7 @@ TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
         {"key", KEY, NONE, true},
         {"mouse button", MOUSE, NONE, true},
         {"joystick button", STICK, NONE, true},
+        {"joystick hat", HAT, NONE, true},
         {"key the game took", KEY, FUNCTION, false},
         {"click before a screen cleared the keys", MOUSE, SCREEN, false},
     };
@@ -505,6 +508,14 @@ TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
             event(SDL_JOYBUTTONDOWN, 3);
             event(SDL_JOYBUTTONUP, 3);
             break;
+        case HAT:
+            controllertype = CONTROLLER_JOYSTICK;
+            joystickenabled = 1;
+            stick.present = 1;
+            joyhatfuncs[5][2] = GF_FIRE;   // down
+            event(SDL_JOYHATMOTION, SDL_HAT_DOWN);
+            event(SDL_JOYHATMOTION, SDL_HAT_CENTERED);
+            break;
         }
         for (int frame = 0; frame < 3; frame++) pump_sdl_events();
         ASSERT_EQ(keystate[0x24], 0);
@@ -515,7 +526,7 @@ TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
         EXPECT_EQ((field(localinput.buttons) & BIT_FIRE) != 0, c.acts);
         tic();
         EXPECT_EQ(field(localinput.buttons) & BIT_FIRE, 0u);
-        mousebuttonfuncs[0] = joybuttonfuncs[3] = -1;
+        mousebuttonfuncs[0] = joybuttonfuncs[3] = joyhatfuncs[5][2] = -1;
         memset(keymap, 0, sizeof keymap);
         controllertype = CONTROLLER_MOUSE;
         joystickenabled = 0;
