@@ -75,6 +75,14 @@ int plane_edge_rows(int16_t* edge, int32_t pw, int64_t hl, int64_t hr) {
     v = v < -lim ? -lim : v > lim ? lim : v;
     int64_t pos = ((int64_t)horizonrow << 16) + u * 16;
     int64_t step = (v * 16 - u * 16) / (R - L + 1);
+    // The rows step linearly: when both ends lie within the view, so does
+    // every row between them, and the loop needs no clamp.
+    const int64_t endpos = pos + (R - L) * step;
+    const int64_t lowpos = pos < endpos ? pos : endpos, highpos = pos < endpos ? endpos : pos;
+    if (lowpos >= 0 && (highpos >> 16) <= viewheight) {
+        for (int32_t x = L; x <= R; x++, pos += step) edge[x] = (int16_t)(pos >> 16);
+        return bits;
+    }
     for (int32_t x = L; x <= R; x++, pos += step) edge[x] = (int16_t)clamp_row(pos >> 16);
     return bits;
 }
