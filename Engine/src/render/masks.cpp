@@ -105,7 +105,7 @@ void render_sprites_and_masks() {
         maskspritedepth[i] = depth;
         if (depth >= MINSPRITEDEPTH) {
             const int64_t lateral = (dy * viewcosine - dx * viewsine) >> 6;
-            maskspritescreenx[i] = clamp32w(wide_mul(lateral + depth, (int64_t)viewwidth * 128) / depth);
+            maskspritescreenx[i] = clamp32w(div_wide64(wide_mul(lateral + depth, (int64_t)viewwidth * 128), depth));
         } else if ((s.cstat & SPRITE_KINDMASK) != SPRITE_FACE) {
             maskspritescreenx[i] = SPRITESCREENXUNKNOWN;
         } else {

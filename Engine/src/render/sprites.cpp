@@ -359,7 +359,7 @@ int clip_floor_polygon(viewpoint* p, int n, viewpoint* out, Test test) {
         const int64_t ea = test(a), eb = test(b);
         if (ea >= 0) out[m++] = a;
         if ((ea >= 0) != (eb >= 0)) {
-            const int64_t t = (int64_t)(((__int128)ea << 30) / (ea - eb));
+            const int64_t t = (int64_t)div_wide64((__int128)ea << 30, ea - eb);
             out[m++] = {a.depth + mul_shr(b.depth - a.depth, t, 30), a.lateral + mul_shr(b.lateral - a.lateral, t, 30),
                         a.z + mul_shr(b.z - a.z, t, 30)};
         }
@@ -428,7 +428,7 @@ bool draw_floor_sprite(const spritedraw& d) {
     // projection to 16.16 screen columns and rows
     int64_t px[16], py[16];
     auto project = [](int64_t v, int64_t depth) {
-        const __int128 q = ((__int128)viewwidth * v * 32768) / depth;
+        const __int128 q = div_wide64((__int128)viewwidth * v * 32768, depth);
         const __int128 lim = (__int128)1 << 40;   // far outside the view; clamped below
         return (int64_t)(q < -lim ? -lim : q > lim ? lim : q);
     };

@@ -46,7 +46,7 @@ int plane_edge_rows(int16_t* edge, int32_t pw, int64_t hl, int64_t hr) {
     auto crossing = [&](int64_t b1, int64_t b2, int32_t fillvalue, int mask) {
         int64_t num = hl - b1, den = (hl - b1) - (hr - b2);
         if (den == 0) return;
-        int64_t f = clamp64(wide_mul(num, (int64_t)1 << 30) / den);
+        int64_t f = clamp64(div_wide64(wide_mul(num, (int64_t)1 << 30), den));
         if (f < 0) f = 0;
         if (f > ((int64_t)1 << 30)) f = (int64_t)1 << 30;
         int64_t zc = z1 + (((z2 - z1) * f) >> 30);
@@ -68,7 +68,8 @@ int plane_edge_rows(int16_t* edge, int32_t pw, int64_t hl, int64_t hr) {
     if (L > R) return bits;
     if (zl <= 0) zl = 1;
     if (zr <= 0) zr = 1;
-    int64_t u = clamp64(wide_mul(rowscale, hL) / zl), v = clamp64(wide_mul(rowscale, hR) / zr);
+    int64_t u = clamp64(div_wide64(wide_mul(rowscale, hL), zl));
+    int64_t v = clamp64(div_wide64(wide_mul(rowscale, hR), zr));
     // clamp to what a 16.16 row can hold; such rows lie far outside the view
     const int64_t lim = (int64_t)1 << 26;
     u = u < -lim ? -lim : u > lim ? lim : u;
