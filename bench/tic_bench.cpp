@@ -156,8 +156,8 @@ bool start_fight(benchmark::State& state, bool withmovers = false, std::vector<m
     return true;
 }
 
-// The whole game tic on the fight level. Target: within 2% of the tic's
-// 33.3 ms (0.66 ms).
+// The whole game tic on the fight level. Target: within 1% of the tic's
+// 33.3 ms (0.33 ms), so that 16 computer players fit in 2% of the whole.
 void BM_GameTicThreeHundredActors(benchmark::State& state) {
     if (!start_fight(state)) return;
     int32_t tic = 0;
@@ -177,7 +177,7 @@ void BM_GameTicThreeHundredActors(benchmark::State& state) {
     }
     report(state, began);
     invulnerable = 0;
-    state.counters["target_percent"] = 2.0;
+    state.counters["target_percent"] = 1.0;
     state.counters["actors_awake"] = tic >= 64 ? awake / (double)(tic & ~63) : 0.0;
 }
 BENCHMARK(BM_GameTicThreeHundredActors)->Unit(benchmark::kMicrosecond);
@@ -185,7 +185,7 @@ BENCHMARK(BM_GameTicThreeHundredActors)->Unit(benchmark::kMicrosecond);
 // The 300-actor tic with 50 moving sectors: trains (one firing under an open
 // sky), lifts called back and forth, turning floors, sliding wall pairs,
 // sliding and swinging doors worked every 150 tics, moving steps. Target:
-// the whole tic within 2% of the tic's 33.3 ms (0.66 ms).
+// the whole tic within 1% of the tic's 33.3 ms (0.33 ms).
 void BM_GameTicFiftyMoversAndThreeHundredActors(benchmark::State& state) {
     std::vector<moverplaced> placed;
     if (!start_fight(state, true, &placed)) return;
@@ -209,7 +209,7 @@ void BM_GameTicFiftyMoversAndThreeHundredActors(benchmark::State& state) {
     }
     report(state, began);
     invulnerable = 0;
-    state.counters["target_percent"] = 2.0;
+    state.counters["target_percent"] = 1.0;
     state.counters["moving_sectors"] = (double)placed.size() + 4;   // each train's car too
     state.counters["actors_awake"] = (double)sim_status_sprites(1).size();
 }

@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // each input starts from released keys and a still mouse
     clear_key_states();
-    clear_input_taps();
     mousedx = mousedy = 0;
     mousebuttons = 0;
     extendedprefix = 0;

@@ -144,6 +144,9 @@ extern uint8_t extendedkeymap[128];
 // them as held once, then calls clear_input_taps.
 extern uint8_t keytapped[128];
 extern uint16_t mousebuttonstapped;
+extern uint32_t joybuttonpresses;   // joystick buttons 0..31 pressed since the sampler's last poll
+inline constexpr int32_t JOYHATPRESSES = 6;   // the hats the input layer reads
+extern uint8_t joyhatpresses[JOYHATPRESSES];   // hat direction bits pressed since then
 struct keynamerec {
     const char* name;
     uint8_t key;

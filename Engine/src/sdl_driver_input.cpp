@@ -23,13 +23,16 @@
 //     `lastscancode` and `anykeyflag` (text entry, the console, key binding)
 //     see every key typed, in order, one a window.
 //  4. A key the game clears stays cleared: a deferred release finds it up, and
-//     clear_key_states drops the deferred key changes (what arrived before a
-//     screen took over is forgotten, as a pump and clear always did). Deferred
-//     mouse-button changes are applied there instead, so no button sticks.
+//     clear_key_states drops the deferred key changes and every tap (what
+//     arrived before a screen took over is forgotten, as a pump and clear
+//     always did). Deferred mouse-button changes are applied there instead,
+//     so no button sticks.
 //  5. The tic sampler reads the keys only once per game tic, which may be
 //     several frames apart: a press released before the sampler saw it (and
-//     not cleared by the game) is kept in `keytapped` until the sampler calls
-//     clear_input_taps; likewise `mousebuttonstapped`.
+//     not cleared by the game, nor read as a character by wait_for_key_ascii)
+//     is kept in `keytapped` until the sampler calls clear_input_taps;
+//     likewise `mousebuttonstapped`, and `joybuttonpresses` and
+//     `joyhatpresses` for the joystick buttons and hats the sampler polls.
 // pump_sdl_events advances the window; pump_sdl_events_in_frame does not;
 // clear_key_states and clear_input_taps end what they name.
 #include <SDL/SDL.h>
@@ -56,6 +59,8 @@ uint8_t scancodeascii[128], scancodeasciishift[128];
 uint8_t extendedkeymap[128];
 uint8_t keytapped[128];
 uint16_t mousebuttonstapped = 0;
+uint32_t joybuttonpresses = 0;
+uint8_t joyhatpresses[JOYHATPRESSES];
 
 const keynamerec keynames[] = {
     {",", 0x33},      {".", 0x34},      {"Enter", 0x1C},  {"Escape", 0x01}, {"Space", 0x39},
@@ -310,8 +315,16 @@ int process_one_event(const SDL_Event& ev) {
         handle_mouse_button(ev.button);
         return 0;
     case SDL_JOYBUTTONDOWN:
+        // The buttons are polled once a tic; the press is kept for that poll.
+        // Only the opened stick reports events, so its index needs no check.
+        if (ev.jbutton.button < 32) joybuttonpresses |= 1u << ev.jbutton.button;
+        return 0;
     case SDL_JOYBUTTONUP:
         return 0;
+    case SDL_JOYHATMOTION:
+        // polled like the buttons; reported to the menus as not ours
+        if (ev.jhat.hat < JOYHATPRESSES) joyhatpresses[ev.jhat.hat] |= ev.jhat.value;
+        return 1;
     case SDL_QUIT:
         fatal_error_exit(0, "Exit through SDL\n");
     default:
@@ -333,8 +346,6 @@ int pump_sdl_events_in_frame() { return drain_sdl_queue(); }
 void clear_key_states() {
     anykeyflag = 0;
     memset(keystate, 0, sizeof keystate);
-    memset(keytapped, 0, sizeof keytapped);
-    memset(keyunseen, 0, sizeof keyunseen);
     windowhadpress = false;
     // Keys waiting are forgotten; buttons waiting are applied in order.
     const int32_t first = deferredfirst, count = deferredcount;
@@ -343,6 +354,9 @@ void clear_key_states() {
         const inputchange& c = deferred[(first + i) % MAXDEFERRED];
         if (c.kind == CHANGE_BUTTON) apply_change(c);
     }
+    // Nothing pressed before the screen took over reaches the next tic (a
+    // click on a menu must not fire the first shot of the level).
+    clear_input_taps();
 }
 
 void clear_input_taps() {
@@ -350,6 +364,8 @@ void clear_input_taps() {
     memset(keyunseen, 0, sizeof keyunseen);
     mousebuttonstapped = 0;
     buttonsunseen = 0;
+    joybuttonpresses = 0;
+    memset(joyhatpresses, 0, sizeof joyhatpresses);
 }
 
 void poll_and_clear_keys() {
@@ -372,6 +388,9 @@ uint8_t wait_for_key_ascii() {
         anykeyflag = 0;
     }
     if (lastscancode >= 0x80) return 255;
+    // Typed text took the key: it must not act again as a tap at the next tic
+    // (the last letters of a chat line typed before Enter).
+    keytapped[lastscancode] = keyunseen[lastscancode] = 0;
     if (keystate[0x2A] || keystate[0x36]) return scancodeasciishift[lastscancode];
     return scancodeascii[lastscancode];
 }

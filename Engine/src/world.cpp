@@ -11,8 +11,11 @@
 //     pushes the slot on the head of its free list, and every allocation takes
 //     the head, so status-then-sector allocation and unlink-then-allocate both
 //     return the same slot.
+//  4. sectorsprites[L] holds the sprites of sector list L in list order: the
+//     sector family's allocation and unlink change both together.
 #include "world.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
@@ -42,6 +45,11 @@ char maploaderror[160];
 
 namespace {
 void (*spriteslotreused)(int sprite);
+
+// Level state, derived from the sector lists (invariant 4). A vector per
+// sector: most hold a few sprites, a hall may hold hundreds; capacity is kept
+// once grown, so a running level does not allocate.
+std::vector<int16_t> sectorsprites[MAXSECTORS];
 }
 
 namespace {
@@ -66,6 +74,8 @@ const listfamily statlists{statlisthead, statlistprev, statlistnext, &spriterec:
 
 bool valid_sprite(int s) { return s >= 0 && s < MAXSPRITES; }
 
+bool is_sector_family(const listfamily& f) { return f.head == sectlisthead; }
+
 int list_alloc(const listfamily& f, int list) {
     if (list < 0 || list >= FREELIST) return -1;
     int s = f.head[FREELIST];
@@ -77,6 +87,8 @@ int list_alloc(const listfamily& f, int list) {
     if (f.head[list] >= 0) f.prev[f.head[list]] = (int16_t)s;
     f.head[list] = (int16_t)s;
     spritetab[s].*f.field = (int16_t)list;
+    // the new head goes first; moving the rest up is a copy of a few hundred bytes at most
+    if (is_sector_family(f)) sectorsprites[list].insert(sectorsprites[list].begin(), (int16_t)s);
     return s;
 }
 
@@ -84,6 +96,11 @@ int list_unlink(const listfamily& f, int s) {
     if (!valid_sprite(s)) return -1;
     int l = spritetab[s].*f.field;
     if (l < 0 || l >= FREELIST) return -1;   // free, or a field no list operation wrote
+    if (is_sector_family(f)) {
+        std::vector<int16_t>& v = sectorsprites[l];
+        auto at = std::find(v.begin(), v.end(), (int16_t)s);
+        if (at != v.end()) v.erase(at);
+    }
     if (f.head[l] == s) f.head[l] = f.next[s];
     if (f.prev[s] >= 0) f.next[f.prev[s]] = f.next[s];
     if (f.next[s] >= 0) f.prev[f.next[s]] = f.prev[s];
@@ -113,6 +130,7 @@ void reset_lists() {
         spritetab[i].sector = spritetab[i].status = FREELIST;
     }
     sectlistnext[MAXSPRITES - 1] = statlistnext[MAXSPRITES - 1] = -1;
+    for (std::vector<int16_t>& v : sectorsprites) v.clear();
     memset(sectorseenbits, 0, sizeof sectorseenbits);
     memset(wallseenbits, 0, sizeof wallseenbits);
     memset(spriteseenbits, 0, sizeof spriteseenbits);
@@ -336,6 +354,20 @@ int move_sprite_to(int sprite, int32_t x, int32_t y, int32_t z) {
     return 0;
 }
 
+std::span<const int16_t> sector_sprites(int sector) {
+    if (sector < 0 || sector >= MAXSECTORS) return {};
+    return sectorsprites[sector];
+}
+
+void rebuild_sector_sprite_index() {
+    for (int l = 0; l < MAXSECTORS; l++) {
+        std::vector<int16_t>& v = sectorsprites[l];
+        v.clear();
+        for (int s = sectlisthead[l]; valid_sprite(s) && v.size() < (size_t)MAXSPRITES; s = sectlistnext[s])
+            v.push_back((int16_t)s);
+    }
+}
+
 int check_sprite_lists() {
     if (int e = check_family(sectlists, 10)) return e;
     if (int e = check_family(statlists, 20)) return e;
@@ -345,6 +377,13 @@ int check_sprite_lists() {
         if (a != b || steps > MAXSPRITES) return 30;
         a = sectlistnext[a];
         b = statlistnext[b];
+    }
+    // each sector's array is its list (the lists are sound by now)
+    for (int l = 0; l < MAXSECTORS; l++) {
+        size_t n = 0;
+        for (int s = sectlisthead[l]; s != -1; s = sectlistnext[s], n++)
+            if (n >= sectorsprites[l].size() || sectorsprites[l][n] != s) return 40;
+        if (n != sectorsprites[l].size()) return 40;
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 inline constexpr int MAXSECTORS = 1024;   // sector numbers are int16 in the map file; 1024 marks a free slot
 inline constexpr int MAXWALLS = 8192;
@@ -147,8 +148,20 @@ void remove_sprite(int sprite);
 int relink_sprite_sector(int sprite, int sector);
 int relink_sprite_status(int sprite, int status);
 
-// A debugging and test aid: 0 when every invariant of the lists holds, else a
-// code naming the first broken one.
+// The sprites of a sector (0..1023) in the order of its list, head first, as
+// one dense array: the collision queries scan it instead of following the
+// links, so the loads of the records can run in parallel. The list operations
+// above keep it; it is valid until the next one. Code that replaces the lists
+// wholesale (a restored game) calls rebuild_sector_sprite_index after.
+std::span<const int16_t> sector_sprites(int sector);
+// Makes every sector's array again from the lists (it walks at most every slot
+// once, so broken lists make a wrong index, never a hang; check_sprite_lists
+// reports both).
+void rebuild_sector_sprite_index();
+
+// A debugging and test aid: 0 when every invariant of the lists holds, and
+// every sector's array of sector_sprites matches its list, else a code naming
+// the first broken one.
 int check_sprite_lists();
 
 // Indices from maps, scripts, saved games and packets are checked with these

@@ -411,6 +411,14 @@ TEST_F(Input, TapsWaitForTheTicSampler) {
     push_key(SDLK_k, false);
     pump_sdl_events();
     EXPECT_EQ(keytapped[0x25], 0);
+
+    // typed as text: the character was the key's use
+    push_key(SDLK_z, true);
+    push_key(SDLK_z, false);
+    EXPECT_EQ(wait_for_key_ascii(), 'z');
+    pump_sdl_events();
+    ASSERT_EQ(keystate[0x2C], 0);
+    EXPECT_EQ(keytapped[0x2C], 0);
 }
 
 TEST_F(Input, CaptureDropsOnlyPendingMotion) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "cache1d.h"
@@ -128,6 +129,54 @@ TEST(SpriteLists, CheckerNamesABrokenList) {
     EXPECT_EQ(check_sprite_lists(), 0);
     std::swap(statlistnext[100], statlistnext[101]);
     EXPECT_NE(check_sprite_lists(), 0);
+}
+
+// Each sector's dense array (what the collision queries scan) must be its list,
+// head first, after every list operation; a wholesale replacement of the lists
+// (a restored game) leaves it stale until it is rebuilt, and the checker says so.
+TEST(SpriteLists, SectorArraysFollowEveryListOperation) {
+    mapbuilder b = two_rooms();
+    for (int i = 0; i < 6; i++) b.add_sprite(i & 1, i & 1 ? 1500 : 100 + 100 * i, 100, 0, 1, 0);
+    ASSERT_EQ(b.load_into_world(), 0);
+    auto arrays_match = [](const char* what) {
+        for (int l : {0, 1}) {
+            std::span<const int16_t> a = sector_sprites(l);
+            EXPECT_EQ(std::vector<int>(a.begin(), a.end()), list_of(sectlisthead, sectlistnext, l)) << what;
+        }
+        EXPECT_EQ(check_sprite_lists(), 0) << what;
+    };
+    arrays_match("loaded");
+    const struct {
+        const char* what;
+        void (*run)();
+    } steps[] = {
+        {"alloc", [] { alloc_sprite_in_status(2), alloc_sprite_in_sector(0); }},
+        {"unlink the middle", [] { unlink_sprite_from_status(2), unlink_sprite_from_sector(2); }},
+        {"unlink the head", [] { remove_sprite(sectlisthead[0]); }},
+        {"unlink the tail", [] { remove_sprite(list_of(sectlisthead, sectlistnext, 1).back()); }},
+        {"relink", [] { relink_sprite_sector(sectlisthead[1], 0); }},
+        {"relink to its own sector", [] { relink_sprite_sector(sectlisthead[0], 0); }},
+        {"move across the portal", [] { move_sprite_to(sectlisthead[0], 1600, 600, 0); }},
+        {"move out of the map", [] { move_sprite_to(sectlisthead[0], 9000, 600, 0); }},
+        {"refused alloc", [] { alloc_sprite_in_sector(1024); }},
+    };
+    for (const auto& st : steps) {
+        st.run();
+        arrays_match(st.what);
+    }
+    EXPECT_EQ(sector_sprites(-1).size(), 0u);
+    EXPECT_EQ(sector_sprites(1024).size(), 0u);
+
+    int16_t head[MAXSECTORS + 1], prev[MAXSPRITES], next[MAXSPRITES];
+    memcpy(head, sectlisthead, sizeof head), memcpy(prev, sectlistprev, sizeof prev), memcpy(next, sectlistnext, sizeof next);
+    int16_t sector[MAXSPRITES], status[MAXSPRITES];
+    for (int i = 0; i < MAXSPRITES; i++) sector[i] = spritetab[i].sector, status[i] = spritetab[i].status;
+    relink_sprite_sector(sectlisthead[0], 1);
+    memcpy(sectlisthead, head, sizeof head), memcpy(sectlistprev, prev, sizeof prev), memcpy(sectlistnext, next, sizeof next);
+    for (int i = 0; i < MAXSPRITES; i++) spritetab[i].sector = sector[i], spritetab[i].status = status[i];
+    EXPECT_EQ(check_sprite_lists(), 40);
+    rebuild_sector_sprite_index();
+    arrays_match("rebuilt");
 }
 
 TEST(SpriteLists, MoveSpriteFollowsTheSectorOrStaysPut) {

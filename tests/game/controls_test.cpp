@@ -450,8 +450,9 @@ TEST_F(Controls, AimingAndHidingTogglesTakeOneKeyPress) {
     EXPECT_EQ(gameoptions.hideweapon, 1);
 }
 
-// A key or click pressed and released between two tics (frames go by, no
-// tic runs) still acts for one tic, unless the game took it first.
+// A key, click or stick button pressed and released between two tics
+// (frames go by, no tic runs) still acts for one tic, unless the game took it
+// or a screen cleared the keys first.
 TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
     init_keyboard_tables();
     build_keysym_scancodes();
@@ -460,45 +461,76 @@ TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
         e.type = type;
         if (type == SDL_KEYDOWN || type == SDL_KEYUP)
             e.key.keysym.sym = SDLKey(code);
+        else if (type == SDL_JOYBUTTONDOWN || type == SDL_JOYBUTTONUP)
+            e.jbutton.button = uint8_t(code);
+        else if (type == SDL_JOYHATMOTION)
+            e.jhat.hat = 5, e.jhat.value = uint8_t(code);
         else
             e.button.button = uint8_t(code);
         process_one_event(e);
     };
+    enum device { KEY, MOUSE, STICK, HAT };
+    enum taking { NONE, FUNCTION, SCREEN };
     const struct {
         const char* what;
-        bool mouse;
-        bool taken;   // the game cleared the function before the tic
+        device from;
+        taking taken;
         bool acts;
     } cases[] = {
-        {"key", false, false, true},
-        {"mouse button", true, false, true},
-        {"key the game took", false, true, false},
+        {"key", KEY, NONE, true},
+        {"mouse button", MOUSE, NONE, true},
+        {"joystick button", STICK, NONE, true},
+        {"joystick hat", HAT, NONE, true},
+        {"key the game took", KEY, FUNCTION, false},
+        {"click before a screen cleared the keys", MOUSE, SCREEN, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         clear_key_states();
-        clear_input_taps();
-        if (c.mouse) {
+        switch (c.from) {
+        case KEY:
+            bind(GF_FIRE, 0x24);   // J
+            event(SDL_KEYDOWN, SDLK_j);
+            event(SDL_KEYUP, SDLK_j);
+            break;
+        case MOUSE:
             controls_set_devices({nullptr, [](joystickstate* s) { *s = stick; }});   // the driver's mouse
             mouseready = 1;
             mousebuttonfuncs[0] = GF_FIRE;
             event(SDL_MOUSEBUTTONDOWN, 1);
             event(SDL_MOUSEBUTTONUP, 1);
-        } else {
-            bind(GF_FIRE, 0x24);   // J
-            event(SDL_KEYDOWN, SDLK_j);
-            event(SDL_KEYUP, SDLK_j);
+            break;
+        case STICK:
+            controllertype = CONTROLLER_JOYSTICK;
+            joystickenabled = 1;
+            stick.present = 1;   // polled with the button up again
+            joybuttonfuncs[3] = GF_FIRE;
+            event(SDL_JOYBUTTONDOWN, 3);
+            event(SDL_JOYBUTTONUP, 3);
+            break;
+        case HAT:
+            controllertype = CONTROLLER_JOYSTICK;
+            joystickenabled = 1;
+            stick.present = 1;
+            joyhatfuncs[5][2] = GF_FIRE;   // down
+            event(SDL_JOYHATMOTION, SDL_HAT_DOWN);
+            event(SDL_JOYHATMOTION, SDL_HAT_CENTERED);
+            break;
         }
         for (int frame = 0; frame < 3; frame++) pump_sdl_events();
         ASSERT_EQ(keystate[0x24], 0);
         ASSERT_EQ(mousebuttons, 0);
-        if (c.taken) input_clear_function(GF_FIRE);
+        if (c.taken == FUNCTION) input_clear_function(GF_FIRE);
+        if (c.taken == SCREEN) clear_key_states();
         tic();
         EXPECT_EQ((field(localinput.buttons) & BIT_FIRE) != 0, c.acts);
         tic();
         EXPECT_EQ(field(localinput.buttons) & BIT_FIRE, 0u);
-        mousebuttonfuncs[0] = -1;
+        mousebuttonfuncs[0] = joybuttonfuncs[3] = joyhatfuncs[5][2] = -1;
         memset(keymap, 0, sizeof keymap);
+        controllertype = CONTROLLER_MOUSE;
+        joystickenabled = 0;
+        stick = {};
     }
     mouseready = 0;
 }

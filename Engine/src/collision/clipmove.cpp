@@ -165,7 +165,9 @@ void collect_sprite_lines(int sect, int32_t x, int32_t y, int32_t z, int64_t cx,
                           int64_t rad, int32_t mx, int32_t my, int32_t walldist, int32_t floordist,
                           uint32_t clipmask) {
     uint16_t spritemask = (uint16_t)(clipmask >> 16);
-    for (int j = sectlisthead[sect]; j >= 0; j = sectlistnext[j]) {
+    // the dense array rather than the links: nearly every sprite is rejected by
+    // its first tests, and without a chain of loads those run in parallel
+    for (const int16_t j : sprites_in_sector(sect)) {
         const spriterec& spr = spritetab[j];
         if ((spr.cstat & spritemask) == 0) continue;
         int32_t code = j + HIT_SPRITE;

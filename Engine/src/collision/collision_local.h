@@ -3,12 +3,23 @@
 // portal step rule and the wall-against-box test. Internal to collision/.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "fixmath.h"
 #include "geometry.h"
 #include "tables.h"
 #include "tiles.h"
 #include "world.h"
+
+// The sanitizer builds (g++ and clang) check every look-up in the derived
+// indexes (the wall grids, the sectors' sprite arrays) against the records.
+#if defined(__SANITIZE_ADDRESS__)
+#define VASK_CHECK_COLLISION_INDEXES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VASK_CHECK_COLLISION_INDEXES 1
+#endif
+#endif
 
 namespace collision {
 
@@ -46,6 +57,10 @@ inline segment wall_segment(int w) {
 }
 
 // ---- sprites ----
+// The sprites of sector sect in the order of its list (sector_sprites). The
+// checked builds compare it with the links on every call: a mismatch means
+// the lists were replaced without rebuild_sector_sprite_index.
+std::span<const int16_t> sprites_in_sector(int sect);
 // Vertical extent of a face or wall sprite: bottom = locz, lowered by half
 // the height when centred, raised by the tile's y offset; top = bottom - height.
 void sprite_z_extent(const spriterec& s, int64_t* top, int64_t* bottom);

@@ -3,6 +3,9 @@
 #include "collision/clipmove.h"
 #include "collision/collision_local.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 int16_t sectorsearchlist[MAXSECTORS];
 int32_t sectorsearchcount;
 
@@ -25,6 +28,20 @@ bool search_add(int16_t sector) {
     listedbits[sector >> 3] |= (uint8_t)(1 << (sector & 7));
     sectorsearchlist[sectorsearchcount++] = sector;
     return true;
+}
+
+std::span<const int16_t> sprites_in_sector(int sect) {
+    std::span<const int16_t> v = sector_sprites(sect);
+#ifdef VASK_CHECK_COLLISION_INDEXES
+    bool same = true;
+    size_t n = 0;
+    for (int j = sectlisthead[sect]; j >= 0 && same; j = sectlistnext[j], n++) same = n < v.size() && v[n] == j;
+    if (!same || n != v.size()) {
+        fprintf(stderr, "sprite array of sector %d out of date: its list changed without the list operations\n", sect);
+        abort();
+    }
+#endif
+    return v;
 }
 
 bool search_holds(int16_t sector) {

@@ -124,7 +124,8 @@ void find_floor_ceiling_range(int32_t x, int32_t y, int32_t z, int16_t sector, i
     }
 
     for (int32_t i = 0; i < sectorsearchcount; i++) {
-        for (int j = sectlisthead[sectorsearchlist[i]]; j >= 0; j = sectlistnext[j]) {
+        // the dense array rather than the links, as in clipped movement
+        for (const int16_t j : sprites_in_sector(sectorsearchlist[i])) {
             const spriterec& spr = spritetab[j];
             if (!(spr.cstat & SPRITE_BLOCK)) continue;
             int64_t top = 0, bottom = 0;

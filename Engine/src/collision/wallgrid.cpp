@@ -12,15 +12,6 @@
 
 #include "collision/collision_local.h"
 
-// The sanitizer builds (g++ and clang) check every grid query.
-#if defined(__SANITIZE_ADDRESS__)
-#define VASK_CHECK_WALL_GRIDS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VASK_CHECK_WALL_GRIDS 1
-#endif
-#endif
-
 namespace collision {
 
 namespace {
@@ -118,7 +109,7 @@ int sector_walls_in_box(int sect, int64_t x0, int64_t y0, int64_t x1, int64_t y1
         // the callers' results depend on the order of the walls
         std::sort(out, out + n);
     }
-#ifdef VASK_CHECK_WALL_GRIDS
+#ifdef VASK_CHECK_COLLISION_INDEXES
     // The sanitizer builds check every query: each wall whose box meets the
     // query must be among those returned; a miss means wall coordinates
     // changed without a new wallgeneration.

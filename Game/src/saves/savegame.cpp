@@ -236,6 +236,7 @@ void apply_world(const savedworld& s) {
     memcpy(sectlisthead, s.sectlisthead, sizeof s.sectlisthead);
     memcpy(sectlistprev, s.sectlistprev, sizeof s.sectlistprev);
     memcpy(sectlistnext, s.sectlistnext, sizeof s.sectlistnext);
+    rebuild_sector_sprite_index();
     memcpy(statlisthead, s.statlisthead, sizeof s.statlisthead);
     memcpy(statlistprev, s.statlistprev, sizeof s.statlistprev);
     memcpy(statlistnext, s.statlistnext, sizeof s.statlistnext);

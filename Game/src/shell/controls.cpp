@@ -59,6 +59,7 @@ int32_t mapfollowoff = 0;
 
 namespace {
 constexpr int32_t MOUSEBUTTONS = 7, JOYHATS = 6, JOYAXES = 6, JOYBUTTONS = 32;
+static_assert(JOYHATS <= JOYHATPRESSES, "the driver keeps hat presses for every hat read");
 constexpr int32_t TURNUNIT = 64, LOOKUNIT = 186;
 constexpr int32_t QUOTE_MOUSEAIM_OFF = 44;   // 45: on
 constexpr int32_t QUOTE_AUTOAIM = 103;
@@ -216,6 +217,9 @@ void input_read_controls(controlrec* c) {
         joystickstate js{};
         devices.read_joystick(&js);
         if (js.present) {
+            // a press released since the last poll counts once
+            js.buttons |= joybuttonpresses;
+            for (int32_t h = 0; h < JOYHATS; h++) js.hats[h] |= joyhatpresses[h];
             for (int32_t h = 0; h < JOYHATS; h++) {
                 for (int32_t d = 0; d < 8; d++) {
                     uint8_t bit = uint8_t(1u << d);
