@@ -353,7 +353,7 @@ TEST(EffectorLights, FlickerFollowsTheTicsRandomValue) {
             ASSERT_EQ(sectortab[sec].floorpalette, flash ? 0 : 2) << t;
             for (int w : inner_walls(sec)) ASSERT_EQ(walltab[w].shadelevel, w == keep ? 40 : want) << t;
         }
-        if (!blocked) EXPECT_GT(flashes, 0);
+        if (!blocked) { EXPECT_GT(flashes, 0); }
         // stopped: the light stays as it was
         actortab[e].actionpointer = 0;
         const int8_t last = sectortab[sec].floorshadelevel;
@@ -529,7 +529,7 @@ TEST(EffectorLights, HeightKindsReachTheirGoalAndEnd) {
         for (int t = 1; t <= 400 && reached < 0; t++) {
             sim_run(1);
             if (height_of(sec, r.probe) == r.goal) reached = t;
-            if (reached < 0) ASSERT_NE(spritetab[e].status, MAXSTATUS) << t;
+            if (reached < 0) { ASSERT_NE(spritetab[e].status, MAXSTATUS) << t; }
         }
         EXPECT_EQ(reached, r.tics);
         EXPECT_EQ(spritetab[e].status, MAXSTATUS);
@@ -871,7 +871,7 @@ TEST(EffectorLights, LightningRunsItsLengthAndRestoresTheView) {
         if (t - 1 == (len >> 2)) {   // the storm counter is one behind the tic
             hidden = true;
             for (int b : sim_status_sprites(STAT_PLAIN))
-                if (spritetab[b].tile == 4890) EXPECT_TRUE(spritetab[b].cstat & SPRITE_INVISIBLE);
+                if (spritetab[b].tile == 4890) { EXPECT_TRUE(spritetab[b].cstat & SPRITE_INVISIBLE); }
         }
     }
     EXPECT_TRUE(flashed);
@@ -1020,8 +1020,9 @@ TEST(EffectorLights, EffectorKindsHallRunsWhole) {
             EXPECT_EQ((uint16_t)sec.lotag, 20);
             EXPECT_EQ(sec.ceilheight, sec.floorheight);
         }
-        if (e.lotag == 16)   // the reactor runs: its shade holds a direction
+        if (e.lotag == 16) {   // the reactor runs: its shade holds a direction
             EXPECT_TRUE(e.shadelevel == 0 || e.shadelevel == 1) << (int)e.shadelevel;
+        }
         if (e.lotag == 12) {   // faded in on its lit channel
             EXPECT_EQ(actortab[s].counter, 2);
             EXPECT_EQ(sec.floorshadelevel, 4);
@@ -1141,7 +1142,7 @@ TEST(EffectorLights, SavedCountsAtTheirEndsStopCleanly) {
         r.poke(actortab[e]);
         sim_run(1);
         EXPECT_EQ(spritetab[e].status == MAXSTATUS, r.removed);
-        if (!r.removed) EXPECT_TRUE(r.check(actortab[e]));
+        if (!r.removed) { EXPECT_TRUE(r.check(actortab[e])); }
         sim_run(20);
         EXPECT_EQ(check_sprite_lists(), 0);
     }

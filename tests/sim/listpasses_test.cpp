@@ -132,7 +132,7 @@ TEST(ListPasses, ShortLivedEffectsEnd) {
         start_room();
         int16_t e = add(r.tile, STAT_EFFECT);
         sim_run(r.tics - 1);
-        if (r.tics > 1) EXPECT_NE(spritetab[e].status, MAXSTATUS) << r.tile;
+        if (r.tics > 1) { EXPECT_NE(spritetab[e].status, MAXSTATUS) << r.tile; }
         sim_run(1);
         EXPECT_EQ(spritetab[e].status, MAXSTATUS) << r.tile;
     }

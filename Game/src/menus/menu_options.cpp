@@ -35,7 +35,7 @@ int32_t keywaiting = 0;
 int32_t maxfpsremembered = 240;
 
 namespace {
-constexpr uint8_t KEY_ENTER = 0x1C, KEY_KPENTER = 0x68, KEY_LEFT = 0x6B, KEY_KP4 = 0x4B, KEY_RIGHT = 0x6C,
+constexpr uint8_t KEY_LEFT = 0x6B, KEY_KP4 = 0x4B, KEY_RIGHT = 0x6C,
                   KEY_KP6 = 0x4D, KEY_DEL = 0x5F;
 constexpr int32_t ROWX = 40, ROWY = 43, ROWSPACING = 16, VALUEX = 240, PROBEX = 46;
 constexpr int32_t fpssteps[] = {0, 30, 60, 75, 100, 120, 144, 165, 200, 240, 300, 360, 500, 1000};
