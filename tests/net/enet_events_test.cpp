@@ -148,3 +148,36 @@ TEST_F(EnetFixture, PacketsToSelfComeBackInOrder) {
     EXPECT_EQ(SendEnetPacket(0, a, 3), 0);
     EXPECT_NE(net_logged.find("no connection to player 0"), std::string::npos);
 }
+
+TEST_F(EnetFixture, ADroppedConnectionHandsSendingToThePairsOtherOne) {
+    // Both sides of a pair dial, so player 0 has two connections; the one we
+    // send on drops while the other stays up.
+    ASSERT_EQ(enet_initialize(), 0);
+    enethost = enet_host_create(nullptr, 3, 1, 0, 0);
+    ASSERT_NE(enethost, nullptr);
+    ENetPeer* conn = enethost->peers;
+    for (int k = 0; k < 2; k++) {
+        conn[k].address = peers[0].address;
+        conn[k].state = ENET_PEER_STATE_CONNECTED;
+    }
+    enetstate = ENET_GAME;
+    enetplayers[0].peer = &conn[0];
+    enetplayers[0].connected = 1;
+    auto drop = [](ENetPeer* p) {
+        p->state = ENET_PEER_STATE_DISCONNECTED;
+        ENetEvent e{};
+        e.type = ENET_EVENT_TYPE_DISCONNECT;
+        e.peer = p;
+        HandleEnetEvent(e);
+    };
+    const uint8_t a[3] = {1, 2, 3};
+    drop(&conn[0]);
+    EXPECT_EQ(enetplayers[0].peer, &conn[1]);
+    EXPECT_NE(net_logged.find("A connection to player 0 dropped"), std::string::npos);
+    EXPECT_EQ(SendEnetPacket(0, a, 3), 1);
+    // The last one gone: sending is refused with a message, never lost quietly.
+    drop(&conn[1]);
+    EXPECT_EQ(enetplayers[0].peer, nullptr);
+    EXPECT_NE(net_logged.find("Every connection to player 0 is closed"), std::string::npos);
+    EXPECT_EQ(SendEnetPacket(0, a, 3), 0);
+}

@@ -4,10 +4,11 @@
 # packet arrived and that every process agrees on the player order.
 # Sourced by the loopback test and the soak script:
 #   net_mesh BUILD_DIR WORKDIR MODE(udp|enet) PLAYERS BASEPORT COUNT "RELAY OPTIONS or empty" [SECONDS]
+#            ["MORE net_peer OPTIONS"]
 # Prints a summary; returns 0 when every peer reported "RESULT ok" and the
 # orders agree.
 net_mesh() {
-  local build work=$2 mode=$3 n=$4 base=$5 count=$6 relayopts=$7 seconds=${8:-120}
+  local build work=$2 mode=$3 n=$4 base=$5 count=$6 relayopts=$7 seconds=${8:-120} peeropts=${9:-}
   build=$(cd "$1" && pwd)
   local i j peers="" relays="" relaypid="" pids=()
   rm -rf "$work"; mkdir -p "$work"
@@ -34,7 +35,7 @@ net_mesh() {
   local flag=""; [ "$mode" = enet ] && flag="-netmode_stable"
   for ((i = 0; i < n; i++)); do
     (cd "$work/p$i" && exec timeout $((seconds + 20)) "$build/net_peer" $flag -net net.cfg --count "$count" \
-      --seconds "$seconds" >out.log 2>&1) &
+      --seconds "$seconds" $peeropts >out.log 2>&1) &
     pids+=($!)
     sleep "${NET_MESH_STAGGER:-0.02}"
   done

@@ -3,8 +3,14 @@
 // its arguments, sends numbered packets to every other player, and checks
 // that every packet from every other player arrives whole, in order, once.
 //
-//   net_peer [-netmode_stable] -net FILE [--count N] [--burst B] [--seconds S]
+//   net_peer [-netmode_stable] -net FILE [--count N] [--burst B] [--seconds S] [--stall K]
 //
+// --stall K (ENet only): once player 0 has sent K packets to everyone it
+// tells the others and stops servicing its connections for a moment; each
+// other player then moves the ENet clock on by STALL_JUMPS seconds, a second
+// per pass of its loop, so it sees player 0 silent far longer than ENet's own
+// timeout without the test waiting for it (a stall such as a level load on a
+// loaded machine).
 // Prints "PEER player=P of N start_ms=T" once numbered (T: milliseconds from
 // the process start), then "RESULT ok ..." or
 // "RESULT FAIL ..." and exits 0 or 1.
@@ -16,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <enet/enet.h>
+
 #include "net/mmulti.h"
 #include "platform/platform.h"
 #include "timer.h"
@@ -23,6 +31,9 @@
 namespace {
 constexpr uint8_t DONE_MARK = 0xFE;       // "I have sent everything"
 constexpr uint8_t FINISHED_MARK = 0xFD;   // "I have received everything": the others may stop
+constexpr uint8_t STALL_MARK = 0xFC;      // "I stop answering now"
+constexpr int STALL_JUMPS = 20;            // seconds of ENet clock the others see pass
+constexpr int STALL_REAL_MS = 1000;        // real time the stalled player is silent: the jumps fit in it
 
 // Packet k from `from` to `to`: [k lo][k hi][from][to] then a pattern; 10 to
 // 40 bytes as the game's movement packets, every 97th one long.
@@ -41,12 +52,13 @@ uint64_t now_ms() { return plat_counter_ns() / 1000000u; }
 }  // namespace
 
 int main(int argc, char** argv) {
-    int count = 1000, burst = 4, seconds = 120;
+    int count = 1000, burst = 4, seconds = 120, stallat = -1;
     for (int i = 1; i < argc; i++) {
         if (strcasecmp(argv[i], "-netmode_stable") == 0) transportmode = 1;
         else if (strcmp(argv[i], "--count") == 0 && i + 1 < argc) count = atoi(argv[++i]);
         else if (strcmp(argv[i], "--burst") == 0 && i + 1 < argc) burst = atoi(argv[++i]);
         else if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--stall") == 0 && i + 1 < argc) stallat = atoi(argv[++i]);
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const uint64_t launched = now_ms();
@@ -61,7 +73,8 @@ int main(int argc, char** argv) {
 
     std::vector<int> nextsend(size_t(n), 0), nextrecv(size_t(n), 0);
     std::vector<uint8_t> donesent(size_t(n), 0), donegot(size_t(n), 0), finishedgot(size_t(n), 0);
-    bool finishedsent = false;
+    bool finishedsent = false, stalled = false;
+    int jumpsleft = 0;
     long errors = 0, refused = 0;
     uint8_t packet[NET_MAX_GAME_PACKET], buf[NET_BUFFER_SIZE], want[NET_MAX_GAME_PACKET];
     const uint64_t start = now_ms();
@@ -74,6 +87,21 @@ int main(int argc, char** argv) {
     for (;;) {
         const uint64_t t = now_ms();
         if (t - start > uint64_t(seconds) * 1000) break;
+        if (jumpsleft > 0) {
+            enet_time_set(enet_time_get() + 1000);
+            if (--jumpsleft == 0) printf("CLOCK moved on %d s while player 0 was silent\n", STALL_JUMPS);
+        }
+        if (me == 0 && stallat >= 0 && transportmode == 1 && !stalled) {
+            bool reached = true;
+            for (int p = 1; p < n; p++) reached = reached && nextsend[size_t(p)] >= stallat;
+            if (reached) {
+                const uint8_t mark[2] = {STALL_MARK, 0};
+                for (int p = 1; p < n; p++) net_send_to_player(int16_t(p), mark, 2);
+                printf("STALL silent for %d ms\n", STALL_REAL_MS);
+                plat_sleep_ms(STALL_REAL_MS);
+                stalled = true;
+            }
+        }
         if (t - lasttick >= 8) {   // one game tic
             lasttick = t;
             for (int p = 0; p < n; p++) {
@@ -98,6 +126,11 @@ int main(int argc, char** argv) {
             if (s < 0 || s >= n || s == me) {
                 printf("bad sender %d\n", s);
                 errors++;
+                continue;
+            }
+            if (len == 2 && buf[0] == STALL_MARK && s == 0 && !stalled) {
+                stalled = true;
+                jumpsleft = STALL_JUMPS;
                 continue;
             }
             if (len == 2 && buf[0] == FINISHED_MARK) {

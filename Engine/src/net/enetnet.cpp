@@ -9,6 +9,9 @@
 // own pace), and a game packet goes to the early list, so nothing a faster
 // peer sends is lost or taken for something else.
 // Peers are known by host AND port; a peer that is no player is disconnected.
+// Both sides of a pair dial each other, so a pair has two connections; either
+// carries packets both ways, and a player's `peer` is the one we send on.
+// When that one drops while the other is up, sending moves to the other.
 #include "net/enetnet.h"
 
 #include <csignal>
@@ -26,6 +29,7 @@ uint16_t enetmyid = 0;
 enetplayer enetplayers[MAXNETPLAYERS];
 int32_t enetplayertotal = 0;
 ENetHost* enethost = nullptr;
+int32_t enetpeertimeout = ENET_DEFAULT_PEER_TIMEOUT_MS;
 
 namespace {
 int32_t enetallconnected = 0;
@@ -77,9 +81,32 @@ void send_raw(ENetPeer* peer, const uint8_t* data, int32_t length) {
 // To every other player, each through its own connection (so a greeting
 // cannot overtake or follow a duplicate on a second connection).
 void send_to_all_others(const uint8_t* data, int32_t length) {
-    for (int i = 0; i < enetplayertotal; i++)
+    for (int i = 0; i < enetplayertotal; i++) {
+        if (enetplayers[i].self) continue;
         if (enetplayers[i].peer) send_raw(enetplayers[i].peer, data, length);
+        else console_log("NET TRANSPORT ERROR: no connection to player %d\n", i);
+    }
     if (enethost) enet_host_flush(enethost);
+}
+
+void apply_peer_timeout(ENetPeer* peer) {
+    int32_t ms = enetpeertimeout;
+    if (ms < ENET_MIN_PEER_TIMEOUT_MS) ms = ENET_MIN_PEER_TIMEOUT_MS;
+    if (ms > ENET_MAX_PEER_TIMEOUT_MS) ms = ENET_MAX_PEER_TIMEOUT_MS;
+    // 0: ENet's own count of resends; the minimum and the maximum both ours.
+    enet_peer_timeout(peer, 0, enet_uint32(ms), enet_uint32(ms));
+}
+
+// Another connection to the same player that is up, or null.
+ENetPeer* other_connection(const ENetPeer* lost) {
+    if (!enethost) return nullptr;
+    for (size_t k = 0; k < enethost->peerCount; k++) {
+        ENetPeer* p = &enethost->peers[k];
+        if (p != lost && p->state == ENET_PEER_STATE_CONNECTED && p->address.host == lost->address.host &&
+            p->address.port == lost->address.port)
+            return p;
+    }
+    return nullptr;
 }
 
 int player_of_peer(const ENetPeer* peer) {
@@ -105,7 +132,8 @@ void dial(int i) {
     a.port = enetplayers[i].port;
     console_log("Creating peer: %s:%d\n", peer_text(a), a.port);
     ENetPeer* p = enet_host_connect(enethost, &a, 1, 0);
-    if (!p) console_log("Error creating peer! \n");
+    if (p) apply_peer_timeout(p);
+    else console_log("Error creating peer! \n");
     enetplayers[i].peerslot = int16_t(i);
 }
 
@@ -195,6 +223,7 @@ void HandleEnetEvent(const ENetEvent& e) {
                 enet_peer_disconnect_now(e.peer, 0);
                 return;
             }
+            apply_peer_timeout(e.peer);   // a connection the other side dialed
             enetplayers[i].connected = 1;
             if (!enetplayers[i].peer) enetplayers[i].peer = e.peer;
             check_all_connected();
@@ -204,6 +233,15 @@ void HandleEnetEvent(const ENetEvent& e) {
             console_log("DISCONNECT: someone left!\n");
             const int i = player_of_peer(e.peer);
             if (i >= 0 && enetplayers[i].peer == e.peer) {
+                if (ENetPeer* other = other_connection(e.peer)) {
+                    // What was still queued on the lost one is gone with it.
+                    console_log("A connection to player %d dropped: its other connection carries the packets "
+                                "from now on.\n", i);
+                    enetplayers[i].peer = other;
+                    return;
+                }
+                if (enetstate != ENET_CONNECTING)
+                    console_log("Every connection to player %d is closed.\n", i);
                 enetplayers[i].peer = nullptr;
                 enetplayers[i].connected = 0;
                 // Still connecting: that peer may start later, so dial again.

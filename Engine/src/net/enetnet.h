@@ -13,6 +13,15 @@ inline constexpr uint8_t ENET_READY_MARK = 0xF4;
 // Packets that arrived before the game reads packets, kept at most (a peer
 // flooding the start must not exhaust memory).
 inline constexpr int ENET_MAX_EARLY_PACKETS = 4096;
+// How long a connection may go without an acknowledgement before ENet drops
+// it. ENet's own default (about 5 s) is shorter than a level load or a
+// synthesizer start on a loaded machine, during which a machine does not
+// answer; a connection dropped then takes the packets queued on it along,
+// and the game waits for them for ever. A player that quits says so (leave
+// packet, disconnect); this limit only catches one that vanished.
+inline constexpr int32_t ENET_DEFAULT_PEER_TIMEOUT_MS = 60000;
+inline constexpr int32_t ENET_MIN_PEER_TIMEOUT_MS = 5000;
+inline constexpr int32_t ENET_MAX_PEER_TIMEOUT_MS = 3600000;
 
 enum enetstateval : int32_t { ENET_CONNECTING = 0, ENET_IDS = 1, ENET_WAIT_READY = 2, ENET_GAME = 3 };
 
@@ -39,6 +48,9 @@ extern uint16_t enetmyid;
 extern enetplayer enetplayers[MAXNETPLAYERS];
 extern int32_t enetplayertotal;     // the record's playertotal
 extern ENetHost* enethost;
+// The connection timeout in milliseconds (the setup file's "NetTimeout", in
+// seconds, sets it before the transport starts).
+extern int32_t enetpeertimeout;
 
 // ---- transport calls ----
 int InitEnetTransport(int argc, char* const* argv);

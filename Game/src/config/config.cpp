@@ -16,6 +16,7 @@
 #include "engine_hooks.h"
 #include "platform/platform.h"
 #include "hud/hud_layers.h"
+#include "net/enetnet.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "sdl_driver.h"
@@ -228,6 +229,12 @@ void read_comm_setup() {
         read_text(COMM, key, combatmacros[i], COMBATMACROLEN);
     }
     read_text(COMM, "PlayerName", setupplayername, sizeof setupplayername);
+    // Seconds a network connection may stay unanswered before it counts as
+    // lost (a machine loading a level does not answer); read only, for the
+    // rare machine that needs more than the default.
+    int32_t timeout = enetpeertimeout / 1000;
+    read_ranged(COMM, "NetTimeout", &timeout, ENET_MIN_PEER_TIMEOUT_MS / 1000, ENET_MAX_PEER_TIMEOUT_MS / 1000);
+    enetpeertimeout = timeout * 1000;
 
     if (const char* name = option_argument("NAME")) snprintf(setupplayername, sizeof setupplayername, "%s", name);
 
