@@ -60,7 +60,7 @@ inline segment wall_segment(int w) {
 // The sprites of sector sect in the order of its list (sector_sprites). The
 // checked builds compare it with the links on every call: a mismatch means
 // the lists were replaced without rebuild_sector_sprite_index.
-std::span<const int16_t> sprites_in_sector(int sect);
+std::span<const spriterec* const> sprites_in_sector(int sect);
 // Vertical extent of a face or wall sprite: bottom = locz, lowered by half
 // the height when centred, raised by the tile's y offset; top = bottom - height.
 void sprite_z_extent(const spriterec& s, int64_t* top, int64_t* bottom);

@@ -30,12 +30,13 @@ bool search_add(int16_t sector) {
     return true;
 }
 
-std::span<const int16_t> sprites_in_sector(int sect) {
-    std::span<const int16_t> v = sector_sprites(sect);
+std::span<const spriterec* const> sprites_in_sector(int sect) {
+    std::span<const spriterec* const> v = sector_sprites(sect);
 #ifdef VASK_CHECK_COLLISION_INDEXES
     bool same = true;
     size_t n = 0;
-    for (int j = sectlisthead[sect]; j >= 0 && same; j = sectlistnext[j], n++) same = n < v.size() && v[n] == j;
+    for (int j = sectlisthead[sect]; j >= 0 && same; j = sectlistnext[j], n++)
+        same = n < v.size() && v[n] == &spritetab[j];
     if (!same || n != v.size()) {
         fprintf(stderr, "sprite array of sector %d out of date: its list changed without the list operations\n", sect);
         abort();
