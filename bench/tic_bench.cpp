@@ -73,68 +73,6 @@ void BM_GameTicDemoMapOnePlayer(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTicDemoMapOnePlayer)->Unit(benchmark::kMicrosecond);
 
-// The fight level: a hall 24576 x 16384 with pillars, the player in its
-// middle, and 300 actors around him, all within reach of his sight: drones
-// and rovers of the demo script, the game's flyers touring eight locators,
-// clingers and crawlers. Every one is awake at the start; the clingers and
-// flyers stay near enough never to fall asleep again.
-// With movers, a second hall of the same size beside it (not joined: the
-// actors stay in theirs) holds 50 moving sectors in 16 of its 4096-square
-// cells: 4 trains with a car each (one under an open sky), 2 lifts and 10
-// cells of four small movers (turning floors, sliding wall pairs, sliding and
-// swinging doors, moving steps).
-mapbuilder fight_map(bool withmovers = false, std::vector<moverplaced>* placed = nullptr) {
-    mapbuilder b;
-    int hall = b.add_sector(mapbuilder::rect(0, 0, 24576, 16384), 0, -24576);
-    for (int32_t x = 4096; x < 24576; x += 8192)
-        for (int32_t y = 4096; y < 16384; y += 8192) b.add_loop(hall, mapbuilder::rect(x, y, x + 512, y + 512));
-    for (int k = 0; k < 8; k++) {
-        int s = b.add_sprite(hall, 2048 + 2816 * k, k & 1 ? 12288 : 4096, -12288, 6);
-        b.sprite(s).lotag = (int16_t)k;
-    }
-    if (withmovers) {
-        constexpr int32_t top = -512 - 4 * MOVERTRACKCELL;
-        const int annex = b.add_sector(mapbuilder::rect(0, top, 24576, -512), 0, -24576);
-        const moverkind small[] = {moverkind::turning, moverkind::slidingwalls, moverkind::slidingdoor,
-                                   moverkind::steps, moverkind::swingingdoor};
-        int smallnext = 0;
-        int16_t channel = 100;
-        for (int cell = 0; cell < 16; cell++) {
-            const int32_t x = (cell % 6) * MOVERTRACKCELL + MOVERTRACKCELL / 2;
-            const int32_t y = top + (cell / 6) * MOVERTRACKCELL + MOVERTRACKCELL / 2;
-            std::vector<moverplaced> got;
-            if (cell < 4) {
-                got.push_back(add_mover(b, annex, moverkind::train, x, y, channel++, cell == 0));
-            } else if (cell < 6) {
-                got.push_back(add_mover(b, annex, moverkind::lift, x, y, channel++));
-            } else {
-                for (int k = 0; k < 4; k++)
-                    got.push_back(add_mover(b, annex, small[smallnext++ % 5], x + (k & 1 ? 1024 : -1024),
-                                            y + (k & 2 ? 1024 : -1024), channel++));
-            }
-            if (placed) placed->insert(placed->end(), got.begin(), got.end());
-        }
-        b.link_portals();
-    }
-    const int16_t kinds[10] = {demoscript::TILE_DRONE, demoscript::TILE_DRONE, demoscript::TILE_DRONE,
-                               demoscript::TILE_ROVER, demoscript::TILE_ROVER, demoscript::TILE_ROVER,
-                               1960, 2370, 1267, 1960};
-    uint32_t r = 11;
-    for (int n = 0; n < 300; n++) {
-        r = r * 1103515245u + 12345u;
-        int32_t x = 600 + (int32_t)((r >> 8) % 23376);
-        r = r * 1103515245u + 12345u;
-        int32_t y = 600 + (int32_t)((r >> 8) % 15184);
-        if ((x % 8192) >= 3800 && (x % 8192) <= 4900 && (y % 8192) >= 3800 && (y % 8192) <= 4900) x += 1200;
-        int16_t t = kinds[n % 10];
-        int32_t z = t == 1960 ? -12288 : t == demoscript::TILE_DRONE ? -4096 : 0;
-        int s = b.add_sprite(hall, x, y, z, t);
-        b.sprite(s).angle = (int16_t)((r >> 4) & 2047);
-    }
-    b.set_start(12288, 8192, -9728, 0);
-    return b;
-}
-
 // The player's records: walking back and forth, turning, firing now and then.
 inputrec fight_input(int32_t tic) {
     inputrec r{};
@@ -146,7 +84,7 @@ inputrec fight_input(int32_t tic) {
 
 bool start_fight(benchmark::State& state, bool withmovers = false, std::vector<moverplaced>* placed = nullptr) {
     simsetup s;
-    s.map = [=] { return fight_map(withmovers, placed); };
+    s.map = [=] { return crowd_hall_map(withmovers, placed); };
     if (sim_start(s) != 0) {
         state.SkipWithError(simerror.c_str());
         return false;

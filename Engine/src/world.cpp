@@ -48,8 +48,10 @@ void (*spriteslotreused)(int sprite);
 
 // Level state, derived from the sector lists (invariant 4). A vector per
 // sector: most hold a few sprites, a hall may hold hundreds; capacity is kept
-// once grown, so a running level does not allocate.
-std::vector<int16_t> sectorsprites[MAXSECTORS];
+// once grown, so a running level does not allocate. It holds the records'
+// addresses: a scan then needs no index arithmetic per sprite, and a sprite's
+// number is its distance from the start of spritetab.
+std::vector<const spriterec*> sectorsprites[MAXSECTORS];
 }
 
 namespace {
@@ -88,7 +90,7 @@ int list_alloc(const listfamily& f, int list) {
     f.head[list] = (int16_t)s;
     spritetab[s].*f.field = (int16_t)list;
     // the new head goes first; moving the rest up is a copy of a few hundred bytes at most
-    if (is_sector_family(f)) sectorsprites[list].insert(sectorsprites[list].begin(), (int16_t)s);
+    if (is_sector_family(f)) sectorsprites[list].insert(sectorsprites[list].begin(), &spritetab[s]);
     return s;
 }
 
@@ -97,8 +99,8 @@ int list_unlink(const listfamily& f, int s) {
     int l = spritetab[s].*f.field;
     if (l < 0 || l >= FREELIST) return -1;   // free, or a field no list operation wrote
     if (is_sector_family(f)) {
-        std::vector<int16_t>& v = sectorsprites[l];
-        auto at = std::find(v.begin(), v.end(), (int16_t)s);
+        std::vector<const spriterec*>& v = sectorsprites[l];
+        auto at = std::find(v.begin(), v.end(), &spritetab[s]);
         if (at != v.end()) v.erase(at);
     }
     if (f.head[l] == s) f.head[l] = f.next[s];
@@ -130,7 +132,7 @@ void reset_lists() {
         spritetab[i].sector = spritetab[i].status = FREELIST;
     }
     sectlistnext[MAXSPRITES - 1] = statlistnext[MAXSPRITES - 1] = -1;
-    for (std::vector<int16_t>& v : sectorsprites) v.clear();
+    for (std::vector<const spriterec*>& v : sectorsprites) v.clear();
     memset(sectorseenbits, 0, sizeof sectorseenbits);
     memset(wallseenbits, 0, sizeof wallseenbits);
     memset(spriteseenbits, 0, sizeof spriteseenbits);
@@ -354,17 +356,17 @@ int move_sprite_to(int sprite, int32_t x, int32_t y, int32_t z) {
     return 0;
 }
 
-std::span<const int16_t> sector_sprites(int sector) {
+std::span<const spriterec* const> sector_sprites(int sector) {
     if (sector < 0 || sector >= MAXSECTORS) return {};
     return sectorsprites[sector];
 }
 
 void rebuild_sector_sprite_index() {
     for (int l = 0; l < MAXSECTORS; l++) {
-        std::vector<int16_t>& v = sectorsprites[l];
+        std::vector<const spriterec*>& v = sectorsprites[l];
         v.clear();
         for (int s = sectlisthead[l]; valid_sprite(s) && v.size() < (size_t)MAXSPRITES; s = sectlistnext[s])
-            v.push_back((int16_t)s);
+            v.push_back(&spritetab[s]);
     }
 }
 
@@ -382,7 +384,7 @@ int check_sprite_lists() {
     for (int l = 0; l < MAXSECTORS; l++) {
         size_t n = 0;
         for (int s = sectlisthead[l]; s != -1; s = sectlistnext[s], n++)
-            if (n >= sectorsprites[l].size() || sectorsprites[l][n] != s) return 40;
+            if (n >= sectorsprites[l].size() || sectorsprites[l][n] != &spritetab[s]) return 40;
         if (n != sectorsprites[l].size()) return 40;
     }
     return 0;

@@ -148,12 +148,13 @@ void remove_sprite(int sprite);
 int relink_sprite_sector(int sprite, int sector);
 int relink_sprite_status(int sprite, int status);
 
-// The sprites of a sector (0..1023) in the order of its list, head first, as
-// one dense array: the collision queries scan it instead of following the
+// The records of the sprites of a sector (0..1023) in the order of its list,
+// head first, as one dense array (a sprite's number is its record's distance
+// from spritetab): the collision queries scan it instead of following the
 // links, so the loads of the records can run in parallel. The list operations
 // above keep it; it is valid until the next one. Code that replaces the lists
 // wholesale (a restored game) calls rebuild_sector_sprite_index after.
-std::span<const int16_t> sector_sprites(int sector);
+std::span<const spriterec* const> sector_sprites(int sector);
 // Makes every sector's array again from the lists (it walks at most every slot
 // once, so broken lists make a wrong index, never a hang; check_sprite_lists
 // reports both).

@@ -699,3 +699,22 @@ TEST_F(RenderView, ExtremeCoordinatesDrawWithoutOverflow) {
         }
     }
 }
+
+// The renderer's wide division takes a 64-bit shortcut when the dividend fits:
+// it must truncate exactly as the 128-bit division does, on both sides of the
+// shortcut and at the one quotient that does not fit in 64 bits.
+TEST(RenderArithmetic, WideDivisionMatchesThe128BitQuotient) {
+    const int128_t big = (int128_t)1 << 70, min64 = INT64_MIN, max64 = INT64_MAX;
+    const struct {
+        int128_t n;
+        int64_t d;
+    } cases[] = {
+        {7, 2}, {-7, 2}, {7, -2}, {-7, -2},
+        {max64, 3}, {min64, 3}, {min64, -1}, {max64 + 1, 2}, {min64 - 1, 2},
+        {big + 5, 1000}, {-big - 5, -1000}, {big, INT64_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((long long)c.d);
+        EXPECT_TRUE(div_wide64(c.n, c.d) == c.n / c.d);
+    }
+}

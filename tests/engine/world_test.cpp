@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <span>
 #include <string>
 
 #include "cache1d.h"
@@ -140,8 +139,9 @@ TEST(SpriteLists, SectorArraysFollowEveryListOperation) {
     ASSERT_EQ(b.load_into_world(), 0);
     auto arrays_match = [](const char* what) {
         for (int l : {0, 1}) {
-            std::span<const int16_t> a = sector_sprites(l);
-            EXPECT_EQ(std::vector<int>(a.begin(), a.end()), list_of(sectlisthead, sectlistnext, l)) << what;
+            std::vector<int> a;
+            for (const spriterec* p : sector_sprites(l)) a.push_back((int)(p - spritetab));
+            EXPECT_EQ(a, list_of(sectlisthead, sectlistnext, l)) << what;
         }
         EXPECT_EQ(check_sprite_lists(), 0) << what;
     };

@@ -240,6 +240,7 @@ const namedmap maps[] = {
     {"standing", standing_map},
     {"movers", [] { return mover_world_map(nullptr, true); }},
     {"switches", switches_map},
+    {"crowd", [] { return crowd_hall_map(); }},
 };
 }  // namespace
 

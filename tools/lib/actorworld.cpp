@@ -8,6 +8,7 @@
 #include "actors/actorpass.h"
 #include "sectors/standing.h"
 #include "actors/spawn.h"
+#include "demoscript.h"
 #include "geometry.h"
 #include "net/mmulti.h"
 #include "player/player.h"
@@ -203,4 +204,56 @@ void run_actor_world_tic() {
     wake_dormant_actors();
     tick_actors();
     tick_standing_objects();
+}
+
+mapbuilder crowd_hall_map(bool withmovers, std::vector<moverplaced>* placed) {
+    mapbuilder b;
+    int hall = b.add_sector(mapbuilder::rect(0, 0, 24576, 16384), 0, -24576);
+    for (int32_t x = 4096; x < 24576; x += 8192)
+        for (int32_t y = 4096; y < 16384; y += 8192) b.add_loop(hall, mapbuilder::rect(x, y, x + 512, y + 512));
+    for (int k = 0; k < 8; k++) {
+        int s = b.add_sprite(hall, 2048 + 2816 * k, k & 1 ? 12288 : 4096, -12288, 6);
+        b.sprite(s).lotag = (int16_t)k;
+    }
+    if (withmovers) {
+        constexpr int32_t top = -512 - 4 * MOVERTRACKCELL;
+        const int annex = b.add_sector(mapbuilder::rect(0, top, 24576, -512), 0, -24576);
+        const moverkind small[] = {moverkind::turning, moverkind::slidingwalls, moverkind::slidingdoor,
+                                   moverkind::steps, moverkind::swingingdoor};
+        int smallnext = 0;
+        int16_t channel = 100;
+        for (int cell = 0; cell < 16; cell++) {
+            const int32_t x = (cell % 6) * MOVERTRACKCELL + MOVERTRACKCELL / 2;
+            const int32_t y = top + (cell / 6) * MOVERTRACKCELL + MOVERTRACKCELL / 2;
+            std::vector<moverplaced> got;
+            if (cell < 4) {
+                got.push_back(add_mover(b, annex, moverkind::train, x, y, channel++, cell == 0));
+            } else if (cell < 6) {
+                got.push_back(add_mover(b, annex, moverkind::lift, x, y, channel++));
+            } else {
+                for (int k = 0; k < 4; k++)
+                    got.push_back(add_mover(b, annex, small[smallnext++ % 5], x + (k & 1 ? 1024 : -1024),
+                                            y + (k & 2 ? 1024 : -1024), channel++));
+            }
+            if (placed) placed->insert(placed->end(), got.begin(), got.end());
+        }
+        b.link_portals();
+    }
+    const int16_t kinds[10] = {demoscript::TILE_DRONE, demoscript::TILE_DRONE, demoscript::TILE_DRONE,
+                               demoscript::TILE_ROVER, demoscript::TILE_ROVER, demoscript::TILE_ROVER,
+                               1960, 2370, 1267, 1960};
+    uint32_t r = 11;
+    for (int n = 0; n < 300; n++) {
+        r = r * 1103515245u + 12345u;
+        int32_t x = 600 + (int32_t)((r >> 8) % 23376);
+        r = r * 1103515245u + 12345u;
+        int32_t y = 600 + (int32_t)((r >> 8) % 15184);
+        if ((x % 8192) >= 3800 && (x % 8192) <= 4900 && (y % 8192) >= 3800 && (y % 8192) <= 4900) x += 1200;
+        int16_t t = kinds[n % 10];
+        int32_t z = t == 1960 ? -12288 : t == demoscript::TILE_DRONE ? -4096 : 0;
+        int s = b.add_sprite(hall, x, y, z, t);
+        b.sprite(s).angle = (int16_t)((r >> 4) & 2047);
+    }
+    b.set_start(12288, 8192, -9728, 0);
+    return b;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mapbuild.h"
+#include "movermap.h"
 
 struct actorworldsetup {
     std::vector<int16_t> tiles;   // sprite tiles, used in turn
@@ -29,6 +30,17 @@ mapbuilder actor_world_map();
 
 // The map with the setup's sprites spread over its rooms (not loaded).
 mapbuilder actor_world_map(const actorworldsetup& setup);
+
+// The crowd hall: 24576 x 16384 with six pillars, the player in its middle,
+// and 300 actors around him, all within reach of his sight (so they wake as
+// they see him): drones and rovers of the demo script, the game's flyers
+// touring eight locators, clingers and crawlers; hundreds of sprites in one
+// sector. With movers, a second hall of the same size beside it (not joined:
+// the actors stay in theirs) holds 50 moving sectors in 16 of its 4096-square
+// cells: 4 trains with a car each (one under an open sky), 2 lifts and 10
+// cells of four small movers (turning floors, sliding wall pairs, sliding and
+// swinging doors, moving steps); their records go to *placed.
+mapbuilder crowd_hall_map(bool withmovers = false, std::vector<moverplaced>* placed = nullptr);
 
 // Builds and loads the map with the setup's sprites spread over its rooms,
 // places player 0 at the start with a fresh record, and sets every sprite up

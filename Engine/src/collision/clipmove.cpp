@@ -167,10 +167,10 @@ void collect_sprite_lines(int sect, int32_t x, int32_t y, int32_t z, int64_t cx,
     uint16_t spritemask = (uint16_t)(clipmask >> 16);
     // the dense array rather than the links: nearly every sprite is rejected by
     // its first tests, and without a chain of loads those run in parallel
-    for (const int16_t j : sprites_in_sector(sect)) {
-        const spriterec& spr = spritetab[j];
+    for (const spriterec* sp : sprites_in_sector(sect)) {
+        const spriterec& spr = *sp;
         if ((spr.cstat & spritemask) == 0) continue;
-        int32_t code = j + HIT_SPRITE;
+        int32_t code = (int32_t)(sp - spritetab) + HIT_SPRITE;
         int64_t sx = spr.locx, sy = spr.locy;
         switch (spr.cstat & SPRITE_KINDMASK) {
         case SPRITE_FACE: {

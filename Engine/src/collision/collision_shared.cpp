@@ -30,12 +30,13 @@ bool search_add(int16_t sector) {
     return true;
 }
 
-std::span<const int16_t> sprites_in_sector(int sect) {
-    std::span<const int16_t> v = sector_sprites(sect);
+std::span<const spriterec* const> sprites_in_sector(int sect) {
+    std::span<const spriterec* const> v = sector_sprites(sect);
 #ifdef VASK_CHECK_COLLISION_INDEXES
     bool same = true;
     size_t n = 0;
-    for (int j = sectlisthead[sect]; j >= 0 && same; j = sectlistnext[j], n++) same = n < v.size() && v[n] == j;
+    for (int j = sectlisthead[sect]; j >= 0 && same; j = sectlistnext[j], n++)
+        same = n < v.size() && v[n] == &spritetab[j];
     if (!same || n != v.size()) {
         fprintf(stderr, "sprite array of sector %d out of date: its list changed without the list operations\n", sect);
         abort();
@@ -148,22 +149,6 @@ bool portal_step_blocks(int sect, int other, int32_t px, int32_t py, int32_t z, 
         (int64_t)z <= (int64_t)c2 + 1023)
         return true;
     return false;
-}
-
-bool segment_reaches_box(const segment& w, int32_t px, int32_t py, int64_t bx, int64_t by,
-                         int64_t r) {
-    int64_t xmin = bx - r, xmax = bx + r, ymin = by - r, ymax = by + r;
-    if (w.x1 < xmin && w.x2 < xmin) return false;
-    if (w.x1 > xmax && w.x2 > xmax) return false;
-    if (w.y1 < ymin && w.y2 < ymin) return false;
-    if (w.y1 > ymax && w.y2 > ymax) return false;
-    int64_t dx = (int64_t)w.x2 - w.x1, dy = (int64_t)w.y2 - w.y1;
-    // (px, py) on the front side or on the line
-    if (wide_mul((int64_t)py - w.y1, dx) < wide_mul((int64_t)px - w.x1, dy)) return false;
-    // the square's corner furthest behind the wall lies behind it
-    int64_t cx = dy > 0 ? xmax : xmin;
-    int64_t cy = dx > 0 ? ymin : ymax;
-    return wide_mul(cy - w.y1, dx) < wide_mul(cx - w.x1, dy);
 }
 
 }  // namespace collision

@@ -125,8 +125,8 @@ void find_floor_ceiling_range(int32_t x, int32_t y, int32_t z, int16_t sector, i
 
     for (int32_t i = 0; i < sectorsearchcount; i++) {
         // the dense array rather than the links, as in clipped movement
-        for (const int16_t j : sprites_in_sector(sectorsearchlist[i])) {
-            const spriterec& spr = spritetab[j];
+        for (const spriterec* sp : sprites_in_sector(sectorsearchlist[i])) {
+            const spriterec& spr = *sp;
             if (!(spr.cstat & SPRITE_BLOCK)) continue;
             int64_t top = 0, bottom = 0;
             bool counts = false;
@@ -167,6 +167,7 @@ void find_floor_ceiling_range(int32_t x, int32_t y, int32_t z, int16_t sector, i
                 break;
             }
             if (!counts) continue;
+            const int32_t j = (int32_t)(sp - spritetab);
             if (bottom < z && bottom > *ceilz) {
                 *ceilz = clamp32(bottom);
                 *ceilhit = j + HIT_SPRITE;

@@ -27,7 +27,10 @@ void index_sprite_clips() {
         for (int32_t k = 0; k < clipwordcount; k++) clipbins[b][k] = 0;
     for (int32_t r = 0; r < spriteclipcount; r++) {
         const projwallrec& cw = projwalls[spriteclips[r].projwall];
-        clipspans[r] = {(int16_t)cw.x1, (int16_t)cw.x2, std::min(cw.z1, cw.z2), std::max(cw.z1, cw.z2)};
+        const wallrec& w = walltab[cw.wall];
+        const wallrec& w2 = walltab[w.nextpoint];
+        clipspans[r] = {(int16_t)cw.x1, (int16_t)cw.x2, std::min(cw.z1, cw.z2), std::max(cw.z1, cw.z2),
+                        w.locx, w.locy, w2.locx, w2.locy, w.othersector};
         if (cw.x1 > cw.x2) continue;   // no column: no scan would apply it
         const int32_t b2 = clip_bin(cw.x2);
         for (int32_t b = clip_bin(cw.x1); b <= b2; b++) clipbins[b][r >> 6] |= (uint64_t)1 << (r & 63);
@@ -102,7 +105,7 @@ void render_sprites_and_masks() {
         maskspritedepth[i] = depth;
         if (depth >= MINSPRITEDEPTH) {
             const int64_t lateral = (dy * viewcosine - dx * viewsine) >> 6;
-            maskspritescreenx[i] = clamp32w(wide_mul(lateral + depth, (int64_t)viewwidth * 128) / depth);
+            maskspritescreenx[i] = clamp32w(div_wide64(wide_mul(lateral + depth, (int64_t)viewwidth * 128), depth));
         } else if ((s.cstat & SPRITE_KINDMASK) != SPRITE_FACE) {
             maskspritescreenx[i] = SPRITESCREENXUNKNOWN;
         } else {
@@ -207,11 +210,13 @@ void draw_pending_masked_wall() {
     set_wall_part(w, w.overtile, w.yscale, anchorz, S);
 
     // 4. the walls in front of it
+    int32_t lastwall = -1, lastorder = 0;  // a portal's two records name one wall: one comparison
     const bool left = visit_clips_near(x1, x2, [&](int32_t r) {
         const int32_t lo = std::max<int32_t>(clipspans[r].x1, x1), hi = std::min<int32_t>(clipspans[r].x2, x2);
         if (lo > hi) return true;
         const spritecliprec& rec = spriteclips[r];
-        if (compare_wall_depth(rec.projwall, pwi) != 0) return true;
+        if (rec.projwall != lastwall) lastwall = rec.projwall, lastorder = compare_wall_depth(rec.projwall, pwi);
+        if (lastorder != 0) return true;
         return apply_sprite_clip(rec, lo, hi, x1, x2);
     });
     if (!left) return;

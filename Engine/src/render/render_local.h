@@ -54,6 +54,14 @@ extern int32_t rowinverse[ROWTABLESIZE];
 // (2^32 / viewyaspect); -1 forces a rebuild.
 extern int32_t lastangleviewwidth, lastangleviewrange, lastrowinvyaspect;
 
+// n / d, truncating toward zero, for a wide n and a nonzero 64-bit d: one
+// 64-bit division when n fits in 64 bits (nearly always), the 128-bit library
+// division, many times slower, only when it does not.
+inline int128_t div_wide64(int128_t n, int64_t d) {
+    if (n == (int64_t)n && !(n == INT64_MIN && d == -1)) return (int64_t)n / d;
+    return n / d;
+}
+
 // Clamped index into flatrowdepth / rowinverse for a view row.
 inline int32_t row_table_index(int32_t row, int32_t horizon) {
     int64_t i = (int64_t)ROWTABLECENTRE + row - horizon;

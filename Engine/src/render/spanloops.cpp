@@ -11,7 +11,9 @@ inline uint32_t span_texel_index(uint32_t u, uint32_t v) {
 }
 }  // namespace
 
-void draw_span_backward(int32_t n, int32_t shadeoffset, uint32_t v, uint32_t u, uint8_t* dest) {
+// Aligned to a cache line, so the loop lies the same way in every build: its
+// cost moved by a fifth between builds that changed only unrelated code.
+[[gnu::aligned(64)]] void draw_span_backward(int32_t n, int32_t shadeoffset, uint32_t v, uint32_t u, uint8_t* dest) {
     const uint8_t* shade = spanshadebase + shadeoffset;
     const uint8_t* tex = spantexels;
     const uint32_t du = spanustep, dv = spanvstep;
@@ -21,7 +23,19 @@ void draw_span_backward(int32_t n, int32_t shadeoffset, uint32_t v, uint32_t u, 
     assert(spanxbits >= 1 && spanybits >= 1 && spanxbits + spanybits <= 30);
     const int ys = 32 - spanybits, us = 32 - spanxbits - spanybits;
     const uint32_t umask = ~(uint32_t)0 << (32 - spanxbits);
-    for (int32_t i = 0; i <= n; i++) {
+    // four pixels a turn: a quarter of the loop branches, four independent
+    // texel fetches in flight
+    int32_t i = 0;
+    for (; i + 3 <= n; i += 4) {
+        const uint32_t u1 = u - du, v1 = v - dv, u2 = u1 - du, v2 = v1 - dv, u3 = u2 - du, v3 = v2 - dv;
+        dest[0] = shade[tex[((u & umask) >> us) | (v >> ys)]];
+        dest[-1] = shade[tex[((u1 & umask) >> us) | (v1 >> ys)]];
+        dest[-2] = shade[tex[((u2 & umask) >> us) | (v2 >> ys)]];
+        dest[-3] = shade[tex[((u3 & umask) >> us) | (v3 >> ys)]];
+        u = u3 - du, v = v3 - dv;
+        dest -= 4;
+    }
+    for (; i <= n; i++) {
         *dest-- = shade[tex[((u & umask) >> us) | (v >> ys)]];
         u -= du;
         v -= dv;

@@ -49,13 +49,12 @@ bool clip_by_walls(const spritedraw& d, int32_t x1, int32_t x2, bool onlineopens
         if (lo > hi) return true;
         const spritecliprec& rec = spriteclips[r];
         if ((rec.kind == CLIP_TOPROWS && topdone) || (rec.kind == CLIP_BOTTOMROWS && bottomdone)) return true;
-        const projwallrec& cw = projwalls[rec.projwall];
-        const wallrec& w = walltab[cw.wall];
-        const wallrec& w2 = walltab[w.nextpoint];
-        const int128_t side = side_of(s.locx, s.locy, w.locx, w.locy, w2.locx, w2.locy);
-        const bool apply = side < 0 || span.zmax < d.depth ||
-                           (onlineopens && side == 0 && w.othersector == s.sector);
-        if (!apply) return true;
+        // a wall wholly nearer than the sprite applies without the side test
+        if (span.zmax >= d.depth) {
+            const int128_t side = side_of(s.locx, s.locy, span.wx1, span.wy1, span.wx2, span.wy2);
+            const bool apply = side < 0 || (onlineopens && side == 0 && span.othersector == s.sector);
+            if (!apply) return true;
+        }
         if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return false;
         // a farther record of the same kind that covers every column makes the
         // nearer ones (whose rows can only be less tight) pointless
@@ -289,27 +288,25 @@ bool draw_wall_sprite(const spritedraw& d) {
         int32_t lo = std::max<int32_t>(span.x1, x1), hi = std::min<int32_t>(span.x2, x2);
         if (lo > hi) return true;
         const spritecliprec& rec = spriteclips[r];
-        const projwallrec& cw = projwalls[rec.projwall];
         if (span.zmax >= lo_z) {
-            const wallrec& w = walltab[cw.wall];
-            const wallrec& w2 = walltab[w.nextpoint];
-            const int128_t s1s = side_of(e1x, e1y, w.locx, w.locy, w2.locx, w2.locy);
-            const int128_t s2s = side_of(e2x, e2y, w.locx, w.locy, w2.locx, w2.locy);
+            const int64_t w1x = span.wx1, w1y = span.wy1, w2x = span.wx2, w2y = span.wy2;
+            const int128_t s1s = side_of(e1x, e1y, w1x, w1y, w2x, w2y);
+            const int128_t s2s = side_of(e2x, e2y, w1x, w1y, w2x, w2y);
             if ((s1s >= 0) == (s2s >= 0)) {
                 if (s1s + s2s >= 0) return true;
             } else {
-                const int128_t t1 = side_of(w.locx, w.locy, e1x, e1y, e2x, e2y);
-                const int128_t t2 = side_of(w2.locx, w2.locy, e1x, e1y, e2x, e2y);
+                const int128_t t1 = side_of(w1x, w1y, e1x, e1y, e2x, e2y);
+                const int128_t t2 = side_of(w2x, w2y, e1x, e1y, e2x, e2y);
                 if ((t1 >= 0) == (t2 >= 0)) {
                     if (t1 + t2 <= 0) return true;
-                } else if (side_of(s.locx, s.locy, w.locx, w.locy, w2.locx, w2.locy) == 0) {
-                    if (w.othersector != s.sector) return true;
+                } else if (side_of(s.locx, s.locy, w1x, w1y, w2x, w2y) == 0) {
+                    if (span.othersector != s.sector) return true;
                 } else {
                     // the crossing point, its depth and its column; the depth
                     // is range-scaled as in every other projection, so the
                     // column matches the walls' columns on any aspect
-                    const int64_t cx = w.locx + (int64_t)(((int128_t)w2.locx - w.locx) * t1 / (t1 - t2));
-                    const int64_t cy = w.locy + (int64_t)(((int128_t)w2.locy - w.locy) * t1 / (t1 - t2));
+                    const int64_t cx = w1x + (int64_t)(((int128_t)w2x - w1x) * t1 / (t1 - t2));
+                    const int64_t cy = w1y + (int64_t)(((int128_t)w2y - w1y) * t1 / (t1 - t2));
                     const int64_t dx = cx - camerax, dy = cy - cameray;
                     const int64_t depth = clamp64((wide_mul(dy, rangesine) + wide_mul(dx, rangecosine)) >> 14);
                     if (depth < 1) return true;
@@ -362,7 +359,7 @@ int clip_floor_polygon(viewpoint* p, int n, viewpoint* out, Test test) {
         const int64_t ea = test(a), eb = test(b);
         if (ea >= 0) out[m++] = a;
         if ((ea >= 0) != (eb >= 0)) {
-            const int64_t t = (int64_t)(((__int128)ea << 30) / (ea - eb));
+            const int64_t t = (int64_t)div_wide64((__int128)ea << 30, ea - eb);
             out[m++] = {a.depth + mul_shr(b.depth - a.depth, t, 30), a.lateral + mul_shr(b.lateral - a.lateral, t, 30),
                         a.z + mul_shr(b.z - a.z, t, 30)};
         }
@@ -431,7 +428,7 @@ bool draw_floor_sprite(const spritedraw& d) {
     // projection to 16.16 screen columns and rows
     int64_t px[16], py[16];
     auto project = [](int64_t v, int64_t depth) {
-        const __int128 q = ((__int128)viewwidth * v * 32768) / depth;
+        const __int128 q = div_wide64((__int128)viewwidth * v * 32768, depth);
         const __int128 lim = (__int128)1 << 40;   // far outside the view; clamped below
         return (int64_t)(q < -lim ? -lim : q > lim ? lim : q);
     };

@@ -18,12 +18,16 @@ extern int32_t maskspritedepth[MAXDRAWNSPRITES];
 extern int32_t maskspritescreenx[MAXDRAWNSPRITES];
 extern int32_t maskspritecount;
 
-// Per sprite-clip record of the view, its wall's columns and nearest and
-// farthest depth, gathered once per mask pass so the many sprites that scan
-// the records read one small table instead of the projected walls.
+// Per sprite-clip record of the view, its wall's columns, nearest and
+// farthest depth, the wall's two points and the sector beyond it, gathered
+// once per mask pass so the many sprites that scan the records read one small
+// table instead of following each record to its projected wall and the wall's
+// two map walls.
 struct clipspanrec {
     int16_t x1, x2;
     int32_t zmin, zmax;
+    int32_t wx1, wy1, wx2, wy2;
+    int32_t othersector;
 };
 extern clipspanrec clipspans[MAXSPRITECLIPS];
 

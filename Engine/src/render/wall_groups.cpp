@@ -46,7 +46,7 @@ int plane_edge_rows(int16_t* edge, int32_t pw, int64_t hl, int64_t hr) {
     auto crossing = [&](int64_t b1, int64_t b2, int32_t fillvalue, int mask) {
         int64_t num = hl - b1, den = (hl - b1) - (hr - b2);
         if (den == 0) return;
-        int64_t f = clamp64(wide_mul(num, (int64_t)1 << 30) / den);
+        int64_t f = clamp64(div_wide64(wide_mul(num, (int64_t)1 << 30), den));
         if (f < 0) f = 0;
         if (f > ((int64_t)1 << 30)) f = (int64_t)1 << 30;
         int64_t zc = z1 + (((z2 - z1) * f) >> 30);
@@ -68,13 +68,22 @@ int plane_edge_rows(int16_t* edge, int32_t pw, int64_t hl, int64_t hr) {
     if (L > R) return bits;
     if (zl <= 0) zl = 1;
     if (zr <= 0) zr = 1;
-    int64_t u = clamp64(wide_mul(rowscale, hL) / zl), v = clamp64(wide_mul(rowscale, hR) / zr);
+    int64_t u = clamp64(div_wide64(wide_mul(rowscale, hL), zl));
+    int64_t v = clamp64(div_wide64(wide_mul(rowscale, hR), zr));
     // clamp to what a 16.16 row can hold; such rows lie far outside the view
     const int64_t lim = (int64_t)1 << 26;
     u = u < -lim ? -lim : u > lim ? lim : u;
     v = v < -lim ? -lim : v > lim ? lim : v;
     int64_t pos = ((int64_t)horizonrow << 16) + u * 16;
     int64_t step = (v * 16 - u * 16) / (R - L + 1);
+    // The rows step linearly: when both ends lie within the view, so does
+    // every row between them, and the loop needs no clamp.
+    const int64_t endpos = pos + (R - L) * step;
+    const int64_t lowpos = pos < endpos ? pos : endpos, highpos = pos < endpos ? endpos : pos;
+    if (lowpos >= 0 && (highpos >> 16) <= viewheight) {
+        for (int32_t x = L; x <= R; x++, pos += step) edge[x] = (int16_t)(pos >> 16);
+        return bits;
+    }
     for (int32_t x = L; x <= R; x++, pos += step) edge[x] = (int16_t)clamp_row(pos >> 16);
     return bits;
 }

@@ -170,11 +170,15 @@ uint32_t draw_column_translucent(int32_t step, const uint8_t* shade, int32_t n, 
 }
 
 namespace {
-// The four-column loop. Four texture columns, positions, steps and shade rows
-// do not fit in the registers together; with SHARED, the four columns use one
-// shade row (the common case: neighbouring columns lie at nearly the same
-// depth), and the three registers that frees keep the loop off the stack.
-template <bool SHARED>
+// The four-column loops, plain or MASKED (texel 255 leaves the pixel). Four
+// texture columns, positions, steps and shade rows do not fit in the registers
+// together; with SHARED, the four columns use one shade row (the common case:
+// neighbouring columns lie at nearly the same depth), and the three registers
+// that frees keep the loop off the stack. The registers are copied to locals:
+// a store through dest may alias any global, so the compiler would reload
+// them for each pixel. Out of line and aligned to a cache line, so the loop
+// lies the same way in every build (see draw_span_backward).
+template <bool MASKED, bool SHARED>
 void columns4_loop(int32_t rows, uint8_t* dest) {
     const int sh = partheightshift & 31;
     const intptr_t pitch = bytesperline;
@@ -187,42 +191,36 @@ void columns4_loop(int32_t rows, uint8_t* dest) {
     const uint32_t d0 = (uint32_t)column4step[0], d1 = (uint32_t)column4step[1], d2 = (uint32_t)column4step[2],
                    d3 = (uint32_t)column4step[3];
     for (int32_t i = 0; i < rows; i++) {
-        uint8_t px[4] = {s0[t0[v0 >> sh]], s1[t1[v1 >> sh]], s2[t2[v2 >> sh]], s3[t3[v3 >> sh]]};
-        memcpy(dest, px, 4);
+        const uint8_t a = t0[v0 >> sh], b = t1[v1 >> sh], c = t2[v2 >> sh], d = t3[v3 >> sh];
+        if (MASKED) {
+            if (a != 255) dest[0] = s0[a];
+            if (b != 255) dest[1] = s1[b];
+            if (c != 255) dest[2] = s2[c];
+            if (d != 255) dest[3] = s3[d];
+        } else {
+            const uint8_t px[4] = {s0[a], s1[b], s2[c], s3[d]};
+            memcpy(dest, px, 4);
+        }
         v0 += d0, v1 += d1, v2 += d2, v3 += d3;
         dest += pitch;
     }
     column4v[0] = v0, column4v[1] = v1, column4v[2] = v2, column4v[3] = v3;
+}
+
+bool column4_shade_shared() {
+    return column4shade[0] == column4shade[1] && column4shade[0] == column4shade[2] &&
+           column4shade[0] == column4shade[3];
 }
 }  // namespace
 
 void draw_columns4(int32_t rows, uint8_t* dest) {
-    if (column4shade[0] == column4shade[1] && column4shade[0] == column4shade[2] && column4shade[0] == column4shade[3])
-        columns4_loop<true>(rows, dest);
-    else
-        columns4_loop<false>(rows, dest);
+    if (column4_shade_shared()) columns4_loop<false, true>(rows, dest);
+    else columns4_loop<false, false>(rows, dest);
 }
 
 void draw_columns4_masked(int32_t rows, uint8_t* dest) {
-    // the registers are copied to locals: a store through dest may alias any
-    // global, so the compiler would reload all twelve of them for each pixel
-    const int sh = partheightshift & 31;
-    const intptr_t pitch = bytesperline;
-    const uint8_t *t0 = column4texels[0], *t1 = column4texels[1], *t2 = column4texels[2], *t3 = column4texels[3];
-    const uint8_t *s0 = column4shade[0], *s1 = column4shade[1], *s2 = column4shade[2], *s3 = column4shade[3];
-    uint32_t v0 = column4v[0], v1 = column4v[1], v2 = column4v[2], v3 = column4v[3];
-    const uint32_t d0 = (uint32_t)column4step[0], d1 = (uint32_t)column4step[1], d2 = (uint32_t)column4step[2],
-                   d3 = (uint32_t)column4step[3];
-    for (int32_t i = 0; i < rows; i++) {
-        const uint8_t a = t0[v0 >> sh], b = t1[v1 >> sh], c = t2[v2 >> sh], d = t3[v3 >> sh];
-        if (a != 255) dest[0] = s0[a];
-        if (b != 255) dest[1] = s1[b];
-        if (c != 255) dest[2] = s2[c];
-        if (d != 255) dest[3] = s3[d];
-        v0 += d0, v1 += d1, v2 += d2, v3 += d3;
-        dest += pitch;
-    }
-    column4v[0] = v0, column4v[1] = v1, column4v[2] = v2, column4v[3] = v3;
+    if (column4_shade_shared()) columns4_loop<true, true>(rows, dest);
+    else columns4_loop<true, false>(rows, dest);
 }
 
 void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int16_t* bottomedge,
