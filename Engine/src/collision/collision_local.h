@@ -104,7 +104,22 @@ bool portal_step_blocks(int sect, int other, int32_t px, int32_t py, int32_t z, 
 // The wall tests of the collision queries against the square [bx - r, bx + r]
 // x [by - r, by + r]: the wall's bounding box meets the square, (px, py) is on
 // the wall's front side or its line, and the square reaches behind the wall.
-bool segment_reaches_box(const segment& w, int32_t px, int32_t py, int64_t bx, int64_t by,
-                         int64_t r);
+// Inline: the clipped move asks it of every wall of a sector near the mover,
+// and most walls fail the first comparisons.
+inline bool segment_reaches_box(const segment& w, int32_t px, int32_t py, int64_t bx, int64_t by,
+                                int64_t r) {
+    int64_t xmin = bx - r, xmax = bx + r, ymin = by - r, ymax = by + r;
+    if (w.x1 < xmin && w.x2 < xmin) return false;
+    if (w.x1 > xmax && w.x2 > xmax) return false;
+    if (w.y1 < ymin && w.y2 < ymin) return false;
+    if (w.y1 > ymax && w.y2 > ymax) return false;
+    int64_t dx = (int64_t)w.x2 - w.x1, dy = (int64_t)w.y2 - w.y1;
+    // (px, py) on the front side or on the line
+    if (wide_mul((int64_t)py - w.y1, dx) < wide_mul((int64_t)px - w.x1, dy)) return false;
+    // the square's corner furthest behind the wall lies behind it
+    int64_t cx = dy > 0 ? xmax : xmin;
+    int64_t cy = dx > 0 ? ymin : ymax;
+    return wide_mul(cy - w.y1, dx) < wide_mul(cx - w.x1, dy);
+}
 
 }  // namespace collision
