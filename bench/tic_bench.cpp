@@ -325,20 +325,7 @@ mapbuilder computer_grid_map() {
     b.link_portals();
     b.add_marker(0, 512, 512, 0, 1, 7, 3);
     b.add_marker(GRIDROOMS * GRIDROOMS - 1, GRIDROOMS * GRIDCELL - 512, GRIDROOMS * GRIDCELL - 512, 0, 1, 7, 3);
-    const int16_t kinds[10] = {demoscript::TILE_DRONE, demoscript::TILE_DRONE, demoscript::TILE_DRONE,
-                               demoscript::TILE_ROVER, demoscript::TILE_ROVER, demoscript::TILE_ROVER,
-                               1960, 2370, 1267, 1960};
-    uint32_t r = 31;
-    for (int n = 0; n < 300; n++) {
-        r = r * 1103515245u + 12345u;
-        const int32_t x = 300 + (int32_t)((r >> 8) % (GRIDROOMS * GRIDCELL - 600));
-        r = r * 1103515245u + 12345u;
-        const int32_t y = 300 + (int32_t)((r >> 8) % (GRIDROOMS * GRIDCELL - 600));
-        const int16_t t = kinds[n % 10];
-        const int32_t z = t == 1960 ? -12288 : t == demoscript::TILE_DRONE ? -4096 : 0;
-        int s = b.add_sprite(-1, x, y, z, t);
-        b.sprite(s).angle = (int16_t)((r >> 4) & 2047);
-    }
+    add_crowd_actors(b, -1, 300, 300, GRIDROOMS * GRIDCELL - 600, GRIDROOMS * GRIDCELL - 600, 31);
     b.set_start(GRIDCELL / 2, GRIDCELL / 2, -9728, 0);
     return b;
 }

@@ -239,21 +239,30 @@ mapbuilder crowd_hall_map(bool withmovers, std::vector<moverplaced>* placed) {
         }
         b.link_portals();
     }
+    // a point that falls on a pillar moves east off it
+    add_crowd_actors(b, hall, 600, 600, 23376, 15184, 11, [](int32_t x, int32_t y) {
+        const bool pillar = (x % 8192) >= 3800 && (x % 8192) <= 4900 && (y % 8192) >= 3800 && (y % 8192) <= 4900;
+        return pillar ? x + 1200 : x;
+    });
+    b.set_start(12288, 8192, -9728, 0);
+    return b;
+}
+
+void add_crowd_actors(mapbuilder& b, int sector, int32_t x0, int32_t y0, int32_t w, int32_t h, uint32_t seed,
+                      int32_t (*nudge)(int32_t x, int32_t y)) {
     const int16_t kinds[10] = {demoscript::TILE_DRONE, demoscript::TILE_DRONE, demoscript::TILE_DRONE,
                                demoscript::TILE_ROVER, demoscript::TILE_ROVER, demoscript::TILE_ROVER,
                                1960, 2370, 1267, 1960};
-    uint32_t r = 11;
+    uint32_t r = seed;
     for (int n = 0; n < 300; n++) {
         r = r * 1103515245u + 12345u;
-        int32_t x = 600 + (int32_t)((r >> 8) % 23376);
+        int32_t x = x0 + (int32_t)((r >> 8) % (uint32_t)w);
         r = r * 1103515245u + 12345u;
-        int32_t y = 600 + (int32_t)((r >> 8) % 15184);
-        if ((x % 8192) >= 3800 && (x % 8192) <= 4900 && (y % 8192) >= 3800 && (y % 8192) <= 4900) x += 1200;
-        int16_t t = kinds[n % 10];
-        int32_t z = t == 1960 ? -12288 : t == demoscript::TILE_DRONE ? -4096 : 0;
-        int s = b.add_sprite(hall, x, y, z, t);
+        const int32_t y = y0 + (int32_t)((r >> 8) % (uint32_t)h);
+        if (nudge) x = nudge(x, y);
+        const int16_t t = kinds[n % 10];
+        const int32_t z = t == 1960 ? -12288 : t == demoscript::TILE_DRONE ? -4096 : 0;
+        int s = b.add_sprite(sector, x, y, z, t);
         b.sprite(s).angle = (int16_t)((r >> 4) & 2047);
     }
-    b.set_start(12288, 8192, -9728, 0);
-    return b;
 }

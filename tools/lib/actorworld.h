@@ -41,6 +41,12 @@ mapbuilder actor_world_map(const actorworldsetup& setup);
 // cells of four small movers (turning floors, sliding wall pairs, sliding and
 // swinging doors, moving steps); their records go to *placed.
 mapbuilder crowd_hall_map(bool withmovers = false, std::vector<moverplaced>* placed = nullptr);
+// The crowd's 300 actors (drones, rovers, flyers, clingers and crawlers in a
+// fixed rotation, each kind at its height), spread by a generator started
+// from seed over [x0, x0 + w) x [y0, y0 + h) in the sector (-1: the builder
+// finds it); nudge, when given, may move each point's x (off an obstacle).
+void add_crowd_actors(mapbuilder& b, int sector, int32_t x0, int32_t y0, int32_t w, int32_t h, uint32_t seed,
+                      int32_t (*nudge)(int32_t x, int32_t y) = nullptr);
 
 // Builds and loads the map with the setup's sprites spread over its rooms,
 // places player 0 at the start with a fresh record, and sets every sprite up
