@@ -151,22 +151,34 @@ uint32_t draw_column_masked(int32_t step, const uint8_t* shade, int32_t n, uint3
     return v;
 }
 
-uint32_t draw_column_translucent(int32_t step, const uint8_t* shade, int32_t n, uint32_t v, const uint8_t* texels,
-                                 uint8_t* dest) {
+namespace {
+// The translucent column in one blend order: the new colour's index is the
+// high byte (NEWHIGH) or the low one. A constant order keeps the two shifts by
+// a register out of every pixel.
+template <bool NEWHIGH>
+uint32_t translucent_column(int32_t step, const uint8_t* shade, int32_t n, uint32_t v, const uint8_t* texels,
+                            uint8_t* dest, const uint8_t* blend) {
     const int sh = partheightshift & 31;
     const intptr_t pitch = bytesperline;
-    const uint8_t* blend = blendtable;
-    if (blend == nullptr) return draw_column_masked(step, shade, n, v, texels, dest);
-    // the blend order is chosen once per column, not per pixel (blendorder is
-    // a global the stores through dest could alias)
-    const int first = blendorder ? 8 : 0, second = 8 - first;   // shifts of the new colour and of the screen's
     for (int32_t i = 0; i <= n; i++) {
         uint8_t t = texels[v >> sh];
-        if (t != 255) *dest = blend[((uint32_t)shade[t] << first) | ((uint32_t)*dest << second)];
+        if (t != 255) {
+            const uint32_t c = shade[t], screen = *dest;
+            *dest = blend[NEWHIGH ? (c << 8) | screen : (screen << 8) | c];
+        }
         v += (uint32_t)step;
         dest += pitch;
     }
     return v;
+}
+}  // namespace
+
+uint32_t draw_column_translucent(int32_t step, const uint8_t* shade, int32_t n, uint32_t v, const uint8_t* texels,
+                                 uint8_t* dest) {
+    const uint8_t* blend = blendtable;
+    if (blend == nullptr) return draw_column_masked(step, shade, n, v, texels, dest);
+    return blendorder ? translucent_column<true>(step, shade, n, v, texels, dest, blend)
+                      : translucent_column<false>(step, shade, n, v, texels, dest, blend);
 }
 
 namespace {
