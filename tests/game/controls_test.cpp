@@ -11,6 +11,7 @@
 
 #include "config/config.h"
 #include "engine/render2_fixture.h"
+#include "menus/menus.h"
 #include "net/mmulti.h"
 #include "player/player.h"
 #include "player/playertic.h"
@@ -470,7 +471,7 @@ TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
         process_one_event(e);
     };
     enum device { KEY, MOUSE, STICK, HAT };
-    enum taking { NONE, FUNCTION, SCREEN };
+    enum taking { NONE, FUNCTION, SCREEN, MENU };
     const struct {
         const char* what;
         device from;
@@ -483,6 +484,8 @@ TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
         {"joystick hat", HAT, NONE, true},
         {"key the game took", KEY, FUNCTION, false},
         {"click before a screen cleared the keys", MOUSE, SCREEN, false},
+        {"key pressed on the single-player menu", KEY, MENU, false},
+        {"click on the single-player menu", MOUSE, MENU, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -522,6 +525,7 @@ TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
         ASSERT_EQ(mousebuttons, 0);
         if (c.taken == FUNCTION) input_clear_function(GF_FIRE);
         if (c.taken == SCREEN) clear_key_states();
+        if (c.taken == MENU) resume_single_play();
         tic();
         EXPECT_EQ((field(localinput.buttons) & BIT_FIRE) != 0, c.acts);
         tic();

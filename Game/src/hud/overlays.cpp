@@ -236,6 +236,7 @@ void draw_frame_overlays(int32_t ratio) {
                 inputsampling = 1;
                 timerclock = lastticclock;
             }
+            clear_input_taps();   // keys pressed over the help pages do not act in the level
             apply_view_window_size();
         }
         return;

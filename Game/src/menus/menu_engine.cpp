@@ -123,6 +123,9 @@ void select_menu(int32_t menu) {
 }
 
 void resume_single_play() {
+    // what was pressed on the menu was the menu's: it must not act as taps in
+    // the level's first tic
+    clear_input_taps();
     if (gameoptions.gameplayercount < 2 && gameoptions.demomode != 2) {
         inputsampling = 1;
         timerclock = lastticclock;

@@ -396,8 +396,7 @@ int playback() {
         }
         inputsampling = 0;
         pump_sdl_events();
-        anykeyflag = 0;
-        memset(keystate, 0, sizeof keystate);
+        clear_key_states();   // presses still waiting in the latch are dropped too
 
         // 6. one frame per pass
         bool newcycle = false;

@@ -167,6 +167,7 @@ void help_key() {
     if (helppage > 2) {
         helppage = 0;
         if (single_play()) inputsampling = 1;
+        clear_input_taps();   // keys pressed over the help pages do not act in the level
         apply_view_window_size();
     } else {
         set_view_window(0, 0, screenwidth - 1, screenheight - 1);
