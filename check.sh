@@ -31,14 +31,20 @@ cmp -s build/simhash.txt build-fuzz/simhash.txt \
 seconds=${FUZZ_SECONDS:-15}
 rm -rf build-fuzz/corpus
 ./build/vaskgen seeds build-fuzz/corpus
-for f in build-fuzz/*_fuzz; do
-  [ -x "$f" ] || continue
+# one fuzz target per core at a time: each runs single-threaded for a fixed time
+fuzz_one() {
+  f=$1
   name=$(basename "$f")
   mkdir -p "build-fuzz/corpus/$name"
   echo "fuzzing $name for ${seconds}s"
   # a failing input is kept beside its log, never in the source tree
   "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="build-fuzz/$name-" \
     "build-fuzz/corpus/$name" >"build-fuzz/$name.log" 2>&1 \
-    || { tail -50 "build-fuzz/$name.log"; echo "FUZZ FAILURE: $name"; exit 1; }
-done
+    || { tail -50 "build-fuzz/$name.log"; echo "FUZZ FAILURE: $name"; return 1; }
+}
+export -f fuzz_one
+export seconds
+for f in build-fuzz/*_fuzz; do [ -x "$f" ] && echo "$f"; done \
+  | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {} \
+  || { echo "FUZZ FAILURE"; exit 1; }
 echo "check.sh: all passed"
