@@ -1,7 +1,6 @@
 // Horizontal span loops of flats, floor sprites and the overhead map, and the
 // small buffer routines (pattern fill, stepped int16 fill, forward copy).
 #include <cassert>
-#include <cstring>
 
 #include "render_local.h"
 #include "tables.h"
@@ -25,18 +24,17 @@ inline uint32_t span_texel_index(uint32_t u, uint32_t v) {
     const int ys = 32 - spanybits, us = 32 - spanxbits - spanybits;
     const uint32_t umask = ~(uint32_t)0 << (32 - spanxbits);
     // Four pixels a turn: a quarter of the loop branches, four independent
-    // texel fetches in flight, one four-byte store. The four pixels' u and v
-    // are lanes of two vectors, so their positions, masks and shifts take one
-    // vector operation each instead of four scalar ones juggling the shift
-    // register.
+    // texel fetches in flight. The four pixels' u and v are lanes of two
+    // vectors, so their steps, masks and shifts take one vector operation
+    // each instead of four scalar ones juggling the shift register.
     typedef uint32_t u32x4 __attribute__((vector_size(16)));
     u32x4 U = {u, u - du, u - 2 * du, u - 3 * du}, V = {v, v - dv, v - 2 * dv, v - 3 * dv};
     const u32x4 dU = {4 * du, 4 * du, 4 * du, 4 * du}, dV = {4 * dv, 4 * dv, 4 * dv, 4 * dv};
     int32_t i = 0;
     for (; i + 3 <= n; i += 4) {
         const u32x4 t = ((U & umask) >> us) | (V >> ys);
-        const uint8_t px[4] = {shade[tex[t[3]]], shade[tex[t[2]]], shade[tex[t[1]]], shade[tex[t[0]]]};
-        memcpy(dest - 3, px, 4);
+        dest[0] = shade[tex[t[0]]], dest[-1] = shade[tex[t[1]]], dest[-2] = shade[tex[t[2]]],
+        dest[-3] = shade[tex[t[3]]];
         U -= dU, V -= dV;
         dest -= 4;
     }

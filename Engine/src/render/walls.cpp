@@ -215,8 +215,7 @@ template <bool MASKED, bool SHARED>
             if (c != 255) dest[2] = s2[c];
             if (e != 255) dest[3] = s3[e];
         } else {
-            const uint8_t px[4] = {s0[a], s1[b], s2[c], s3[e]};
-            memcpy(dest, px, 4);
+            dest[0] = s0[a], dest[1] = s1[b], dest[2] = s2[c], dest[3] = s3[e];
         }
         v += d;
         dest += pitch;
