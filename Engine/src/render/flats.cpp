@@ -482,19 +482,29 @@ void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
             int32_t y = b - 1;
             // the column's shade rows are filled once, not looked up per pixel
             const uint8_t* const* rowshades = cache.span((int64_t)t + kofs, (int64_t)b - 1 + kofs);
+            // Up to eight rows between two exact values of P. U and V are
+            // linear in P, and their 32-bit products wrap: stepping them by
+            // dp × u10 and dp × v10 gives the very bits of U0 + P × u10 and
+            // V0 + P × v10, without two multiplications per pixel.
+            auto rows8 = [&](int32_t n, uint32_t U, uint32_t V, uint32_t dU, uint32_t dV, auto shaderow) {
+                for (int32_t kk = 0; kk < n; kk++, y--) {
+                    *dest = shaderow(y + kofs)[tex[((U >> xs) & umask) + (V >> ys)]];
+                    dest -= pitch;
+                    U += dU, V += dV;
+                }
+            };
             while (y >= t) {
                 F -= fstep;
                 int32_t pb = wmul(8, reciprocal8(F));
                 int32_t dp = sar(wsub(pb, pa), 3);
-                int32_t p = pa;
-                for (int32_t kk = 0; kk < 8 && y >= t; kk++, y--) {
-                    uint32_t U = (uint32_t)wadd((int32_t)U0, wmul(p, u10));
-                    uint32_t V = (uint32_t)wadd((int32_t)V0, wmul(p, v10));
-                    uint8_t texel = tex[((U >> xs) & umask) + (V >> ys)];
-                    *dest = (rowshades ? rowshades[y + kofs] : cache.get(y + kofs))[texel];
-                    dest -= pitch;
-                    p = wadd(p, dp);
-                }
+                uint32_t U = (uint32_t)wadd((int32_t)U0, wmul(pa, u10));
+                uint32_t V = (uint32_t)wadd((int32_t)V0, wmul(pa, v10));
+                uint32_t dU = (uint32_t)wmul(dp, u10), dV = (uint32_t)wmul(dp, v10);
+                int32_t n = y - t + 1 < 8 ? y - t + 1 : 8;
+                if (rowshades)
+                    rows8(n, U, V, dU, dV, [&](int32_t k) { return rowshades[k]; });
+                else
+                    rows8(n, U, V, dU, dV, [&](int32_t k) { return cache.get(k); });
                 pa = pb;
             }
         }

@@ -191,15 +191,18 @@ uint32_t draw_column_translucent(int32_t step, const uint8_t* shade, int32_t n, 
 
 namespace {
 // The four-column loops, plain or MASKED (texel 255 leaves the pixel). Four
-// texture columns, positions, steps and shade rows do not fit in the registers
-// together; with SHARED, the four columns use one shade row (the common case:
-// neighbouring columns lie at nearly the same depth), and the three registers
-// that frees keep the loop off the stack. The registers are copied to locals:
-// a store through dest may alias any global, so the compiler would reload
-// them for each pixel. Out of line and aligned to a cache line, so the loop
-// lies the same way in every build (see draw_span_backward).
+// texture columns, positions, steps and shade rows do not fit in the general
+// registers together: spilled, they cost a stack load each per row. So the
+// four positions and steps advance as one vector of four (one add and one
+// shift a row, in a vector register), which leaves the general registers to
+// the texture columns; with SHARED, the four columns use one shade row (the
+// common case: neighbouring columns lie at nearly the same depth). The
+// registers are copied to locals: a store through dest may alias any global,
+// so the compiler would reload them for each pixel. Out of line and aligned to
+// a cache line, so the loop lies the same way in every build (see
+// draw_span_backward).
 template <bool MASKED, bool SHARED>
-void columns4_loop(int32_t rows, uint8_t* dest) {
+[[gnu::noinline, gnu::aligned(64)]] void columns4_loop(int32_t rows, uint8_t* dest) {
     const int sh = partheightshift & 31;
     const intptr_t pitch = bytesperline;
     const uint8_t *t0 = column4texels[0], *t1 = column4texels[1], *t2 = column4texels[2], *t3 = column4texels[3];
@@ -207,24 +210,26 @@ void columns4_loop(int32_t rows, uint8_t* dest) {
     const uint8_t* s1 = SHARED ? s0 : column4shade[1];
     const uint8_t* s2 = SHARED ? s0 : column4shade[2];
     const uint8_t* s3 = SHARED ? s0 : column4shade[3];
-    uint32_t v0 = column4v[0], v1 = column4v[1], v2 = column4v[2], v3 = column4v[3];
-    const uint32_t d0 = (uint32_t)column4step[0], d1 = (uint32_t)column4step[1], d2 = (uint32_t)column4step[2],
-                   d3 = (uint32_t)column4step[3];
+    typedef uint32_t u32x4 __attribute__((vector_size(16)));
+    u32x4 v = {column4v[0], column4v[1], column4v[2], column4v[3]};
+    const u32x4 d = {(uint32_t)column4step[0], (uint32_t)column4step[1], (uint32_t)column4step[2],
+                     (uint32_t)column4step[3]};
     for (int32_t i = 0; i < rows; i++) {
-        const uint8_t a = t0[v0 >> sh], b = t1[v1 >> sh], c = t2[v2 >> sh], d = t3[v3 >> sh];
+        const u32x4 r = v >> sh;
+        const uint8_t a = t0[r[0]], b = t1[r[1]], c = t2[r[2]], e = t3[r[3]];
         if (MASKED) {
             if (a != 255) dest[0] = s0[a];
             if (b != 255) dest[1] = s1[b];
             if (c != 255) dest[2] = s2[c];
-            if (d != 255) dest[3] = s3[d];
+            if (e != 255) dest[3] = s3[e];
         } else {
-            const uint8_t px[4] = {s0[a], s1[b], s2[c], s3[d]};
+            const uint8_t px[4] = {s0[a], s1[b], s2[c], s3[e]};
             memcpy(dest, px, 4);
         }
-        v0 += d0, v1 += d1, v2 += d2, v3 += d3;
+        v += d;
         dest += pitch;
     }
-    column4v[0] = v0, column4v[1] = v1, column4v[2] = v2, column4v[3] = v3;
+    column4v[0] = v[0], column4v[1] = v[1], column4v[2] = v[2], column4v[3] = v[3];
 }
 
 bool column4_shade_shared() {
