@@ -190,7 +190,7 @@ uint32_t draw_column_translucent(int32_t step, const uint8_t* shade, int32_t n, 
 }
 
 namespace {
-// The four-column loops, plain or MASKED (texel 255 leaves the pixel). Four
+// The plain four-column loop (the masked ones follow below). Four
 // texture columns, positions, steps and shade rows do not fit in the general
 // registers together: spilled, they cost a stack load each per row. So the
 // four positions and steps advance as one vector of four (one add and one
@@ -201,7 +201,7 @@ namespace {
 // so the compiler would reload them for each pixel. Out of line and aligned to
 // a cache line, so the loop lies the same way in every build (see
 // draw_span_backward).
-template <bool MASKED, bool SHARED>
+template <bool SHARED>
 [[gnu::noinline, gnu::aligned(64)]] void columns4_loop(int32_t rows, uint8_t* dest) {
     const int sh = partheightshift & 31;
     const intptr_t pitch = bytesperline;
@@ -217,15 +217,8 @@ template <bool MASKED, bool SHARED>
     for (int32_t i = 0; i < rows; i++) {
         const u32x4 r = v >> sh;
         const uint8_t a = t0[r[0]], b = t1[r[1]], c = t2[r[2]], e = t3[r[3]];
-        if (MASKED) {
-            if (a != 255) dest[0] = s0[a];
-            if (b != 255) dest[1] = s1[b];
-            if (c != 255) dest[2] = s2[c];
-            if (e != 255) dest[3] = s3[e];
-        } else {
-            const uint8_t px[4] = {s0[a], s1[b], s2[c], s3[e]};
-            memcpy(dest, px, 4);
-        }
+        const uint8_t px[4] = {s0[a], s1[b], s2[c], s3[e]};
+        memcpy(dest, px, 4);
         v += d;
         dest += pitch;
     }
@@ -239,18 +232,16 @@ bool column4_shade_shared() {
 }  // namespace
 
 void draw_columns4(int32_t rows, uint8_t* dest) {
-    if (column4_shade_shared()) columns4_loop<false, true>(rows, dest);
-    else columns4_loop<false, false>(rows, dest);
+    if (column4_shade_shared()) columns4_loop<true>(rows, dest);
+    else columns4_loop<false>(rows, dest);
 }
 
 namespace {
 // The masked and translucent four-column loops (texel 255 leaves the pixel;
 // BLEND 0 writes the texel, 1 blends it as the low byte of the blend index, 2
-// as the high byte), apart from the plain one: out of line, never inlined and
-// aligned to a cache line, so each lies the same way in every build. The four
-// positions and steps are one vector each, so one add and one shift move all
-// four a row and the general registers are left for the columns, whose
-// texels are fetched and stored one after the other to need one register.
+// as the high byte), pinned and vectored as the plain one. Each column's texel
+// is fetched and stored before the next one's: one scratch register for all
+// four, which leaves room for the blend table and four shade rows.
 template <bool SHARED, int BLEND>
 [[gnu::noinline, gnu::aligned(64)]] void columns4_masked_loop(int32_t rows, uint8_t* dest, const uint8_t* blend) {
     typedef uint32_t lanes __attribute__((vector_size(16)));
