@@ -123,16 +123,19 @@ TEST_F(RenderWalls, FourColumnLoopsEqualOneColumnLoopsOnRandomParts) {
         partheightshift = (int16_t)(32 - h);
         partvstep = (int32_t)(rng() % 4096) - 2048;
         partvorigin = (int32_t)rng();
-        for (int masked = 0; masked < 2; masked++) {
+        // plain, masked, and translucent in either blend order (over a varied
+        // screen, so a blend that reads the wrong pixel shows)
+        for (int kind = 0; kind < 4; kind++) {
             std::vector<uint8_t> results[2];
             for (int single = 0; single < 2; single++) {
                 singlecolumnloops = single;
-                fr.fill(3);
-                if (masked) draw_masked_columns(x1, x2);
-                else draw_wall_columns(x1, x2, top.data(), bottom.data(), depth.data(), texcol.data());
+                for (size_t i = 0; i < fr.pixels.size(); i++) fr.pixels[i] = (uint8_t)(i * 7 + i / 640);
+                if (kind == 0) draw_wall_columns(x1, x2, top.data(), bottom.data(), depth.data(), texcol.data());
+                else if (kind == 1) draw_masked_columns(x1, x2);
+                else blendorder = kind - 2, draw_translucent_columns(x1, x2);
                 results[single] = fr.pixels;
             }
-            ASSERT_EQ(results[0], results[1]) << "round " << round << (masked ? " masked" : "");
+            ASSERT_EQ(results[0], results[1]) << "round " << round << " kind " << kind;
         }
     }
 }

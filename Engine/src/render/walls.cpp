@@ -2,7 +2,6 @@
 // and translucent columns, and their inner loops (one column, four adjacent
 // columns). Wall groups, skies, masked walls, sprites and screen sprites call
 // them with the wall-part state set.
-#include <cstring>
 
 #include "engine_hooks.h"
 #include "render_local.h"
@@ -52,19 +51,36 @@ bool setup_part_texture() {
 
 uint8_t* column_dest(int32_t x, int32_t row) { return viewpixels + rowoffsets[row] + x; }
 
-// Opaque or transparent columns x1..x2 between per-column row limits
-// [top(x), bottom(x)), four at a time where the four share rows.
-template <bool MASKED, typename Limits>
+// What a column drawer does with a texel: writes it, writes it unless it is
+// 255, or blends it with the screen unless it is 255.
+enum class columnkind { plain, masked, translucent };
+
+void draw_columns4_translucent(int32_t rows, uint8_t* dest);
+
+template <columnkind K>
+uint32_t column_loop(int32_t step, const uint8_t* shade, int32_t n, uint32_t v, const uint8_t* texels, uint8_t* dest) {
+    if constexpr (K == columnkind::plain) return draw_column(step, shade, n, v, texels, dest);
+    else if constexpr (K == columnkind::masked) return draw_column_masked(step, shade, n, v, texels, dest);
+    else return draw_column_translucent(step, shade, n, v, texels, dest);
+}
+
+template <columnkind K>
+void columns4_loop_of(int32_t rows, uint8_t* dest) {
+    if constexpr (K == columnkind::plain) draw_columns4(rows, dest);
+    else if constexpr (K == columnkind::masked) draw_columns4_masked(rows, dest);
+    else draw_columns4_translucent(rows, dest);
+}
+
+// Columns x1..x2 of kind K between per-column row limits [top(x),
+// bottom(x)), four at a time where the four share rows.
+template <columnkind K, typename Limits>
 void draw_columns_range(int32_t x, int32_t x2, Limits limits, const int32_t* depth, const int32_t* texcol) {
     auto one = [&](int32_t cx) {
         int32_t t, b;
         limits(cx, t, b);
         if (b <= t) return;
         columnsetup c = setup_column(cx, t, depth, texcol);
-        if (MASKED)
-            draw_column_masked(c.step, c.shade, b - t - 1, c.v, c.texels, column_dest(cx, t));
-        else
-            draw_column(c.step, c.shade, b - t - 1, c.v, c.texels, column_dest(cx, t));
+        column_loop<K>(c.step, c.shade, b - t - 1, c.v, c.texels, column_dest(cx, t));
     };
     if (singlecolumnloops) {
         for (; x <= x2; x++) one(x);
@@ -93,26 +109,17 @@ void draw_columns_range(int32_t x, int32_t x2, Limits limits, const int32_t* dep
         for (int i = 0; i < 4; i++) {
             columnsetup c = setup_column(x + i, t[i], depth, texcol);
             uint32_t v = c.v;
-            if (hi > t[i]) {
-                v = MASKED ? draw_column_masked(c.step, c.shade, hi - t[i] - 1, v, c.texels, column_dest(x + i, t[i]))
-                           : draw_column(c.step, c.shade, hi - t[i] - 1, v, c.texels, column_dest(x + i, t[i]));
-            }
+            if (hi > t[i]) v = column_loop<K>(c.step, c.shade, hi - t[i] - 1, v, c.texels, column_dest(x + i, t[i]));
             column4texels[i] = c.texels;
             column4v[i] = v;
             column4step[i] = c.step;
             column4shade[i] = c.shade;
         }
-        if (MASKED) draw_columns4_masked(lo - hi + 1, column_dest(x, hi));
-        else draw_columns4(lo - hi + 1, column_dest(x, hi));
+        columns4_loop_of<K>(lo - hi + 1, column_dest(x, hi));
         for (int i = 0; i < 4; i++) {
-            if (b[i] > lo) {
-                if (MASKED)
-                    draw_column_masked(column4step[i], column4shade[i], b[i] - lo - 1, column4v[i], column4texels[i],
-                                       column_dest(x + i, lo + 1));
-                else
-                    draw_column(column4step[i], column4shade[i], b[i] - lo - 1, column4v[i], column4texels[i],
-                                column_dest(x + i, lo + 1));
-            }
+            if (b[i] > lo)
+                column_loop<K>(column4step[i], column4shade[i], b[i] - lo - 1, column4v[i], column4texels[i],
+                               column_dest(x + i, lo + 1));
         }
     }
     for (; x <= x2; x++) one(x);
@@ -182,7 +189,7 @@ uint32_t draw_column_translucent(int32_t step, const uint8_t* shade, int32_t n, 
 }
 
 namespace {
-// The four-column loops, plain or MASKED (texel 255 leaves the pixel). Four
+// The plain four-column loop (the masked ones follow below). Four
 // texture columns, positions, steps and shade rows do not fit in the general
 // registers together: spilled, they cost a stack load each per row. So the
 // four positions and steps advance as one vector of four (one add and one
@@ -193,7 +200,7 @@ namespace {
 // so the compiler would reload them for each pixel. Out of line and aligned to
 // a cache line, so the loop lies the same way in every build (see
 // draw_span_backward).
-template <bool MASKED, bool SHARED>
+template <bool SHARED>
 [[gnu::noinline, gnu::aligned(64)]] void columns4_loop(int32_t rows, uint8_t* dest) {
     const int sh = partheightshift & 31;
     const intptr_t pitch = bytesperline;
@@ -209,14 +216,7 @@ template <bool MASKED, bool SHARED>
     for (int32_t i = 0; i < rows; i++) {
         const u32x4 r = v >> sh;
         const uint8_t a = t0[r[0]], b = t1[r[1]], c = t2[r[2]], e = t3[r[3]];
-        if (MASKED) {
-            if (a != 255) dest[0] = s0[a];
-            if (b != 255) dest[1] = s1[b];
-            if (c != 255) dest[2] = s2[c];
-            if (e != 255) dest[3] = s3[e];
-        } else {
-            dest[0] = s0[a], dest[1] = s1[b], dest[2] = s2[c], dest[3] = s3[e];
-        }
+        dest[0] = s0[a], dest[1] = s1[b], dest[2] = s2[c], dest[3] = s3[e];
         v += d;
         dest += pitch;
     }
@@ -230,14 +230,64 @@ bool column4_shade_shared() {
 }  // namespace
 
 void draw_columns4(int32_t rows, uint8_t* dest) {
-    if (column4_shade_shared()) columns4_loop<false, true>(rows, dest);
-    else columns4_loop<false, false>(rows, dest);
+    if (column4_shade_shared()) columns4_loop<true>(rows, dest);
+    else columns4_loop<false>(rows, dest);
 }
 
-void draw_columns4_masked(int32_t rows, uint8_t* dest) {
-    if (column4_shade_shared()) columns4_loop<true, true>(rows, dest);
-    else columns4_loop<true, false>(rows, dest);
+namespace {
+// The masked and translucent four-column loops (texel 255 leaves the pixel;
+// BLEND 0 writes the texel, 1 blends it as the low byte of the blend index, 2
+// as the high byte), pinned and vectored as the plain one. Each column's texel
+// is fetched and stored before the next one's: one scratch register for all
+// four, which leaves room for the blend table and four shade rows.
+template <bool SHARED, int BLEND>
+[[gnu::noinline, gnu::aligned(64)]] void columns4_masked_loop(int32_t rows, uint8_t* dest, const uint8_t* blend) {
+    typedef uint32_t lanes __attribute__((vector_size(16)));
+    const int sh = partheightshift & 31;
+    const intptr_t pitch = bytesperline;
+    const uint8_t *t0 = column4texels[0], *t1 = column4texels[1], *t2 = column4texels[2], *t3 = column4texels[3];
+    const uint8_t* s0 = column4shade[0];
+    const uint8_t* s1 = SHARED ? s0 : column4shade[1];
+    const uint8_t* s2 = SHARED ? s0 : column4shade[2];
+    const uint8_t* s3 = SHARED ? s0 : column4shade[3];
+    lanes v = {column4v[0], column4v[1], column4v[2], column4v[3]};
+    const lanes step = {(uint32_t)column4step[0], (uint32_t)column4step[1], (uint32_t)column4step[2],
+                        (uint32_t)column4step[3]};
+    auto put = [blend](uint8_t* p, uint32_t c) {
+        if (BLEND == 0) *p = (uint8_t)c;
+        else *p = blend[BLEND == 2 ? (c << 8) | *p : ((uint32_t)*p << 8) | c];
+    };
+    for (; rows > 0; rows--) {
+        const lanes at = v >> sh;
+        uint8_t t = t0[at[0]];
+        if (t != 255) put(dest, s0[t]);
+        t = t1[at[1]];
+        if (t != 255) put(dest + 1, s1[t]);
+        t = t2[at[2]];
+        if (t != 255) put(dest + 2, s2[t]);
+        t = t3[at[3]];
+        if (t != 255) put(dest + 3, s3[t]);
+        v += step;
+        dest += pitch;
+    }
+    column4v[0] = v[0], column4v[1] = v[1], column4v[2] = v[2], column4v[3] = v[3];
 }
+
+template <int BLEND>
+void columns4_masked_kind(int32_t rows, uint8_t* dest, const uint8_t* blend) {
+    if (column4_shade_shared()) columns4_masked_loop<true, BLEND>(rows, dest, blend);
+    else columns4_masked_loop<false, BLEND>(rows, dest, blend);
+}
+
+void draw_columns4_translucent(int32_t rows, uint8_t* dest) {
+    const uint8_t* blend = blendtable;
+    if (blend == nullptr) columns4_masked_kind<0>(rows, dest, nullptr);
+    else if (blendorder) columns4_masked_kind<2>(rows, dest, blend);
+    else columns4_masked_kind<1>(rows, dest, blend);
+}
+}  // namespace
+
+void draw_columns4_masked(int32_t rows, uint8_t* dest) { columns4_masked_kind<0>(rows, dest, nullptr); }
 
 void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int16_t* bottomedge,
                        const int32_t* depth, const int32_t* texcol) {
@@ -252,7 +302,7 @@ void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int
             t = topedge[x] > columntop[x] ? topedge[x] : columntop[x];
             b = bottomedge[x] < columnbottom[x] ? bottomedge[x] : columnbottom[x];
         };
-        draw_columns_range<false>(x1, x2, limits, depth, texcol);
+        draw_columns_range<columnkind::plain>(x1, x2, limits, depth, texcol);
     }
     net_sample_and_send_input();
 }
@@ -262,7 +312,7 @@ void draw_masked_columns(int32_t x1, int32_t x2) {
     if (ok && x1 <= x2 && !((masktoprow[x1] > viewheight && masktoprow[x2] > viewheight) ||
                             (maskbottomrow[x1] < 0 && maskbottomrow[x2] < 0))) {
         while (x1 <= x2 && columnstarttop[viewleft + x1] > columnstartbottom[viewleft + x1]) x1++;
-        draw_columns_range<true>(x1, x2, mask_limits, columnwalldepth, columntexcol);
+        draw_columns_range<columnkind::masked>(x1, x2, mask_limits, columnwalldepth, columntexcol);
     }
     net_sample_and_send_input();
 }
@@ -271,13 +321,7 @@ void draw_translucent_columns(int32_t x1, int32_t x2) {
     bool ok = setup_part_texture();
     if (ok) {
         while (x1 <= x2 && columnstarttop[viewleft + x1] > columnstartbottom[viewleft + x1]) x1++;
-        for (int32_t x = x1; x <= x2; x++) {
-            int32_t t, b;
-            mask_limits(x, t, b);
-            if (b <= t) continue;
-            columnsetup c = setup_column(x, t, columnwalldepth, columntexcol);
-            draw_column_translucent(c.step, c.shade, b - t - 1, c.v, c.texels, column_dest(x, t));
-        }
+        draw_columns_range<columnkind::translucent>(x1, x2, mask_limits, columnwalldepth, columntexcol);
     }
     net_sample_and_send_input();
 }
