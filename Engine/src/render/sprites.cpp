@@ -505,11 +505,9 @@ bool apply_sprite_clip(const spritecliprec& rec, int32_t lo, int32_t hi, int32_t
         if (lo <= x1 && hi >= x2) return false;
         for (int32_t x = lo; x <= hi; x++) maskbottomrow[x] = 0;
     } else if (rec.kind == CLIP_TOPROWS) {
-        for (int32_t x = lo; x <= hi; x++)
-            masktoprow[x] = std::max(masktoprow[x], spritecliprows[rec.offset + x - cw.x1]);
+        merge_rows<true>(masktoprow + lo, spritecliprows + rec.offset + lo - cw.x1, hi - lo + 1);
     } else {
-        for (int32_t x = lo; x <= hi; x++)
-            maskbottomrow[x] = std::min(maskbottomrow[x], spritecliprows[rec.offset + x - cw.x1]);
+        merge_rows<false>(maskbottomrow + lo, spritecliprows + rec.offset + lo - cw.x1, hi - lo + 1);
     }
     return true;
 }
