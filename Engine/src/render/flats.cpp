@@ -22,8 +22,6 @@ inline int32_t lo32(int64_t x) { return (int32_t)(uint32_t)(uint64_t)x; }
 
 // Flat texture mapping state of the plane being drawn.
 int32_t flatU0, flatV0, flatUx, flatVx, flatUa, flatVa;
-int32_t flatxbits, flatybits;
-const uint8_t* flattexels;
 const uint8_t* flatshades;
 int32_t flatmasked;  // 0 plain, else the plane's flags (0x80 / 0x100 / 0x180)
 
@@ -43,6 +41,9 @@ const uint8_t* prepare_plane_tile(int32_t tile, int32_t& xb, int32_t& yb) {
 
 // Span scan: columns x1..x2 cover rows [top(x), bottom(x)); each row's span
 // opens at the first column that covers it and is drawn when it closes.
+// Neighbouring columns mostly cover the same rows (a plane's edge moves
+// slowly across the screen): such a column opens and closes nothing and only
+// steps the mapping.
 template <typename Rows, typename Draw>
 void scan_spans(int32_t x1, int32_t x2, Rows rows, Draw draw) {
     int32_t pt = 0, pe = 0;  // rows of the previous column
@@ -52,15 +53,17 @@ void scan_spans(int32_t x1, int32_t x2, Rows rows, Draw draw) {
         if (t < 0) t = 0;
         if (e > viewheight) e = viewheight;
         if (e < t) e = t;
-        // rows the previous column had and this one lacks: their spans end at x - 1
-        for (int32_t r = pt; r < pe && r < t; r++) draw(x - 1, r);
-        for (int32_t r = (e > pt ? e : pt); r < pe; r++) draw(x - 1, r);
+        if (t != pt || e != pe) {
+            // rows the previous column had and this one lacks: their spans end at x - 1
+            for (int32_t r = pt, end = pe < t ? pe : t; r < end; r++) draw(x - 1, r);
+            for (int32_t r = e > pt ? e : pt; r < pe; r++) draw(x - 1, r);
+            // rows this column has and the previous lacks: their spans start at x
+            for (int32_t r = t, end = e < pt ? e : pt; r < end; r++) rowstartcolumn[r] = x;
+            for (int32_t r = t > pe ? t : pe; r < e; r++) rowstartcolumn[r] = x;
+            pt = t, pe = e;
+        }
         flatUa = wadd(flatUa, flatUx);
         flatVa = wadd(flatVa, flatVx);
-        // rows this column has and the previous lacks: their spans start at x
-        for (int32_t r = t; r < e && r < pt; r++) rowstartcolumn[r] = x;
-        for (int32_t r = (t > pe ? t : pe); r < e; r++) rowstartcolumn[r] = x;
-        pt = t, pe = e;
     }
     for (int32_t r = pt; r < pe; r++) draw(x2, r);
 }
@@ -130,9 +133,12 @@ void draw_flat(int32_t x1, int32_t x2, int32_t sector, bool isfloor) {
     flatVx = lo32(wmul64(es, b) >> 16);
     flatUa = lo32(wmul64(wsub64(wmul64(hs, x1 - 1), wmul64(wadd64(hs, ws), halfviewwidth)), b) >> 16);
     flatVa = lo32(wmul64(wadd64(wmul64(es, x1 - 1), wmul64(wsub64(vs, es), halfviewwidth)), b) >> 16);
-    flattexels = tex;
-    flatxbits = xb, flatybits = yb;
     flatmasked = flags & (SECTOR_MASKED | SECTOR_TRANSLUCENT);
+    // the span loops' texture and shade tables, the same for every row
+    spantexels = tex;
+    spanxbits = xb;
+    spanybits = yb;
+    spanshadebase = flatshades;
 
     // Columns without open rows (top >= bottom) have no span rows: the scan
     // starts at the first column with rows, the mapping stepped as over the
@@ -172,12 +178,8 @@ rowsetup setup_row(int32_t row) {
     int64_t s = (int64_t)partshade + (((int64_t)partvisibility * r.d) >> 24);
     int32_t maxshade = shadecount > 0 ? shadecount - 1 : 0;
     r.shade = (int32_t)(s < 0 ? 0 : s > maxshade ? maxshade : s);
-    spantexels = flattexels;
-    spanxbits = flatxbits;
-    spanybits = flatybits;
     spanustep = (uint32_t)wmul(r.d, flatUx);
     spanvstep = (uint32_t)wmul(r.d, flatVx);
-    spanshadebase = flatshades;
     return r;
 }
 

@@ -23,18 +23,22 @@ inline uint32_t span_texel_index(uint32_t u, uint32_t v) {
     assert(spanxbits >= 1 && spanybits >= 1 && spanxbits + spanybits <= 30);
     const int ys = 32 - spanybits, us = 32 - spanxbits - spanybits;
     const uint32_t umask = ~(uint32_t)0 << (32 - spanxbits);
-    // four pixels a turn: a quarter of the loop branches, four independent
-    // texel fetches in flight
+    // Four pixels a turn: a quarter of the loop branches, four independent
+    // texel fetches in flight. The four pixels' u and v are lanes of two
+    // vectors, so their steps, masks and shifts take one vector operation
+    // each instead of four scalar ones juggling the shift register.
+    typedef uint32_t u32x4 __attribute__((vector_size(16)));
+    u32x4 U = {u, u - du, u - 2 * du, u - 3 * du}, V = {v, v - dv, v - 2 * dv, v - 3 * dv};
+    const u32x4 dU = {4 * du, 4 * du, 4 * du, 4 * du}, dV = {4 * dv, 4 * dv, 4 * dv, 4 * dv};
     int32_t i = 0;
     for (; i + 3 <= n; i += 4) {
-        const uint32_t u1 = u - du, v1 = v - dv, u2 = u1 - du, v2 = v1 - dv, u3 = u2 - du, v3 = v2 - dv;
-        dest[0] = shade[tex[((u & umask) >> us) | (v >> ys)]];
-        dest[-1] = shade[tex[((u1 & umask) >> us) | (v1 >> ys)]];
-        dest[-2] = shade[tex[((u2 & umask) >> us) | (v2 >> ys)]];
-        dest[-3] = shade[tex[((u3 & umask) >> us) | (v3 >> ys)]];
-        u = u3 - du, v = v3 - dv;
+        const u32x4 t = ((U & umask) >> us) | (V >> ys);
+        dest[0] = shade[tex[t[0]]], dest[-1] = shade[tex[t[1]]], dest[-2] = shade[tex[t[2]]],
+        dest[-3] = shade[tex[t[3]]];
+        U -= dU, V -= dV;
         dest -= 4;
     }
+    u = U[0], v = V[0];
     for (; i <= n; i++) {
         *dest-- = shade[tex[((u & umask) >> us) | (v >> ys)]];
         u -= du;

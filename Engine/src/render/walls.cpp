@@ -2,7 +2,6 @@
 // and translucent columns, and their inner loops (one column, four adjacent
 // columns). Wall groups, skies, masked walls, sprites and screen sprites call
 // them with the wall-part state set.
-#include <cstring>
 
 #include "engine_hooks.h"
 #include "render_local.h"
@@ -219,8 +218,7 @@ template <bool SHARED>
     for (int32_t i = 0; i < rows; i++) {
         const u32x4 r = v >> sh;
         const uint8_t a = t0[r[0]], b = t1[r[1]], c = t2[r[2]], e = t3[r[3]];
-        const uint8_t px[4] = {s0[a], s1[b], s2[c], s3[e]};
-        memcpy(dest, px, 4);
+        dest[0] = s0[a], dest[1] = s1[b], dest[2] = s2[c], dest[3] = s3[e];
         v += d;
         dest += pitch;
     }
