@@ -195,10 +195,8 @@ void draw_pending_masked_wall() {
     project_plane_edge(nextceilingedge, pwi, N, 0);
     project_plane_edge(maskbottomrow, pwi, S, 1);
     project_plane_edge(nextflooredge, pwi, N, 1);
-    for (int32_t x = x1; x <= x2; x++) {
-        masktoprow[x] = std::max(masktoprow[x], nextceilingedge[x]);
-        maskbottomrow[x] = std::min(maskbottomrow[x], nextflooredge[x]);
-    }
+    merge_rows<true>(masktoprow + x1, nextceilingedge + x1, x2 - x1 + 1);
+    merge_rows<false>(maskbottomrow + x1, nextflooredge + x1, x2 - x1 + 1);
 
     // 2. texture columns and depths
     compute_wall_texcols(pwi, &w);

@@ -505,11 +505,9 @@ bool apply_sprite_clip(const spritecliprec& rec, int32_t lo, int32_t hi, int32_t
         if (lo <= x1 && hi >= x2) return false;
         for (int32_t x = lo; x <= hi; x++) maskbottomrow[x] = 0;
     } else if (rec.kind == CLIP_TOPROWS) {
-        for (int32_t x = lo; x <= hi; x++)
-            masktoprow[x] = std::max(masktoprow[x], spritecliprows[rec.offset + x - cw.x1]);
+        merge_rows<true>(masktoprow + lo, spritecliprows + rec.offset + lo - cw.x1, hi - lo + 1);
     } else {
-        for (int32_t x = lo; x <= hi; x++)
-            maskbottomrow[x] = std::min(maskbottomrow[x], spritecliprows[rec.offset + x - cw.x1]);
+        merge_rows<false>(maskbottomrow + lo, spritecliprows + rec.offset + lo - cw.x1, hi - lo + 1);
     }
     return true;
 }
@@ -541,15 +539,17 @@ void draw_floor_sprite_row(int32_t x, int32_t row) {
 }
 
 void draw_floor_sprite_spans(int32_t x1, int32_t x2) {
-    // rows [t, b) of each column; rows entering start a span, rows leaving end one
+    // rows [t, b) of each column; rows entering start a span, rows leaving end
+    // one. Only the rows above and below the overlap of two neighbouring
+    // columns change, so each column costs what its edges move.
     int32_t pt = 0, pb = 0;
     for (int32_t x = x1; x <= x2; x++) {
         const int32_t t = std::max<int32_t>(masktoprow[x], 0), b = std::min<int32_t>(maskbottomrow[x], viewheight);
         const int32_t nt = t < b ? t : 0, nb = t < b ? b : 0;
-        for (int32_t row = pt; row < pb; row++)
-            if (row < nt || row >= nb) draw_floor_sprite_row(x - 1, row);
-        for (int32_t row = nt; row < nb; row++)
-            if (row < pt || row >= pb) rowstartcolumn[row] = x;
+        for (int32_t row = pt, end = std::min(pb, nt); row < end; row++) draw_floor_sprite_row(x - 1, row);
+        for (int32_t row = std::max(pt, nb); row < pb; row++) draw_floor_sprite_row(x - 1, row);
+        for (int32_t row = nt, end = std::min(nb, pt); row < end; row++) rowstartcolumn[row] = x;
+        for (int32_t row = std::max(nt, pb); row < nb; row++) rowstartcolumn[row] = x;
         pt = nt; pb = nb;
     }
     for (int32_t row = pt; row < pb; row++) draw_floor_sprite_row(x2, row);

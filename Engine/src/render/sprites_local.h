@@ -2,6 +2,7 @@
 // drawer (sprites.cpp). View state: rebuilt by every render_sprites_and_masks.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "render_local.h"
 
@@ -66,6 +67,25 @@ bool visit_clips_near(int32_t x1, int32_t x2, Visit visit) {
             if (!visit(k * 64 + bit)) return false;
         }
     return true;
+}
+
+// rows[i] raised (RAISE) or lowered to other[i] for i < n, eight columns a
+// step: every sprite and masked wall merges the rows of each wall in front of
+// it this way. The vector compare gives all-ones lanes where other wins.
+template <bool RAISE>
+inline void merge_rows(int16_t* rows, const int16_t* other, int32_t n) {
+    typedef int16_t rows8 __attribute__((vector_size(16)));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        rows8 a, b;
+        std::memcpy(&a, rows + i, sizeof a);
+        std::memcpy(&b, other + i, sizeof b);
+        const rows8 take = RAISE ? b > a : b < a;
+        a = (a & ~take) | (b & take);
+        std::memcpy(rows + i, &a, sizeof a);
+    }
+    for (; i < n; i++)
+        if (RAISE ? other[i] > rows[i] : other[i] < rows[i]) rows[i] = other[i];
 }
 
 // Applies one sprite-clip record to masktoprow / maskbottomrow over view

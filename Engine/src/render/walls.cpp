@@ -126,11 +126,13 @@ void draw_columns_range(int32_t x, int32_t x2, Limits limits, const int32_t* dep
 }
 
 // Row limits of a masked column: its mask rows within the view's start limits.
-inline void mask_limits(int32_t x, int32_t& t, int32_t& b) {
+// A function object, not a function, so the column walk inlines it instead
+// of calling it through a pointer for every column.
+constexpr auto mask_limits = [](int32_t x, int32_t& t, int32_t& b) {
     int32_t st = columnstarttop[viewleft + x] - viewtop, sb = columnstartbottom[viewleft + x] - viewtop;
     t = masktoprow[x] > st ? masktoprow[x] : st;
     b = maskbottomrow[x] < sb ? maskbottomrow[x] : sb;
-}
+};
 
 }  // namespace
 
