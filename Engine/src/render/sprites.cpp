@@ -343,8 +343,6 @@ struct floorspritestate {
     bool translucent;
 } fs;
 
-inline uint32_t topbits(uint32_t v, int n) { return n > 0 ? v >> (32 - n) : 0; }
-
 struct viewpoint {
     int64_t depth, lateral, z;
 };
@@ -512,6 +510,33 @@ bool apply_sprite_clip(const spritecliprec& rec, int32_t lo, int32_t hi, int32_t
     return true;
 }
 
+namespace {
+// n pixels of a floor-sprite span from dest; BLEND as in the four-column
+// loops (0 writes the texel, 1 and 2 blend it in either order). The walk's
+// state is copied to locals: a store through dest may alias any global, so
+// the compiler would reload it for every pixel.
+template <int BLEND>
+void floor_sprite_pixels(uint8_t* dest, int32_t n, uint32_t u, uint32_t v, uint32_t ustep, uint32_t vstep,
+                         const uint8_t* shade, const uint8_t* blend) {
+    const uint8_t* const texels = fs.texels;
+    const size_t height = (size_t)fs.height;
+    // the top bits of u and v by a 64-bit shift, which gives 0 for no bits
+    // without a test
+    const int colshift = 32 - fs.colbits, rowshift = 32 - fs.rowbits;
+    const uint32_t lastcol = (uint32_t)fs.width - 1;
+    for (; n > 0; n--, dest++, u += ustep, v += vstep) {
+        // columns through the tile's real column length, so heights that are not
+        // a power of two show unsheared
+        const uint32_t col = std::min((uint32_t)((uint64_t)u >> colshift), lastcol);
+        const uint8_t t = texels[col * height + (uint32_t)((uint64_t)v >> rowshift)];
+        if (t == 255) continue;
+        if (BLEND == 0) *dest = shade[t];
+        else if (BLEND == 2) *dest = blend[(shade[t] << 8) | *dest];
+        else *dest = blend[(*dest << 8) | shade[t]];
+    }
+}
+}  // namespace
+
 void draw_floor_sprite_row(int32_t x, int32_t row) {
     const int32_t p = rowstartcolumn[row];
     if (x < p) return;
@@ -525,17 +550,9 @@ void draw_floor_sprite_row(int32_t x, int32_t row) {
     uint32_t u = fs.u0 + (uint32_t)(uint64_t)((c * ((__int128)p * fs.gul + fs.cu)) >> 14);
     uint32_t v = fs.v0 + (uint32_t)(uint64_t)((c * ((__int128)p * fs.gvl + fs.cv)) >> 14);
     uint8_t* dest = viewpixels + rowoffsets[row] + p;
-    const uint32_t lastcol = (uint32_t)fs.width - 1;
-    for (int32_t i = p; i <= x; i++, dest++, u += ustep, v += vstep) {
-        // columns through the tile's real column length, so heights that are not
-        // a power of two show unsheared
-        const uint32_t col = std::min(topbits(u, fs.colbits), lastcol);
-        const uint8_t t = fs.texels[(size_t)col * fs.height + topbits(v, fs.rowbits)];
-        if (t == 255) continue;
-        if (!fs.translucent) *dest = shade[t];
-        else if (blendorder) *dest = blendtable[(shade[t] << 8) | *dest];
-        else *dest = blendtable[(*dest << 8) | shade[t]];
-    }
+    if (!fs.translucent) floor_sprite_pixels<0>(dest, x - p + 1, u, v, ustep, vstep, shade, nullptr);
+    else if (blendorder) floor_sprite_pixels<2>(dest, x - p + 1, u, v, ustep, vstep, shade, blendtable);
+    else floor_sprite_pixels<1>(dest, x - p + 1, u, v, ustep, vstep, shade, blendtable);
 }
 
 void draw_floor_sprite_spans(int32_t x1, int32_t x2) {
