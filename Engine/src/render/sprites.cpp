@@ -229,36 +229,6 @@ bool draw_wall_sprite(const spritedraw& d) {
     if (z1 < NEARPLANE || z2 < NEARPLANE || cx2 < cx1 || cx1 < 0) return false;
     const int32_t x1 = (int32_t)cx1, x2 = (int32_t)cx2;
 
-    // texture columns: exact every fourth column, averaged between
-    const int64_t f = x1 - halfviewwidth;
-    const int32_t denstep = (y2v - y1v) >> 8;
-    const int32_t numstep = (int32_t)(((int64_t)y1v * d.width) >> 10);
-    int32_t den = (int32_t)((((int64_t)x1v - x2v) * viewwidth >> 11) + ((f * denstep) >> 2));
-    int32_t num = (int32_t)(((((int64_t)x1v * viewwidth) >> 10) - ((f * y1v) >> 9)) * d.width >> 3);
-    auto exact = [&]() { return ((int64_t)approx_reciprocal(den) * num) >> 20; };
-    int64_t a = exact();
-    for (int32_t x = x1; x <= x2; x += 4) {
-        den = wadd(den, denstep);
-        num = wsub(num, numstep);
-        const int64_t b = exact();
-        const int64_t m = (a + b) >> 1;
-        columntexcol[x] = clamp32(a >> 8);
-        if (x + 1 <= x2) columntexcol[x + 1] = clamp32((a + m) >> 9);
-        if (x + 2 <= x2) columntexcol[x + 2] = clamp32(m >> 8);
-        if (x + 3 <= x2) columntexcol[x + 3] = clamp32((b + m) >> 9);
-        a = b;
-    }
-    if (columntexcol[x1] < 0) columntexcol[x1] = 0;
-    if (columntexcol[x2] >= d.width) columntexcol[x2] = d.width - 1;
-    if (mirrored)
-        for (int32_t x = x1; x <= x2; x++) columntexcol[x] = d.width - columntexcol[x] - 1;
-
-    // depth per column through the reciprocal of the scale
-    const int64_t s1 = ((int64_t)rowscale << 19) / z1, s2 = ((int64_t)rowscale << 19) / z2;
-    const int64_t step = (s2 - s1) / (x2 - x1 + 1);
-    for (int32_t x = x1; x <= x2; x++)
-        columnwalldepth[x] = wmul(4, approx_reciprocal(clamp32(s1 + (int64_t)(x - x1) * step)));
-
     // heights, kept within the sector's flat ceiling and floor
     int32_t bottomz, topz;
     set_sprite_part(d, bottomz, topz);
@@ -325,6 +295,39 @@ bool draw_wall_sprite(const spritedraw& d) {
     bool open = false;
     for (int32_t x = x1; x <= x2 && !open; x++) open = masktoprow[x] < maskbottomrow[x];
     if (!open) return false;
+
+    // texture columns and depths only now: a sprite hidden by the walls in
+    // front needs neither. Texture columns: exact every fourth column,
+    // averaged between.
+    const int64_t f = x1 - halfviewwidth;
+    const int32_t denstep = (y2v - y1v) >> 8;
+    const int32_t numstep = (int32_t)(((int64_t)y1v * d.width) >> 10);
+    int32_t den = (int32_t)((((int64_t)x1v - x2v) * viewwidth >> 11) + ((f * denstep) >> 2));
+    int32_t num = (int32_t)(((((int64_t)x1v * viewwidth) >> 10) - ((f * y1v) >> 9)) * d.width >> 3);
+    auto exact = [&]() { return ((int64_t)approx_reciprocal(den) * num) >> 20; };
+    int64_t a = exact();
+    for (int32_t x = x1; x <= x2; x += 4) {
+        den = wadd(den, denstep);
+        num = wsub(num, numstep);
+        const int64_t b = exact();
+        const int64_t m = (a + b) >> 1;
+        columntexcol[x] = clamp32(a >> 8);
+        if (x + 1 <= x2) columntexcol[x + 1] = clamp32((a + m) >> 9);
+        if (x + 2 <= x2) columntexcol[x + 2] = clamp32(m >> 8);
+        if (x + 3 <= x2) columntexcol[x + 3] = clamp32((b + m) >> 9);
+        a = b;
+    }
+    if (columntexcol[x1] < 0) columntexcol[x1] = 0;
+    if (columntexcol[x2] >= d.width) columntexcol[x2] = d.width - 1;
+    if (mirrored)
+        for (int32_t x = x1; x <= x2; x++) columntexcol[x] = d.width - columntexcol[x] - 1;
+
+    // depth per column through the reciprocal of the scale
+    const int64_t s1 = ((int64_t)rowscale << 19) / z1, s2 = ((int64_t)rowscale << 19) / z2;
+    const int64_t step = (s2 - s1) / (x2 - x1 + 1);
+    for (int32_t x = x1; x <= x2; x++)
+        columnwalldepth[x] = wmul(4, approx_reciprocal(clamp32(s1 + (int64_t)(x - x1) * step)));
+
     draw_sprite_columns(s, x1, x2);
     return true;
 }
