@@ -503,10 +503,26 @@ void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
                 uint32_t V = (uint32_t)wadd((int32_t)V0, wmul(pa, v10));
                 uint32_t dU = (uint32_t)wmul(dp, u10), dV = (uint32_t)wmul(dp, v10);
                 int32_t n = y - t + 1 < 8 ? y - t + 1 : 8;
-                if (rowshades)
+                if (rowshades && n == 8) {
+                    // a whole block: two turns of four rows, the four rows' U
+                    // and V as lanes of two vectors (as in the span loop)
+                    typedef uint32_t u32x4 __attribute__((vector_size(16)));
+                    u32x4 Uv = {U, U + dU, U + 2 * dU, U + 3 * dU}, Vv = {V, V + dV, V + 2 * dV, V + 3 * dV};
+                    for (int turn = 0; turn < 2; turn++, Uv += 4 * dU, Vv += 4 * dV) {
+                        const u32x4 i = ((Uv >> xs) & umask) + (Vv >> ys);
+                        const int32_t k = y + kofs;
+                        dest[0] = rowshades[k][tex[i[0]]];
+                        dest[-pitch] = rowshades[k - 1][tex[i[1]]];
+                        dest[-2 * pitch] = rowshades[k - 2][tex[i[2]]];
+                        dest[-3 * pitch] = rowshades[k - 3][tex[i[3]]];
+                        dest -= 4 * pitch;
+                        y -= 4;
+                    }
+                } else if (rowshades) {
                     rows8(n, U, V, dU, dV, [&](int32_t k) { return rowshades[k]; });
-                else
+                } else {
                     rows8(n, U, V, dU, dV, [&](int32_t k) { return cache.get(k); });
+                }
                 pa = pb;
             }
         }

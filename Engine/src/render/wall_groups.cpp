@@ -3,6 +3,8 @@
 // the narrowing of the open column rows, the mask pass's masked-wall list and
 // sprite-clip records, and the scan of the sector beyond open portals.
 // Called by render_view's group loop; the mask pass reuses the edge routines.
+#include <cstring>
+
 #include "geometry.h"
 #include "render_local.h"
 #include "tables.h"
@@ -15,6 +17,26 @@ int32_t clamp_row(int64_t v) {
 
 void fill_edge_const(int16_t* edge, int32_t a, int32_t b, int32_t value) {
     for (int32_t x = a; x <= b; x++) edge[x] = (int16_t)value;
+}
+
+// edge[L..R] = (pos + (x - L) × step) >> 16, for rows that all lie within
+// the view: 32 bits hold them (a view is at most MAXYDIM rows), so four rows
+// take one vector add and shift. The plane edges fill every column of every
+// wall of every drawn group this way.
+void fill_edge_rows(int16_t* edge, int32_t L, int32_t R, int32_t pos, int32_t step) {
+    static_assert(((int64_t)MAXYDIM << 16) < INT32_MAX / 2);
+    typedef int32_t i32x4 __attribute__((vector_size(16)));
+    typedef int16_t i16x4 __attribute__((vector_size(8)));
+    int32_t x = L;
+    if (R - L >= 3) {
+        i32x4 p = {pos, pos + step, pos + 2 * step, pos + 3 * step};
+        for (; x + 3 <= R; x += 4, p += 4 * step) {
+            const i16x4 rows = __builtin_convertvector(p >> 16, i16x4);
+            memcpy(edge + x, &rows, sizeof rows);
+        }
+        pos = p[0];
+    }
+    for (; x <= R; x++, pos += step) edge[x] = (int16_t)(pos >> 16);
 }
 
 // Steps 4-7 of the plane edge: given the plane's height relative to the camera
@@ -81,7 +103,9 @@ int plane_edge_rows(int16_t* edge, int32_t pw, int64_t hl, int64_t hr) {
     const int64_t endpos = pos + (R - L) * step;
     const int64_t lowpos = pos < endpos ? pos : endpos, highpos = pos < endpos ? endpos : pos;
     if (lowpos >= 0 && (highpos >> 16) <= viewheight) {
-        for (int32_t x = L; x <= R; x++, pos += step) edge[x] = (int16_t)(pos >> 16);
+        // every row between lies between the two ends, within 32 bits (with
+        // one column the step is never taken)
+        fill_edge_rows(edge, L, R, (int32_t)pos, R > L ? (int32_t)step : 0);
         return bits;
     }
     for (int32_t x = L; x <= R; x++, pos += step) edge[x] = (int16_t)clamp_row(pos >> 16);
