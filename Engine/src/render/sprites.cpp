@@ -229,36 +229,6 @@ bool draw_wall_sprite(const spritedraw& d) {
     if (z1 < NEARPLANE || z2 < NEARPLANE || cx2 < cx1 || cx1 < 0) return false;
     const int32_t x1 = (int32_t)cx1, x2 = (int32_t)cx2;
 
-    // texture columns: exact every fourth column, averaged between
-    const int64_t f = x1 - halfviewwidth;
-    const int32_t denstep = (y2v - y1v) >> 8;
-    const int32_t numstep = (int32_t)(((int64_t)y1v * d.width) >> 10);
-    int32_t den = (int32_t)((((int64_t)x1v - x2v) * viewwidth >> 11) + ((f * denstep) >> 2));
-    int32_t num = (int32_t)(((((int64_t)x1v * viewwidth) >> 10) - ((f * y1v) >> 9)) * d.width >> 3);
-    auto exact = [&]() { return ((int64_t)approx_reciprocal(den) * num) >> 20; };
-    int64_t a = exact();
-    for (int32_t x = x1; x <= x2; x += 4) {
-        den = wadd(den, denstep);
-        num = wsub(num, numstep);
-        const int64_t b = exact();
-        const int64_t m = (a + b) >> 1;
-        columntexcol[x] = clamp32(a >> 8);
-        if (x + 1 <= x2) columntexcol[x + 1] = clamp32((a + m) >> 9);
-        if (x + 2 <= x2) columntexcol[x + 2] = clamp32(m >> 8);
-        if (x + 3 <= x2) columntexcol[x + 3] = clamp32((b + m) >> 9);
-        a = b;
-    }
-    if (columntexcol[x1] < 0) columntexcol[x1] = 0;
-    if (columntexcol[x2] >= d.width) columntexcol[x2] = d.width - 1;
-    if (mirrored)
-        for (int32_t x = x1; x <= x2; x++) columntexcol[x] = d.width - columntexcol[x] - 1;
-
-    // depth per column through the reciprocal of the scale
-    const int64_t s1 = ((int64_t)rowscale << 19) / z1, s2 = ((int64_t)rowscale << 19) / z2;
-    const int64_t step = (s2 - s1) / (x2 - x1 + 1);
-    for (int32_t x = x1; x <= x2; x++)
-        columnwalldepth[x] = wmul(4, approx_reciprocal(clamp32(s1 + (int64_t)(x - x1) * step)));
-
     // heights, kept within the sector's flat ceiling and floor
     int32_t bottomz, topz;
     set_sprite_part(d, bottomz, topz);
@@ -325,6 +295,39 @@ bool draw_wall_sprite(const spritedraw& d) {
     bool open = false;
     for (int32_t x = x1; x <= x2 && !open; x++) open = masktoprow[x] < maskbottomrow[x];
     if (!open) return false;
+
+    // texture columns and depths only now: a sprite hidden by the walls in
+    // front needs neither. Texture columns: exact every fourth column,
+    // averaged between.
+    const int64_t f = x1 - halfviewwidth;
+    const int32_t denstep = (y2v - y1v) >> 8;
+    const int32_t numstep = (int32_t)(((int64_t)y1v * d.width) >> 10);
+    int32_t den = (int32_t)((((int64_t)x1v - x2v) * viewwidth >> 11) + ((f * denstep) >> 2));
+    int32_t num = (int32_t)(((((int64_t)x1v * viewwidth) >> 10) - ((f * y1v) >> 9)) * d.width >> 3);
+    auto exact = [&]() { return ((int64_t)approx_reciprocal(den) * num) >> 20; };
+    int64_t a = exact();
+    for (int32_t x = x1; x <= x2; x += 4) {
+        den = wadd(den, denstep);
+        num = wsub(num, numstep);
+        const int64_t b = exact();
+        const int64_t m = (a + b) >> 1;
+        columntexcol[x] = clamp32(a >> 8);
+        if (x + 1 <= x2) columntexcol[x + 1] = clamp32((a + m) >> 9);
+        if (x + 2 <= x2) columntexcol[x + 2] = clamp32(m >> 8);
+        if (x + 3 <= x2) columntexcol[x + 3] = clamp32((b + m) >> 9);
+        a = b;
+    }
+    if (columntexcol[x1] < 0) columntexcol[x1] = 0;
+    if (columntexcol[x2] >= d.width) columntexcol[x2] = d.width - 1;
+    if (mirrored)
+        for (int32_t x = x1; x <= x2; x++) columntexcol[x] = d.width - columntexcol[x] - 1;
+
+    // depth per column through the reciprocal of the scale
+    const int64_t s1 = ((int64_t)rowscale << 19) / z1, s2 = ((int64_t)rowscale << 19) / z2;
+    const int64_t step = (s2 - s1) / (x2 - x1 + 1);
+    for (int32_t x = x1; x <= x2; x++)
+        columnwalldepth[x] = wmul(4, approx_reciprocal(clamp32(s1 + (int64_t)(x - x1) * step)));
+
     draw_sprite_columns(s, x1, x2);
     return true;
 }
@@ -342,8 +345,6 @@ struct floorspritestate {
     int32_t shade;
     bool translucent;
 } fs;
-
-inline uint32_t topbits(uint32_t v, int n) { return n > 0 ? v >> (32 - n) : 0; }
 
 struct viewpoint {
     int64_t depth, lateral, z;
@@ -512,6 +513,33 @@ bool apply_sprite_clip(const spritecliprec& rec, int32_t lo, int32_t hi, int32_t
     return true;
 }
 
+namespace {
+// n pixels of a floor-sprite span from dest; BLEND as in the four-column
+// loops (0 writes the texel, 1 and 2 blend it in either order). The walk's
+// state is copied to locals: a store through dest may alias any global, so
+// the compiler would reload it for every pixel.
+template <int BLEND>
+void floor_sprite_pixels(uint8_t* dest, int32_t n, uint32_t u, uint32_t v, uint32_t ustep, uint32_t vstep,
+                         const uint8_t* shade, const uint8_t* blend) {
+    const uint8_t* const texels = fs.texels;
+    const size_t height = (size_t)fs.height;
+    // the top bits of u and v by a 64-bit shift, which gives 0 for no bits
+    // without a test
+    const int colshift = 32 - fs.colbits, rowshift = 32 - fs.rowbits;
+    const uint32_t lastcol = (uint32_t)fs.width - 1;
+    for (; n > 0; n--, dest++, u += ustep, v += vstep) {
+        // columns through the tile's real column length, so heights that are not
+        // a power of two show unsheared
+        const uint32_t col = std::min((uint32_t)((uint64_t)u >> colshift), lastcol);
+        const uint8_t t = texels[col * height + (uint32_t)((uint64_t)v >> rowshift)];
+        if (t == 255) continue;
+        if (BLEND == 0) *dest = shade[t];
+        else if (BLEND == 2) *dest = blend[(shade[t] << 8) | *dest];
+        else *dest = blend[(*dest << 8) | shade[t]];
+    }
+}
+}  // namespace
+
 void draw_floor_sprite_row(int32_t x, int32_t row) {
     const int32_t p = rowstartcolumn[row];
     if (x < p) return;
@@ -525,17 +553,9 @@ void draw_floor_sprite_row(int32_t x, int32_t row) {
     uint32_t u = fs.u0 + (uint32_t)(uint64_t)((c * ((__int128)p * fs.gul + fs.cu)) >> 14);
     uint32_t v = fs.v0 + (uint32_t)(uint64_t)((c * ((__int128)p * fs.gvl + fs.cv)) >> 14);
     uint8_t* dest = viewpixels + rowoffsets[row] + p;
-    const uint32_t lastcol = (uint32_t)fs.width - 1;
-    for (int32_t i = p; i <= x; i++, dest++, u += ustep, v += vstep) {
-        // columns through the tile's real column length, so heights that are not
-        // a power of two show unsheared
-        const uint32_t col = std::min(topbits(u, fs.colbits), lastcol);
-        const uint8_t t = fs.texels[(size_t)col * fs.height + topbits(v, fs.rowbits)];
-        if (t == 255) continue;
-        if (!fs.translucent) *dest = shade[t];
-        else if (blendorder) *dest = blendtable[(shade[t] << 8) | *dest];
-        else *dest = blendtable[(*dest << 8) | shade[t]];
-    }
+    if (!fs.translucent) floor_sprite_pixels<0>(dest, x - p + 1, u, v, ustep, vstep, shade, nullptr);
+    else if (blendorder) floor_sprite_pixels<2>(dest, x - p + 1, u, v, ustep, vstep, shade, blendtable);
+    else floor_sprite_pixels<1>(dest, x - p + 1, u, v, ustep, vstep, shade, blendtable);
 }
 
 void draw_floor_sprite_spans(int32_t x1, int32_t x2) {
