@@ -48,15 +48,28 @@ const uint8_t* prepare_plane_tile(int32_t tile, int32_t& xb, int32_t& yb) {
 // opens at the first column that covers it and is drawn when it closes.
 // Neighbouring columns mostly cover the same rows (a plane's edge moves
 // slowly across the screen): such a column opens and closes nothing.
+// The columns at either end that cover no rows (closed, or the plane lies
+// outside their open rows) open and close nothing: the scan runs from the
+// first column with rows to the last.
 template <typename Rows, typename Draw>
 void scan_spans(int32_t x1, int32_t x2, Rows rows, Draw draw) {
-    int32_t pt = 0, pe = 0;  // rows of the previous column
-    for (int32_t x = x1; x <= x2; x++) {
-        int32_t t, e;
+    auto clamped = [&](int32_t x, int32_t& t, int32_t& e) {
         rows(x, t, e);
         if (t < 0) t = 0;
         if (e > viewheight) e = viewheight;
         if (e < t) e = t;
+    };
+    auto none = [&](int32_t x) {
+        int32_t t, e;
+        clamped(x, t, e);
+        return t == e;
+    };
+    while (x1 <= x2 && none(x1)) x1++;
+    while (x2 >= x1 && none(x2)) x2--;
+    int32_t pt = 0, pe = 0;  // rows of the previous column
+    for (int32_t x = x1; x <= x2; x++) {
+        int32_t t, e;
+        clamped(x, t, e);
         if (t != pt || e != pe) {
             // rows the previous column had and this one lacks: their spans end at x - 1
             for (int32_t r = pt, end = pe < t ? pe : t; r < end; r++) draw(x - 1, r);
@@ -144,10 +157,6 @@ void draw_flat(int32_t x1, int32_t x2, int32_t sector, bool isfloor) {
     spanybits = yb;
     spanshadebase = flatshades;
 
-    // Columns without open rows (top >= bottom) have no span rows: the scan
-    // starts at the first column with rows and ends at the last.
-    while (x1 <= x2 && columntop[x1] >= columnbottom[x1]) x1++;
-    while (x2 >= x1 && columntop[x2] >= columnbottom[x2]) x2--;
     auto draw = [](int32_t x, int32_t row) {
         if (flatmasked) draw_flat_row_masked(x, row);
         else draw_flat_row(x, row);
