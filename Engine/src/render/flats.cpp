@@ -21,7 +21,12 @@ inline int64_t shift64(int64_t x, int32_t n) {
 inline int32_t lo32(int64_t x) { return (int32_t)(uint32_t)(uint64_t)x; }
 
 // Flat texture mapping state of the plane being drawn.
-int32_t flatU0, flatV0, flatUx, flatVx, flatUa, flatVa;
+// The mapping at column x is flatUa0 + x × flatUx (and the same for V), in
+// wrapping 32-bit arithmetic: the very bits of stepping it column by column,
+// computed once per span instead of once per column of the scan.
+int32_t flatU0, flatV0, flatUx, flatVx, flatUa0, flatVa0;
+inline int32_t flat_ua(int32_t x) { return wadd(flatUa0, wmul(x, flatUx)); }
+inline int32_t flat_va(int32_t x) { return wadd(flatVa0, wmul(x, flatVx)); }
 const uint8_t* flatshades;
 int32_t flatmasked;  // 0 plain, else the plane's flags (0x80 / 0x100 / 0x180)
 
@@ -42,8 +47,7 @@ const uint8_t* prepare_plane_tile(int32_t tile, int32_t& xb, int32_t& yb) {
 // Span scan: columns x1..x2 cover rows [top(x), bottom(x)); each row's span
 // opens at the first column that covers it and is drawn when it closes.
 // Neighbouring columns mostly cover the same rows (a plane's edge moves
-// slowly across the screen): such a column opens and closes nothing and only
-// steps the mapping.
+// slowly across the screen): such a column opens and closes nothing.
 template <typename Rows, typename Draw>
 void scan_spans(int32_t x1, int32_t x2, Rows rows, Draw draw) {
     int32_t pt = 0, pe = 0;  // rows of the previous column
@@ -62,8 +66,6 @@ void scan_spans(int32_t x1, int32_t x2, Rows rows, Draw draw) {
             for (int32_t r = t > pe ? t : pe; r < e; r++) rowstartcolumn[r] = x;
             pt = t, pe = e;
         }
-        flatUa = wadd(flatUa, flatUx);
-        flatVa = wadd(flatVa, flatVx);
     }
     for (int32_t r = pt; r < pe; r++) draw(x2, r);
 }
@@ -131,8 +133,10 @@ void draw_flat(int32_t x1, int32_t x2, int32_t sector, bool isfloor) {
     int64_t hs = shift64(h, sx), es = shift64(e, sy), ws = shift64(wv, sx), vs = shift64(v, sy);
     flatUx = lo32(wmul64(hs, b) >> 16);
     flatVx = lo32(wmul64(es, b) >> 16);
-    flatUa = lo32(wmul64(wsub64(wmul64(hs, x1 - 1), wmul64(wadd64(hs, ws), halfviewwidth)), b) >> 16);
-    flatVa = lo32(wmul64(wadd64(wmul64(es, x1 - 1), wmul64(wsub64(vs, es), halfviewwidth)), b) >> 16);
+    const int32_t ua = lo32(wmul64(wsub64(wmul64(hs, x1 - 1), wmul64(wadd64(hs, ws), halfviewwidth)), b) >> 16);
+    const int32_t va = lo32(wmul64(wadd64(wmul64(es, x1 - 1), wmul64(wsub64(vs, es), halfviewwidth)), b) >> 16);
+    flatUa0 = wsub(ua, wmul(x1 - 1, flatUx));  // ua is the mapping at column x1 - 1
+    flatVa0 = wsub(va, wmul(x1 - 1, flatVx));
     flatmasked = flags & (SECTOR_MASKED | SECTOR_TRANSLUCENT);
     // the span loops' texture and shade tables, the same for every row
     spantexels = tex;
@@ -141,13 +145,8 @@ void draw_flat(int32_t x1, int32_t x2, int32_t sector, bool isfloor) {
     spanshadebase = flatshades;
 
     // Columns without open rows (top >= bottom) have no span rows: the scan
-    // starts at the first column with rows, the mapping stepped as over the
-    // columns it passes, and ends at the last.
-    while (x1 <= x2 && columntop[x1] >= columnbottom[x1]) {
-        flatUa = wadd(flatUa, flatUx);
-        flatVa = wadd(flatVa, flatVx);
-        x1++;
-    }
+    // starts at the first column with rows and ends at the last.
+    while (x1 <= x2 && columntop[x1] >= columnbottom[x1]) x1++;
     while (x2 >= x1 && columntop[x2] >= columnbottom[x2]) x2--;
     auto draw = [](int32_t x, int32_t row) {
         if (flatmasked) draw_flat_row_masked(x, row);
@@ -192,8 +191,8 @@ void draw_flat_row(int32_t x, int32_t row) {
     int32_t start = rowstartcolumn[row];
     if (x < start) return;
     rowsetup r = setup_row(row);
-    uint32_t u = (uint32_t)wadd(wmul(r.d, flatUa), flatU0);
-    uint32_t v = (uint32_t)wadd(wmul(r.d, flatVa), flatV0);
+    uint32_t u = (uint32_t)wadd(wmul(r.d, flat_ua(x)), flatU0);
+    uint32_t v = (uint32_t)wadd(wmul(r.d, flat_va(x)), flatV0);
     draw_span_backward(x - start, 256 * r.shade, v, u, viewpixels + rowoffsets[row] + x);
 }
 
@@ -202,8 +201,8 @@ void draw_flat_row_masked(int32_t x, int32_t row) {
     if (x < start) return;
     rowsetup r = setup_row(row);
     int32_t n = x - start;
-    uint32_t u = (uint32_t)wadd(flatU0, wmul(r.d, wsub(flatUa, wmul(flatUx, n))));
-    uint32_t v = (uint32_t)wadd(flatV0, wmul(r.d, wsub(flatVa, wmul(flatVx, n))));
+    uint32_t u = (uint32_t)wadd(flatU0, wmul(r.d, flat_ua(start)));
+    uint32_t v = (uint32_t)wadd(flatV0, wmul(r.d, flat_va(start)));
     uint8_t* dest = viewpixels + rowoffsets[row] + start;
     const uint8_t* shade = flatshades + 256 * r.shade;
     if (flatmasked & SECTOR_TRANSLUCENT) {

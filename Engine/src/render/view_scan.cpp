@@ -275,26 +275,53 @@ int compare_group_depth(int32_t a, int32_t b) {
 }
 
 namespace {
+// The column range of each wall group, kept beside the group table while the
+// group loop runs: most pairs of groups do not overlap, and this tells so
+// from two small arrays instead of two projected walls each. rangedgroups
+// counts the groups whose range is known; the scan of a sector beyond an
+// open portal appends groups after it.
+int32_t groupx1[MAXWALLGROUPS], groupx2[MAXWALLGROUPS];
+int32_t rangedgroups;
+
+void note_group_ranges() {
+    for (; rangedgroups < wallgroupcount; rangedgroups++) {
+        groupx1[rangedgroups] = projwalls[groupfirst[rangedgroups]].x1;
+        groupx2[rangedgroups] = projwalls[grouplast[rangedgroups]].x2;
+    }
+}
+
+// The last group takes the removed one's place (with its range, which may
+// not have been noted yet).
 void remove_group(int32_t g) {
     wallgroupcount--;
     groupfirst[g] = groupfirst[wallgroupcount];
     grouplast[g] = grouplast[wallgroupcount];
+    groupx1[g] = projwalls[groupfirst[g]].x1;
+    groupx2[g] = projwalls[grouplast[g]].x2;
+    if (rangedgroups > wallgroupcount) rangedgroups = wallgroupcount;
+}
+
+// compare_group_depth, -1 at once for groups whose column ranges do not overlap.
+int compare_ranged_groups(int32_t a, int32_t b) {
+    if (groupx1[a] > groupx2[b] || groupx1[b] > groupx2[a]) return -1;
+    return compare_group_depth(a, b);
 }
 
 int32_t nearest_group() {
+    note_group_ranges();
     static uint8_t tested[MAXWALLGROUPS];
     memset(tested, 0, (size_t)wallgroupcount);
     int32_t closest = 0;
     tested[0] = 1;
     for (int32_t i = 1; i < wallgroupcount; i++) {
-        int r = compare_group_depth(i, closest);
+        int r = compare_ranged_groups(i, closest);
         if (r < 0) continue;
         tested[i] = 1;
         if (r == 0) tested[closest] = 1, closest = i;
     }
     for (int32_t i = 0; i < wallgroupcount; i++) {
         if (tested[i]) continue;
-        int r = compare_group_depth(i, closest);
+        int r = compare_ranged_groups(i, closest);
         if (r < 0) continue;
         tested[i] = 1;
         if (r == 0) tested[closest] = 1, closest = i, i = 0;
@@ -332,6 +359,7 @@ void mirror_prelude() {
 
 void render_view(int32_t x, int32_t y, int32_t z, int16_t angle, int32_t horizon, int16_t sector) {
     projwallcount = wallgroupcount = 0;
+    rangedgroups = 0;
     maskedwallcount = 0;
     spriteclipcount = spriteclipfill = 0;
     drawnspritecount = 0;
