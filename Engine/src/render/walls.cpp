@@ -191,6 +191,18 @@ uint32_t draw_column_translucent(int32_t step, const uint8_t* shade, int32_t n, 
 }
 
 namespace {
+// The four positions and steps of the column4 registers as vectors, for the
+// loops below.
+typedef uint32_t u32x4 __attribute__((vector_size(16)));
+inline u32x4 column4_positions() { return u32x4{column4v[0], column4v[1], column4v[2], column4v[3]}; }
+inline u32x4 column4_steps() {
+    return u32x4{(uint32_t)column4step[0], (uint32_t)column4step[1], (uint32_t)column4step[2],
+                 (uint32_t)column4step[3]};
+}
+inline void keep_column4_positions(u32x4 v) {
+    column4v[0] = v[0], column4v[1] = v[1], column4v[2] = v[2], column4v[3] = v[3];
+}
+
 // The plain four-column loop (the masked ones follow below). Four
 // texture columns, positions, steps and shade rows do not fit in the general
 // registers together: spilled, they cost a stack load each per row. So the
@@ -211,10 +223,8 @@ template <bool SHARED>
     const uint8_t* s1 = SHARED ? s0 : column4shade[1];
     const uint8_t* s2 = SHARED ? s0 : column4shade[2];
     const uint8_t* s3 = SHARED ? s0 : column4shade[3];
-    typedef uint32_t u32x4 __attribute__((vector_size(16)));
-    u32x4 v = {column4v[0], column4v[1], column4v[2], column4v[3]};
-    const u32x4 d = {(uint32_t)column4step[0], (uint32_t)column4step[1], (uint32_t)column4step[2],
-                     (uint32_t)column4step[3]};
+    u32x4 v = column4_positions();
+    const u32x4 d = column4_steps();
     for (int32_t i = 0; i < rows; i++) {
         const u32x4 r = v >> sh;
         const uint8_t a = t0[r[0]], b = t1[r[1]], c = t2[r[2]], e = t3[r[3]];
@@ -222,7 +232,7 @@ template <bool SHARED>
         v += d;
         dest += pitch;
     }
-    column4v[0] = v[0], column4v[1] = v[1], column4v[2] = v[2], column4v[3] = v[3];
+    keep_column4_positions(v);
 }
 
 bool column4_shade_shared() {
@@ -244,7 +254,6 @@ namespace {
 // four, which leaves room for the blend table and four shade rows.
 template <bool SHARED, int BLEND>
 [[gnu::noinline, gnu::aligned(64)]] void columns4_masked_loop(int32_t rows, uint8_t* dest, const uint8_t* blend) {
-    typedef uint32_t lanes __attribute__((vector_size(16)));
     const int sh = partheightshift & 31;
     const intptr_t pitch = bytesperline;
     const uint8_t *t0 = column4texels[0], *t1 = column4texels[1], *t2 = column4texels[2], *t3 = column4texels[3];
@@ -252,15 +261,14 @@ template <bool SHARED, int BLEND>
     const uint8_t* s1 = SHARED ? s0 : column4shade[1];
     const uint8_t* s2 = SHARED ? s0 : column4shade[2];
     const uint8_t* s3 = SHARED ? s0 : column4shade[3];
-    lanes v = {column4v[0], column4v[1], column4v[2], column4v[3]};
-    const lanes step = {(uint32_t)column4step[0], (uint32_t)column4step[1], (uint32_t)column4step[2],
-                        (uint32_t)column4step[3]};
+    u32x4 v = column4_positions();
+    const u32x4 step = column4_steps();
     auto put = [blend](uint8_t* p, uint32_t c) {
         if (BLEND == 0) *p = (uint8_t)c;
         else *p = blend[BLEND == 2 ? (c << 8) | *p : ((uint32_t)*p << 8) | c];
     };
     for (; rows > 0; rows--) {
-        const lanes at = v >> sh;
+        const u32x4 at = v >> sh;
         uint8_t t = t0[at[0]];
         if (t != 255) put(dest, s0[t]);
         t = t1[at[1]];
@@ -272,7 +280,7 @@ template <bool SHARED, int BLEND>
         v += step;
         dest += pitch;
     }
-    column4v[0] = v[0], column4v[1] = v[1], column4v[2] = v[2], column4v[3] = v[3];
+    keep_column4_positions(v);
 }
 
 template <int BLEND>
