@@ -83,7 +83,9 @@ void scan_spans(int32_t x1, int32_t x2, Rows rows, Draw draw) {
     for (int32_t r = pt; r < pe; r++) draw(x2, r);
 }
 
-void draw_flat(int32_t x1, int32_t x2, int32_t sector, bool isfloor) {
+// Aligned to a cache line, as the span loop: the span scan inlined here then
+// lies the same way in every build.
+[[gnu::aligned(64)]] void draw_flat(int32_t x1, int32_t x2, int32_t sector, bool isfloor) {
     const sectorrec& sec = sectortab[sector];
     int64_t b = isfloor ? (int64_t)cameraz - sec.floorheight : (int64_t)sec.ceilheight - cameraz;
     if (b > 0) return;
@@ -370,7 +372,8 @@ struct slopeshade {
 };
 }  // namespace
 
-void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
+// Aligned to a cache line, so its column loop lies the same way in every build.
+[[gnu::aligned(64)]] void draw_sloped_flat(int32_t x1, int32_t x2, int32_t sector, int32_t isfloor) {
     const sectorrec& sec = sectortab[sector];
     int32_t cz, fz;
     plane_heights_at(sector, camerax, cameray, &cz, &fz);

@@ -303,7 +303,8 @@ void remove_group(int32_t g) {
 
 // compare_group_depth, -1 at once for groups whose column ranges do not overlap.
 int compare_ranged_groups(int32_t a, int32_t b) {
-    if (groupx1[a] > groupx2[b] || groupx1[b] > groupx2[a]) return -1;
+    // one branch, not two: whether two groups overlap follows the picture
+    if ((groupx1[a] > groupx2[b]) | (groupx1[b] > groupx2[a])) return -1;
     return compare_group_depth(a, b);
 }
 
