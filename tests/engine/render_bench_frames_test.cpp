@@ -47,7 +47,9 @@ TEST(BenchLevelFrames, EveryViewDrawsAsRecorded) {
         }
     }
     const bool rewrite = getenv("VASK_WRITE_BENCH_FRAME_CHECKSUMS") != nullptr;
-    if (!rewrite) ASSERT_FALSE(recorded.empty()) << "no checksums in " << golden_path();
+    if (!rewrite) {
+        ASSERT_FALSE(recorded.empty()) << "no checksums in " << golden_path();
+    }
 
     benchlevel::build_tables();
     const std::vector<benchlevel::view> views = benchlevel::views();
