@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "../../bench/bench_level.h"
 #include "cache1d.h"
+#include "frame_checksum_file.h"
 #include "render/render.h"
 
 namespace {
@@ -33,19 +33,7 @@ constexpr int HORIZONS[] = {40, 100, 160};
 
 TEST(BenchLevelFrames, EveryViewDrawsAsRecorded) {
     // "plain|sprites WxH hHORIZON" -> the checksums of its views in order
-    std::map<std::string, std::vector<uint32_t>> recorded;
-    {
-        std::ifstream in(golden_path());
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream l(line);
-            std::string a, b, c;
-            if (!(l >> a >> b >> c)) continue;
-            std::vector<uint32_t>& v = recorded[a + " " + b + " " + c];
-            uint32_t x;
-            while (l >> std::hex >> x) v.push_back(x);
-        }
-    }
+    std::map<std::string, std::vector<uint32_t>> recorded = read_frame_checksums(golden_path()).frames;
     const bool rewrite = getenv("VASK_WRITE_BENCH_FRAME_CHECKSUMS") != nullptr;
     if (!rewrite) {
         ASSERT_FALSE(recorded.empty()) << "no checksums in " << golden_path();
@@ -92,10 +80,7 @@ TEST(BenchLevelFrames, EveryViewDrawsAsRecorded) {
     for (const auto& size : SIZES) spriteframes += size.views * (int)std::size(HORIZONS);
     EXPECT_EQ(withsprites, spriteframes);
     if (rewrite) {
-        std::ofstream f(golden_path());
-        f << out.str();
-        ASSERT_TRUE(f.good()) << golden_path();
-        printf("rewrote %s\n", golden_path().c_str());
+        ASSERT_TRUE(write_frame_checksums(golden_path(), out.str())) << golden_path();
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "cache1d.h"
 #include "demodata.h"
+#include "frame_checksum_file.h"
 #include "geometry.h"
 #include "render/render.h"
 #include "tables.h"
@@ -118,29 +119,12 @@ struct DemoFrames : ::testing::Test {
 
 TEST_F(DemoFrames, EveryViewDrawsAsRecorded) {
     // "LEVEL WxH FIRST" -> the checksums of views FIRST .. FIRST + PERLINE - 1
-    std::map<std::string, std::vector<uint32_t>> recorded;
-    uint32_t recordeddata = 0;
-    {
-        std::ifstream in(golden_path());
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream l(line);
-            std::string a, b, c;
-            if (!(l >> a)) continue;
-            if (a == "data") {
-                l >> std::hex >> recordeddata;
-                continue;
-            }
-            l >> b >> c;
-            std::vector<uint32_t>& v = recorded[a + " " + b + " " + c];
-            uint32_t x;
-            while (l >> std::hex >> x) v.push_back(x);
-        }
-    }
+    frame_checksum_file file = read_frame_checksums(golden_path());
+    std::map<std::string, std::vector<uint32_t>>& recorded = file.frames;
     const bool rewrite = getenv("VASK_WRITE_FRAME_CHECKSUMS") != nullptr;
     if (!rewrite) {
         ASSERT_FALSE(recorded.empty()) << "no checksums in " << golden_path();
-        ASSERT_EQ(recordeddata, datacrc)
+        ASSERT_EQ(file.data, datacrc)
             << "the demo data changed since the checksums were recorded: rewrite them with an unchanged renderer "
                "(VASK_WRITE_FRAME_CHECKSUMS=1 ./build/render_demo_frames_test)";
     }
@@ -190,10 +174,7 @@ TEST_F(DemoFrames, EveryViewDrawsAsRecorded) {
     // the lock covers the mask pass: most views have sprites to sort and clip
     EXPECT_GT(withsprites, (int)(std::size(LEVELS) * std::size(SIZES)) * VIEWSPERLEVEL / 2);
     if (rewrite) {
-        std::ofstream f(golden_path());
-        f << out.str();
-        ASSERT_TRUE(f.good()) << golden_path();
-        printf("rewrote %s\n", golden_path().c_str());
+        ASSERT_TRUE(write_frame_checksums(golden_path(), out.str())) << golden_path();
     }
 }
 
