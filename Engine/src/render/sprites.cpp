@@ -37,6 +37,19 @@ int128_t side_of(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int
     return wide_cross(py - ay, bx - ax, px - ax, by - ay);
 }
 
+// Is every column x1..x2 closed for good? Records only raise top rows, lower
+// bottom rows or set bottom rows to 0, so a column whose top row is at or
+// below both its bottom row and row 0 stays closed whatever records follow.
+// A sprite whose columns are all closed so is hidden, and the records not yet
+// visited need not be: in the benchmark view about half of the face and floor
+// sprites are found hidden so, and a fifth of all the records the sprites
+// visited came after that point.
+bool all_columns_closed(int32_t x1, int32_t x2) {
+    for (int32_t x = x1; x <= x2; x++)
+        if (masktoprow[x] < maskbottomrow[x] || masktoprow[x] < 0) return false;
+    return true;
+}
+
 // Clipping of a face or floor sprite by the walls in front of it. Returns
 // false when nothing of the sprite is left.
 bool clip_by_walls(const spritedraw& d, int32_t x1, int32_t x2, bool onlineopens) {
@@ -61,6 +74,8 @@ bool clip_by_walls(const spritedraw& d, int32_t x1, int32_t x2, bool onlineopens
         if (lo <= x1 && hi >= x2) {
             if (rec.kind == CLIP_TOPROWS) topdone = true;
             if (rec.kind == CLIP_BOTTOMROWS) bottomdone = true;
+            // (at most twice a sprite: once per kind)
+            if (all_columns_closed(x1, x2)) return false;
         }
         return true;
     });
