@@ -520,12 +520,12 @@ struct slopeshade {
                     typedef uint32_t u32x4 __attribute__((vector_size(16)));
                     u32x4 Uv = {U, U + dU, U + 2 * dU, U + 3 * dU}, Vv = {V, V + dV, V + 2 * dV, V + 3 * dV};
                     for (int turn = 0; turn < 2; turn++, Uv += 4 * dU, Vv += 4 * dV) {
-                        const u32x4 i = ((Uv >> xs) & umask) + (Vv >> ys);
+                        const u32x4 at = ((Uv >> xs) & umask) + (Vv >> ys);
                         const int32_t k = y + kofs;
-                        dest[0] = rowshades[k][tex[i[0]]];
-                        dest[-pitch] = rowshades[k - 1][tex[i[1]]];
-                        dest[-2 * pitch] = rowshades[k - 2][tex[i[2]]];
-                        dest[-3 * pitch] = rowshades[k - 3][tex[i[3]]];
+                        dest[0] = rowshades[k][tex[at[0]]];
+                        dest[-pitch] = rowshades[k - 1][tex[at[1]]];
+                        dest[-2 * pitch] = rowshades[k - 2][tex[at[2]]];
+                        dest[-3 * pitch] = rowshades[k - 3][tex[at[3]]];
                         dest -= 4 * pitch;
                         y -= 4;
                     }
