@@ -129,43 +129,28 @@ void add_sprite_clip(int32_t pw, uint8_t kind, const int16_t* rows) {
 }
 
 // ---- narrowing the open rows of a wall's columns ----
-// The column limits of a wall's columns move eight columns a step, as lanes of
-// int16 vectors: a branch per column (open or not, raised or not) mispredicts
-// wherever walls cut columns unevenly, and the scalar walks were a third of
-// draw_wall_group's own time. Every lane does what the scalar step did:
+// The column limits of a wall's columns move eight columns a step, as lanes
+// (render_local.h): a branch per column (open or not, raised or not)
+// mispredicts wherever walls cut columns unevenly, and the scalar walks were a
+// third of draw_wall_group's own time. Every lane does what the scalar step did:
 //   open column (top <= bottom): the new limit replaces the old one when it
 //   narrows it, and the column closes (counted) when it passes the other;
 //   closed column (top > bottom): left as it is.
-typedef int16_t i16x8 __attribute__((vector_size(16)));
-inline constexpr int32_t NARROWLANES = 8;
-// Column numbers are lanes of int16; the last window starts at MAXXDIM - 8.
-static_assert(MAXXDIM >= NARROWLANES && MAXXDIM <= INT16_MAX);
-
-inline i16x8 load_lanes(const int16_t* p) {
-    i16x8 v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store_lanes(int16_t* p, i16x8 v) { memcpy(p, &v, sizeof v); }
-inline i16x8 select_lanes(i16x8 mask, i16x8 a, i16x8 b) { return (mask & a) | (~mask & b); }
 
 // Runs step(at, in) over the windows of eight columns at..at + 7 that cover
-// x1..x2, `in` masking the lanes inside x1..x2 not yet visited (a window is
-// pulled back to end at the arrays' last column; its lanes before x are masked
+// x1..x2, `in` masking the lanes inside x1..x2 not yet visited (a window
+// pulled back to end at the arrays' last column has its lanes before x masked
 // out). step returns the mask of lanes it closed; opencolumns loses them.
-// Lanes outside `in` must be written back unchanged: the arrays hold
-// MAXXDIM columns, so every window lies inside them.
+// step writes lanes outside `in` back unchanged: every window lies inside
+// the column arrays.
 template <typename Step>
 void narrow_columns(int32_t x1, int32_t x2, Step step) {
-    const i16x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
     i16x8 closed = {};  // minus the columns closed, per lane (at most MAXXDIM / 8 + 1 each)
-    for (int32_t x = x1; x <= x2; x += NARROWLANES) {
-        const int32_t at = x <= MAXXDIM - NARROWLANES ? x : MAXXDIM - NARROWLANES;
-        const i16x8 col = lane + (int16_t)at;
-        const i16x8 in = (col >= (int16_t)x) & (col <= (int16_t)x2);
-        closed += step(at, in);
+    for (int32_t x = x1; x <= x2; x += LANES) {
+        const int32_t at = lane_window(x);
+        closed += step(at, lanes_within(at, x, x2));
     }
-    for (int i = 0; i < NARROWLANES; i++) opencolumns += closed[i];
+    for (int i = 0; i < LANES; i++) opencolumns += closed[i];
 }
 
 // Raises the top row of x1..x2's open columns to max(a[x], b[x]).
@@ -173,7 +158,7 @@ void narrow_tops(int32_t x1, int32_t x2, const int16_t* a, const int16_t* b) {
     narrow_columns(x1, x2, [a, b](int32_t at, i16x8 in) {
         const i16x8 top = load_lanes(columntop + at), bottom = load_lanes(columnbottom + at);
         const i16x8 ea = load_lanes(a + at), eb = load_lanes(b + at);
-        const i16x8 t = select_lanes(ea > eb, ea, eb);
+        const i16x8 t = max_lanes(ea, eb);
         const i16x8 open = in & (top <= bottom);
         store_lanes(columntop + at, select_lanes(open & (t > top), t, top));
         return open & (t > bottom);
@@ -185,7 +170,7 @@ void narrow_bottoms(int32_t x1, int32_t x2, const int16_t* a, const int16_t* b) 
     narrow_columns(x1, x2, [a, b](int32_t at, i16x8 in) {
         const i16x8 top = load_lanes(columntop + at), bottom = load_lanes(columnbottom + at);
         const i16x8 ea = load_lanes(a + at), eb = load_lanes(b + at);
-        const i16x8 e = select_lanes(ea < eb, ea, eb);
+        const i16x8 e = min_lanes(ea, eb);
         const i16x8 open = in & (top <= bottom);
         store_lanes(columnbottom + at, select_lanes(open & (e < bottom), e, bottom));
         return open & (e < top);
@@ -197,9 +182,8 @@ void close_columns(int32_t x1, int32_t x2) {
     narrow_columns(x1, x2, [](int32_t at, i16x8 in) {
         const i16x8 top = load_lanes(columntop + at), bottom = load_lanes(columnbottom + at);
         const i16x8 open = in & (top <= bottom);
-        const i16x8 one = {1, 1, 1, 1, 1, 1, 1, 1}, zero = {};
-        store_lanes(columntop + at, select_lanes(open, one, top));
-        store_lanes(columnbottom + at, select_lanes(open, zero, bottom));
+        store_lanes(columntop + at, select_lanes(open, splat_lanes(1), top));
+        store_lanes(columnbottom + at, select_lanes(open, splat_lanes(0), bottom));
         return open;
     });
 }
