@@ -19,6 +19,7 @@ uint64_t clipbins[CLIPBINS][CLIPWORDS];
 int32_t clipwordcount;
 
 int32_t clipbincount;
+int64_t hiddenbeyond[MAXXDIM];
 
 void index_sprite_clips() {
     clipwordcount = (spriteclipcount + 63) / 64;
@@ -35,6 +36,29 @@ void index_sprite_clips() {
         const int32_t b2 = clip_bin(cw.x2);
         for (int32_t b = clip_bin(cw.x1); b <= b2; b++) clipbins[b][r >> 6] |= (uint64_t)1 << (r & 63);
     }
+
+    const int32_t width = std::clamp<int32_t>(viewwidth, 0, MAXXDIM);
+    for (int32_t x = 0; x < width; x++) hiddenbeyond[x] = INT64_MAX;
+    for (int32_t r = 0; r < spriteclipcount; r++) {
+        if (spriteclips[r].kind != CLIP_HIDDEN) continue;
+        const clipspanrec& span = clipspans[r];
+        const int32_t x2 = std::min<int32_t>(span.x2, width - 1);
+        for (int32_t x = std::max<int32_t>(span.x1, 0); x <= x2; x++)
+            hiddenbeyond[x] = std::min<int64_t>(hiddenbeyond[x], span.zmax);
+    }
+    // a column whose first open row lies above the view can be left with its
+    // top row above a closing bottom row of 0: not provably hidden
+    for (int32_t x = 0; x < width; x++)
+        if (columnstarttop[viewleft + x] < viewtop) hiddenbeyond[x] = INT64_MAX;
+}
+
+bool hiddenspriteshortcut = true;
+
+bool columns_hidden_beyond(int32_t x1, int32_t x2, int64_t depth) {
+    if (!hiddenspriteshortcut) return false;
+    for (int32_t x = x1; x <= x2; x++)
+        if (hiddenbeyond[x] >= depth) return false;
+    return true;
 }
 
 namespace {

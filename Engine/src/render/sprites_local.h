@@ -48,8 +48,31 @@ inline int32_t clip_bin(int32_t x) {
     const int32_t b = x < 0 ? 0 : x / CLIPBINCOLUMNS;
     return b < clipbincount ? b : clipbincount - 1;
 }
-// Fills clipspans and clipbins from the view's sprite-clip records.
+// Per view column, the depth beyond which every sprite is hidden there by a
+// wall in front of it: the least far-end depth of the column's kind-0 records,
+// INT64_MAX (beyond every depth) when there is none or when the column's first open row lies above
+// the view (see columns_hidden_beyond for why that matters).
+extern int64_t hiddenbeyond[MAXXDIM];
+// Fills clipspans, clipbins and hiddenbeyond from the view's sprite-clip records.
 void index_sprite_clips();
+// Is every column x1..x2 (within the view) hidden for an element whose
+// nearest depth is `depth`? Then the full clipping would close every column
+// and draw nothing.
+//
+// Why that is exact, for a face or floor sprite at depth d (clip_by_walls) and
+// a wall sprite whose nearer clipped depth is d (the scan in draw_wall_sprite):
+// a kind-0 record covering column x with zmax < d has zmin <= zmax < d, so it
+// is not skipped, and being wholly nearer it is applied without a side test
+// (the kind-1/kind-2 "done" skips never apply to kind 0). Applying it sets
+// maskbottomrow[x] = 0 (or ends the scan with "nothing left" when it covers
+// every column); later records only lower bottom rows or raise top rows. The
+// top row of every element starts at or below columnstarttop - viewtop, which
+// hiddenbeyond requires to be >= 0, and only rises. So every column ends with
+// top >= 0 >= bottom: the element is found hidden and not drawn, which is what
+// the caller then does without the clipping.
+bool columns_hidden_beyond(int32_t x1, int32_t x2, int64_t depth);
+// Cleared by tests to compare the shortcut above with the full clipping.
+extern bool hiddenspriteshortcut;
 // Calls visit(r) for every record r that may cover a column of x1..x2, from
 // the last record to the first (the order of a scan of all records); stops
 // when visit returns false. Returns false when it was stopped.
