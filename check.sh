@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the normal and the sanitizer configurations, runs every test in both,
 # then builds the fuzz targets with clang, compares the scripted simulation
-# runs of the g++ and clang builds, and runs each fuzz target briefly.
+# runs and the renderer's checksummed frames of the g++ and clang builds, and
+# runs each fuzz target briefly.
 set -eu
 cd "$(dirname "$0")"
 ./scripts/install_deps.sh
@@ -28,6 +29,11 @@ cmake --build build-fuzz -j"$jobs"
 UBSAN_OPTIONS=halt_on_error=1 ./build-fuzz/simhash tests/sim/scripted_runs.txt >build-fuzz/simhash.txt
 cmp -s build/simhash.txt build-fuzz/simhash.txt \
   || { diff build/simhash.txt build-fuzz/simhash.txt | head -20; echo "DETERMINISM FAILURE: g++ and clang world hashes differ"; exit 1; }
+# ... and the renderer draws the frames of its checksum locks alike.
+for t in render_demo_frames_test render_bench_frames_test; do
+  UBSAN_OPTIONS=halt_on_error=1 "./build-fuzz/$t" --gtest_brief=1 \
+    || { echo "DETERMINISM FAILURE: the clang build draws frames differently ($t)"; exit 1; }
+done
 seconds=${FUZZ_SECONDS:-15}
 rm -rf build-fuzz/corpus
 ./build/vaskgen seeds build-fuzz/corpus

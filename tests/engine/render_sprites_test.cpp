@@ -9,6 +9,7 @@
 #include "testtables.h"
 #include "render/render_local.h"
 #include "render/sprites.h"
+#include "render/sprites_local.h"
 #include "render2_fixture.h"
 #include "world.h"
 
@@ -59,6 +60,10 @@ protected:
             b.wall(w).overtile = TWALL;
         }
     }
+    // A large room with a pillar and a windowed door to a second room, and 400
+    // sprites of every kind and flag at random places, scales and angles, with
+    // odd tile sizes, drawn from the generator state `seed`. Returns the large room.
+    int random_sprite_scene(uint32_t& seed);
     int face(int sector, int32_t x, int32_t y, int32_t z, int k, int16_t status = 0) {
         int i = b.add_sprite(sector, x, y, z, (int16_t)(TSPRITE + k), status);
         return i;
@@ -373,8 +378,86 @@ TEST_F(SpriteScenes, SpriteBeyondADoorIsCutAtTheDoorEdgesAndLintel) {
 }
 
 TEST_F(SpriteScenes, RandomSpritesNeverWriteOutsideTheFrame) {
-    // every kind and flag at random places, scales and angles, with odd tile sizes:
     // the sanitizer build checks every access, the guards every write
+    uint32_t seed = 12345;
+    auto rnd = [&](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+    const int r = random_sprite_scene(seed);
+    for (int view = 0; view < 24; view++) {
+        const int32_t cx = -18000 + (int32_t)rnd(36000), cy = -18000 + (int32_t)rnd(36000);
+        if (std::abs(cx) < 1200 && std::abs(cy) < 1200) continue;
+        if (view % 8 == 0) frame.bind(view % 16 == 0 ? 640 : 333, view % 16 == 0 ? 400 : 211, BG);
+        ASSERT_EQ(b.load_into_world(), 0) << maploaderror;
+        render_view(cx, cy, (int32_t)rnd(14000) - 7000, (int16_t)rnd(2048), 100 + (int32_t)rnd(200) - 100, r);
+        render_sprites_and_masks();
+        ASSERT_TRUE(frame.guards_intact()) << "view " << view;
+    }
+}
+
+// Sprites found hidden behind nearer walls before their clipping is done draw
+// and mark exactly what the full clipping does, also in a view window below
+// the frame's top with columns closed on both sides.
+TEST_F(SpriteScenes, HiddenSpriteShortcutMatchesTheFullClipping) {
+    uint32_t seed = 777;
+    auto rnd = [&](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+    const int r = random_sprite_scene(seed);
+    ASSERT_EQ(b.load_into_world(), 0) << maploaderror;
+    automapmarking = 1;
+    for (int view = 0; view < 24; view++) {
+        const int32_t cx = -18000 + (int32_t)rnd(36000), cy = -18000 + (int32_t)rnd(36000);
+        const int32_t cz = (int32_t)rnd(14000) - 7000, horizon = 100 + (int32_t)rnd(200) - 100;
+        const int16_t angle = (int16_t)rnd(2048);
+        if (std::abs(cx) < 1200 && std::abs(cy) < 1200) continue;
+        const bool window = view % 2 == 1;
+        std::vector<uint8_t> pixels[2];
+        std::vector<uint8_t> seen[2];
+        for (int full = 0; full < 2; full++) {
+            frame.bind(view % 4 < 2 ? 320 : 640, view % 4 < 2 ? 200 : 400, BG);
+            if (window) {
+                set_view_window(8, 30, frame.w - 9, frame.h - 20);
+                close_view_columns_outside(viewwidth / 2 - 8, viewwidth / 2 + 8);
+            }
+            std::fill(std::begin(spriteseenbits), std::end(spriteseenbits), 0);
+            hiddenspriteshortcut = full == 0;
+            render_view(cx, cy, cz, angle, horizon, r);
+            render_sprites_and_masks();
+            pixels[full] = frame.buf;
+            seen[full].assign(std::begin(spriteseenbits), std::end(spriteseenbits));
+        }
+        hiddenspriteshortcut = true;
+        EXPECT_EQ(pixels[0], pixels[1]) << "view " << view;
+        EXPECT_EQ(seen[0], seen[1]) << "view " << view;
+    }
+}
+
+// The same for a sprite above the view, hidden by two walls of a pillar, in
+// columns closed in a view window below the frame's top: there the full
+// clipping leaves the columns "open" above the view (the walls' bottom row 0
+// lies below the closed columns' rows), so the sprite counts as drawn and seen.
+TEST_F(SpriteScenes, HiddenSpriteShortcutKeepsSpritesInColumnsClosedAboveTheView) {
+    const int r = room(0, 0, 8192, 8192);
+    b.add_loop(r, mapbuilder::rect(2400, 3200, 2600, 4992));
+    finish_map();
+    // seen from (512, 1000) the sprite lies behind the pillar's corner, so
+    // two of its walls hide it, each over part of its columns
+    const int s = face(r, 4416, 5556, 8192, 0);
+    ASSERT_EQ(b.load_into_world(), 0) << maploaderror;
+    automapmarking = 1;
+    bool seen[2];
+    for (int full = 0; full < 2; full++) {
+        frame.bind(320, 200, BG);
+        set_view_window(0, 30, 319, 179);
+        close_view_columns_outside(0, 8);
+        std::fill(std::begin(spriteseenbits), std::end(spriteseenbits), 0);
+        hiddenspriteshortcut = full == 0;
+        render_view(512, 1000, 0, 281, -60, r);
+        render_sprites_and_masks();
+        seen[full] = seen_bit(spriteseenbits, s);
+    }
+    hiddenspriteshortcut = true;
+    EXPECT_EQ(seen[0], seen[1]);
+}
+
+int SpriteScenes::random_sprite_scene(uint32_t& seed) {
     tiles.set(40, 1, 1, [](int, int) { return (uint8_t)150; });
     tiles.set(41, 1, 37, [](int, int v) { return (uint8_t)(v == 3 ? 255 : 151); });
     tiles.set(42, 37, 1, [](int, int) { return (uint8_t)152; });
@@ -391,10 +474,11 @@ TEST_F(SpriteScenes, RandomSpritesNeverWriteOutsideTheFrame) {
     b.link_portals();
     finish_map();
     const int window = b.find_wall(r, 20000, -2000);
-    ASSERT_GE(window, 0);
-    b.wall(window).cstat |= WALL_MASKED;
-    b.wall(window).overtile = TWINDOW;
-    uint32_t seed = 12345;
+    EXPECT_GE(window, 0);
+    if (window >= 0) {
+        b.wall(window).cstat |= WALL_MASKED;
+        b.wall(window).overtile = TWINDOW;
+    }
     auto rnd = [&](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
     const int16_t tilechoice[] = {40, 41, 42, 43, 44, TCOORD, TWINDOW, TSPRITE};
     for (int i = 0; i < 400; i++) {
@@ -413,15 +497,7 @@ TEST_F(SpriteScenes, RandomSpritesNeverWriteOutsideTheFrame) {
         sp.shadelevel = (int8_t)rnd(256);
         sp.palette = (uint8_t)rnd(4);
     }
-    for (int view = 0; view < 24; view++) {
-        const int32_t cx = -18000 + (int32_t)rnd(36000), cy = -18000 + (int32_t)rnd(36000);
-        if (std::abs(cx) < 1200 && std::abs(cy) < 1200) continue;
-        if (view % 8 == 0) frame.bind(view % 16 == 0 ? 640 : 333, view % 16 == 0 ? 400 : 211, BG);
-        ASSERT_EQ(b.load_into_world(), 0) << maploaderror;
-        render_view(cx, cy, (int32_t)rnd(14000) - 7000, (int16_t)rnd(2048), 100 + (int32_t)rnd(200) - 100, r);
-        render_sprites_and_masks();
-        ASSERT_TRUE(frame.guards_intact()) << "view " << view;
-    }
+    return r;
 }
 
 TEST_F(SpriteScenes, OneSidedWallSpriteFromBehindIsNotDrawnAndTwoSidedIsMirrored) {

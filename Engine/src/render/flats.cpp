@@ -51,34 +51,75 @@ const uint8_t* prepare_plane_tile(int32_t tile, int32_t& xb, int32_t& yb) {
 // The columns at either end that cover no rows (closed, or the plane lies
 // outside their open rows) open and close nothing: the scan runs from the
 // first column with rows to the last.
+// rows(at, t, e) gives the rows of the eight columns at..at + 7 (inside the
+// column arrays) as lanes, clamped to 0 <= t <= e <= viewheight. The scan
+// takes eight columns a step: half the columns of a group lie at its ends
+// without rows, and only about one in three of the others changes rows, so
+// the columns that do something are found by lane compares, without a branch
+// per column.
 template <typename Rows, typename Draw>
 void scan_spans(int32_t x1, int32_t x2, Rows rows, Draw draw) {
-    auto clamped = [&](int32_t x, int32_t& t, int32_t& e) {
-        rows(x, t, e);
-        if (t < 0) t = 0;
-        if (e > viewheight) e = viewheight;
-        if (e < t) e = t;
-    };
-    auto none = [&](int32_t x) {
-        int32_t t, e;
-        clamped(x, t, e);
-        return t == e;
-    };
-    while (x1 <= x2 && none(x1)) x1++;
-    while (x2 >= x1 && none(x2)) x2--;
-    int32_t pt = 0, pe = 0;  // rows of the previous column
-    for (int32_t x = x1; x <= x2; x++) {
-        int32_t t, e;
-        clamped(x, t, e);
-        if (t != pt || e != pe) {
-            // rows the previous column had and this one lacks: their spans end at x - 1
-            for (int32_t r = pt, end = pe < t ? pe : t; r < end; r++) draw(x - 1, r);
-            for (int32_t r = e > pt ? e : pt; r < pe; r++) draw(x - 1, r);
-            // rows this column has and the previous lacks: their spans start at x
-            for (int32_t r = t, end = e < pt ? e : pt; r < end; r++) rowstartcolumn[r] = x;
-            for (int32_t r = t > pe ? t : pe; r < e; r++) rowstartcolumn[r] = x;
-            pt = t, pe = e;
+    i16x8 t, e;
+    while (x1 <= x2) {
+        const int32_t at = lane_window(x1);
+        rows(at, t, e);
+        const i16x8 some = (t != e) & lanes_within(at, x1, x2);
+        if (any_lane(some)) {
+            x1 = at + first_lane(some);
+            break;
         }
+        x1 = at + LANES;
+    }
+    while (x2 >= x1) {
+        const int32_t at = x2 >= LANES - 1 ? x2 - (LANES - 1) : 0;
+        rows(at, t, e);
+        const i16x8 some = (t != e) & lanes_within(at, x1, x2);
+        if (any_lane(some)) {
+            x2 = at + last_lane(some);
+            break;
+        }
+        x2 = at - 1;
+    }
+    int32_t pt = 0, pe = 0;  // rows of the previous column
+    // column x's rows [ct, ce) differ from the previous column's [pt, pe);
+    // rows are never negative (clamped lanes), which the unsigned type says
+    auto change = [&](int32_t x, uint16_t ct, uint16_t ce) {
+        // rows the previous column had and this one lacks: their spans end at x - 1
+        for (int32_t r = pt, end = pe < ct ? pe : ct; r < end; r++) draw(x - 1, r);
+        for (int32_t r = ce > pt ? ce : pt; r < pe; r++) draw(x - 1, r);
+        // rows this column has and the previous lacks: their spans start at x
+        for (int32_t r = ct, end = ce < pt ? ce : pt; r < end; r++) rowstartcolumn[r] = x;
+        for (int32_t r = ct > pe ? ct : pe; r < ce; r++) rowstartcolumn[r] = x;
+        pt = ct, pe = ce;
+    };
+    if (x1 > x2) return;
+    // The first column has rows (t != e), so it differs from no rows at all.
+    {
+        const int32_t at = lane_window(x1);
+        rows(at, t, e);
+        change(x1, (uint16_t)t[x1 - at], (uint16_t)e[x1 - at]);
+    }
+    // Each later window compares its columns with the columns one to the left
+    // (read at at - 1 >= 0: at is x >= 1, or MAXXDIM - 8). A lane that is a
+    // column c of x..x2 has its left neighbour c - 1 in x1..x2, scanned just
+    // before it, so [pt, pe) hold the rows of c - 1 when c's turn comes: a
+    // lane that changes sets them to its own rows, a lane that does not
+    // change has the rows they already hold.
+    for (int32_t x = x1 + 1; x <= x2;) {
+        const int32_t at = lane_window(x);
+        i16x8 lt, le;
+        rows(at, t, e);
+        rows(at - 1, lt, le);
+        const lanewords changed = mask_words(((t != lt) | (e != le)) & lanes_within(at, x, x2));
+        for (int h = 0; h < 2; h++) {
+            for (uint64_t w = changed.w[h]; w != 0;) {
+                const int32_t bit = __builtin_ctzll(w);
+                const int32_t i = 4 * h + bit / 16;
+                w &= ~((uint64_t)0xffff << bit);
+                change(at + i, (uint16_t)t[i], (uint16_t)e[i]);
+            }
+        }
+        x = at + LANES;
     }
     for (int32_t r = pt; r < pe; r++) draw(x2, r);
 }
@@ -163,15 +204,22 @@ void scan_spans(int32_t x1, int32_t x2, Rows rows, Draw draw) {
         if (flatmasked) draw_flat_row_masked(x, row);
         else draw_flat_row(x, row);
     };
+    // the plane's rows in a column, clamped to the view
+    auto clamped = [](i16x8& t, i16x8& e) {
+        t = max_lanes(t, splat_lanes(0));
+        e = max_lanes(min_lanes(e, splat_lanes(viewheight)), t);
+    };
     if (isfloor) {
-        scan_spans(x1, x2, [](int32_t x, int32_t& t, int32_t& e2) {
-            t = flooredge[x] > columntop[x] ? flooredge[x] : columntop[x];
-            e2 = columnbottom[x];
+        scan_spans(x1, x2, [&](int32_t at, i16x8& t, i16x8& e) {
+            t = max_lanes(load_lanes(flooredge + at), load_lanes(columntop + at));
+            e = load_lanes(columnbottom + at);
+            clamped(t, e);
         }, draw);
     } else {
-        scan_spans(x1, x2, [](int32_t x, int32_t& t, int32_t& e2) {
-            t = columntop[x];
-            e2 = ceilingedge[x] < columnbottom[x] ? ceilingedge[x] : columnbottom[x];
+        scan_spans(x1, x2, [&](int32_t at, i16x8& t, i16x8& e) {
+            t = load_lanes(columntop + at);
+            e = min_lanes(load_lanes(ceilingedge + at), load_lanes(columnbottom + at));
+            clamped(t, e);
         }, draw);
     }
     net_sample_and_send_input();

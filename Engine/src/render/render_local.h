@@ -15,6 +15,7 @@
 // rows relative to viewtop, unless said otherwise.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "render.h"
 #include "fixmath.h"
@@ -145,6 +146,56 @@ extern const uint8_t* spantexels;
 extern int32_t spanxbits, spanybits;
 extern uint32_t spanustep, spanvstep;
 extern const uint8_t* spanshadebase;
+
+// ---- eight columns as lanes ----
+// Column walks that test or narrow row limits take eight columns a step as
+// lanes of int16 vectors (one compare and select for eight data-dependent
+// branches). Every row value they handle is an int16 already (column limits,
+// plane edges, rows 0..viewheight <= MAXVIEWROWS), and column numbers fit too.
+typedef int16_t i16x8 __attribute__((vector_size(16)));
+inline constexpr int32_t LANES = 8;
+static_assert(MAXXDIM >= LANES && MAXXDIM <= INT16_MAX && MAXVIEWROWS <= INT16_MAX);
+inline const i16x8 lanenumbers = {0, 1, 2, 3, 4, 5, 6, 7};
+inline i16x8 load_lanes(const int16_t* p) {
+    i16x8 v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store_lanes(int16_t* p, i16x8 v) { memcpy(p, &v, sizeof v); }
+// Lanes of a where the mask lane is all ones, of b where it is zero.
+inline i16x8 select_lanes(i16x8 mask, i16x8 a, i16x8 b) { return (mask & a) | (~mask & b); }
+inline i16x8 max_lanes(i16x8 a, i16x8 b) { return select_lanes(a > b, a, b); }
+inline i16x8 min_lanes(i16x8 a, i16x8 b) { return select_lanes(a < b, a, b); }
+inline i16x8 splat_lanes(int32_t v) { return i16x8{} + (int16_t)v; }
+// The first column of the eight at..at + 7 that start at x, pulled back so
+// that all eight lie inside a column array (x < MAXXDIM).
+inline int32_t lane_window(int32_t x) { return x <= MAXXDIM - LANES ? x : MAXXDIM - LANES; }
+// The lanes of the window at `at` that are columns x1..x2.
+inline i16x8 lanes_within(int32_t at, int32_t x1, int32_t x2) {
+    const i16x8 col = lanenumbers + (int16_t)at;
+    return (col >= (int16_t)x1) & (col <= (int16_t)x2);
+}
+// A mask (lanes all ones or zero) as two words of four lanes each.
+struct lanewords {
+    uint64_t w[2];
+};
+inline lanewords mask_words(i16x8 m) {
+    lanewords l;
+    memcpy(l.w, &m, sizeof m);
+    return l;
+}
+inline bool any_lane(i16x8 m) {
+    const lanewords l = mask_words(m);
+    return (l.w[0] | l.w[1]) != 0;
+}
+inline int32_t first_lane(i16x8 m) {
+    const lanewords l = mask_words(m);
+    return l.w[0] ? __builtin_ctzll(l.w[0]) / 16 : 4 + __builtin_ctzll(l.w[1]) / 16;
+}
+inline int32_t last_lane(i16x8 m) {
+    const lanewords l = mask_words(m);
+    return l.w[1] ? 4 + (63 - __builtin_clzll(l.w[1])) / 16 : (63 - __builtin_clzll(l.w[0])) / 16;
+}
 
 // ---- helpers shared by the passes (render_util.cpp) ----
 // Shift left by n, or right by -n when n is negative (texture scale shifts

@@ -165,6 +165,7 @@ bool draw_face_sprite(const spritedraw& d) {
     if (top >= bottom) return false;
 
     const int32_t x1 = (int32_t)first, x2 = (int32_t)last;
+    if (columns_hidden_beyond(x1, x2, d.depth)) return false;   // what clip_by_walls would find
     for (int32_t x = x1; x <= x2; x++) {
         masktoprow[x] = clamp16(std::max<int64_t>(top, columnstarttop[viewleft + x] - viewtop));
         maskbottomrow[x] = clamp16(std::min<int64_t>(bottom, columnstartbottom[viewleft + x] - viewtop));
@@ -243,6 +244,12 @@ bool draw_wall_sprite(const spritedraw& d) {
     }
     if (z1 < NEARPLANE || z2 < NEARPLANE || cx2 < cx1 || cx1 < 0) return false;
     const int32_t x1 = (int32_t)cx1, x2 = (int32_t)cx2;
+    const int64_t lo_z = std::min(z1, z2), hi_z = std::max(z1, z2);
+    // hidden by walls wholly nearer than the sprite's nearer end: the scan of
+    // the records below would close every column. (The wall-part state and
+    // the projected-wall slot written from here on are scratch that every
+    // element writes afresh before it draws.)
+    if (columns_hidden_beyond(x1, x2, lo_z)) return false;
 
     // heights, kept within the sector's flat ceiling and floor
     int32_t bottomz, topz;
@@ -266,7 +273,6 @@ bool draw_wall_sprite(const spritedraw& d) {
     }
 
     // the walls in front, split where the sprite crosses one
-    const int64_t lo_z = std::min(z1, z2), hi_z = std::max(z1, z2);
     const bool left = visit_clips_near(x1, x2, [&](int32_t r) {
         const clipspanrec& span = clipspans[r];
         if (span.zmin >= hi_z) return true;
@@ -469,10 +475,12 @@ bool draw_floor_sprite(const spritedraw& d) {
         int64_t v = py[p] + mul_shr((c0 << 16) - px[p], step, 16);
         for (int64_t x = c0; x < c1 && x < viewwidth; x++, v += step) edge[x] = clamp16(v >> 16);
     };
-    for (int i = L; i != R; i = (i + 1) % n) walk(i, (i + 1) % n, masktoprow);
-    for (int i = R; i != L; i = (i + 1) % n) walk(i, (i + 1) % n, maskbottomrow);
     const int32_t x1 = (int32_t)ceil16(px[L]), x2 = (int32_t)std::min<int64_t>(ceil16(px[R]) - 1, viewwidth - 1);
     if (x1 > x2) return false;
+    if (columns_hidden_beyond(x1, x2, d.depth)) return false;   // what clip_by_walls would find
+    // (the edges only fill the row arrays, read from here on)
+    for (int i = L; i != R; i = (i + 1) % n) walk(i, (i + 1) % n, masktoprow);
+    for (int i = R; i != L; i = (i + 1) % n) walk(i, (i + 1) % n, maskbottomrow);
     for (int32_t x = x1; x <= x2; x++) {
         masktoprow[x] = std::max<int16_t>(masktoprow[x], (int16_t)(columnstarttop[viewleft + x] - viewtop));
         maskbottomrow[x] = std::min<int16_t>(maskbottomrow[x], (int16_t)(columnstartbottom[viewleft + x] - viewtop));

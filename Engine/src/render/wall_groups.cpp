@@ -128,6 +128,66 @@ void add_sprite_clip(int32_t pw, uint8_t kind, const int16_t* rows) {
     spriteclipcount++;
 }
 
+// ---- narrowing the open rows of a wall's columns ----
+// The column limits of a wall's columns move eight columns a step, as lanes
+// (render_local.h): a branch per column (open or not, raised or not)
+// mispredicts wherever walls cut columns unevenly, and the scalar walks were a
+// third of draw_wall_group's own time. Every lane does what the scalar step did:
+//   open column (top <= bottom): the new limit replaces the old one when it
+//   narrows it, and the column closes (counted) when it passes the other;
+//   closed column (top > bottom): left as it is.
+
+// Runs step(at, in) over the windows of eight columns at..at + 7 that cover
+// x1..x2, `in` masking the lanes inside x1..x2 not yet visited (a window
+// pulled back to end at the arrays' last column has its lanes before x masked
+// out). step returns the mask of lanes it closed; opencolumns loses them.
+// step writes lanes outside `in` back unchanged: every window lies inside
+// the column arrays.
+template <typename Step>
+void narrow_columns(int32_t x1, int32_t x2, Step step) {
+    i16x8 closed = {};  // minus the columns closed, per lane (at most MAXXDIM / 8 + 1 each)
+    for (int32_t x = x1; x <= x2; x += LANES) {
+        const int32_t at = lane_window(x);
+        closed += step(at, lanes_within(at, x, x2));
+    }
+    for (int i = 0; i < LANES; i++) opencolumns += closed[i];
+}
+
+// Raises the top row of x1..x2's open columns to max(a[x], b[x]).
+void narrow_tops(int32_t x1, int32_t x2, const int16_t* a, const int16_t* b) {
+    narrow_columns(x1, x2, [a, b](int32_t at, i16x8 in) {
+        const i16x8 top = load_lanes(columntop + at), bottom = load_lanes(columnbottom + at);
+        const i16x8 ea = load_lanes(a + at), eb = load_lanes(b + at);
+        const i16x8 t = max_lanes(ea, eb);
+        const i16x8 open = in & (top <= bottom);
+        store_lanes(columntop + at, select_lanes(open & (t > top), t, top));
+        return open & (t > bottom);
+    });
+}
+
+// Lowers the bottom row of x1..x2's open columns to min(a[x], b[x]).
+void narrow_bottoms(int32_t x1, int32_t x2, const int16_t* a, const int16_t* b) {
+    narrow_columns(x1, x2, [a, b](int32_t at, i16x8 in) {
+        const i16x8 top = load_lanes(columntop + at), bottom = load_lanes(columnbottom + at);
+        const i16x8 ea = load_lanes(a + at), eb = load_lanes(b + at);
+        const i16x8 e = min_lanes(ea, eb);
+        const i16x8 open = in & (top <= bottom);
+        store_lanes(columnbottom + at, select_lanes(open & (e < bottom), e, bottom));
+        return open & (e < top);
+    });
+}
+
+// Closes x1..x2's open columns (rows 1, 0: nothing open).
+void close_columns(int32_t x1, int32_t x2) {
+    narrow_columns(x1, x2, [](int32_t at, i16x8 in) {
+        const i16x8 top = load_lanes(columntop + at), bottom = load_lanes(columnbottom + at);
+        const i16x8 open = in & (top <= bottom);
+        store_lanes(columntop + at, select_lanes(open, splat_lanes(1), top));
+        store_lanes(columnbottom + at, select_lanes(open, splat_lanes(0), bottom));
+        return open;
+    });
+}
+
 bool any_open_rows(int32_t x1, int32_t x2) {
     for (int32_t x = x1; x <= x2; x++)
         if (columntop[x] < columnbottom[x]) return true;
@@ -338,23 +398,9 @@ void draw_wall_group(int32_t g) {
                     texcols = true;
                     draw_wall_columns(x1, x2, ceilingedge, nextceilingedge, columnwalldepth, columntexcol);
                     bool below = nc1 >= c1 && nc2 >= c2;
-                    for (int32_t x = x1; x <= x2; x++) {
-                        if (columntop[x] > columnbottom[x]) continue;
-                        int32_t t = below ? nextceilingedge[x]
-                                          : (ceilingedge[x] > nextceilingedge[x] ? ceilingedge[x] : nextceilingedge[x]);
-                        if (t > columntop[x]) {
-                            columntop[x] = (int16_t)t;
-                            if (t > columnbottom[x]) opencolumns--;
-                        }
-                    }
+                    narrow_tops(x1, x2, below ? nextceilingedge : ceilingedge, nextceilingedge);
                 } else if (cameraunderceiling) {
-                    for (int32_t x = x1; x <= x2; x++) {
-                        if (columntop[x] > columnbottom[x]) continue;
-                        if (ceilingedge[x] > columntop[x]) {
-                            columntop[x] = ceilingedge[x];
-                            if (columntop[x] > columnbottom[x]) opencolumns--;
-                        }
-                    }
+                    narrow_tops(x1, x2, ceilingedge, ceilingedge);
                 }
                 if (nc1 < c1 || nc2 < c2 || cameraz < ncc) add_sprite_clip(pw, CLIP_TOPROWS, columntop);
             }
@@ -372,23 +418,9 @@ void draw_wall_group(int32_t g) {
                     if (!texcols) compute_wall_texcols(pw, &w), texcols = true;
                     draw_wall_columns(x1, x2, nextflooredge, flooredge, columnwalldepth, columntexcol);
                     bool above = f1 < nf1 || f2 < nf2;
-                    for (int32_t x = x1; x <= x2; x++) {
-                        if (columntop[x] > columnbottom[x]) continue;
-                        int32_t b = above ? (flooredge[x] < nextflooredge[x] ? flooredge[x] : nextflooredge[x])
-                                          : nextflooredge[x];
-                        if (b < columnbottom[x]) {
-                            columnbottom[x] = (int16_t)b;
-                            if (b < columntop[x]) opencolumns--;
-                        }
-                    }
+                    narrow_bottoms(x1, x2, above ? flooredge : nextflooredge, nextflooredge);
                 } else if (cameraabovefloor) {
-                    for (int32_t x = x1; x <= x2; x++) {
-                        if (columntop[x] > columnbottom[x]) continue;
-                        if (flooredge[x] < columnbottom[x]) {
-                            columnbottom[x] = flooredge[x];
-                            if (columnbottom[x] < columntop[x]) opencolumns--;
-                        }
-                    }
+                    narrow_bottoms(x1, x2, flooredge, flooredge);
                 }
                 if (nf1 > f1 || nf2 > f2 || cameraz > nfc) add_sprite_clip(pw, CLIP_BOTTOMROWS, columnbottom);
             }
@@ -415,12 +447,7 @@ void draw_wall_group(int32_t g) {
         set_wall_part(w, portal ? w.overtile : w.tile, w.yscale, anchor, s);
         if (!texcols) compute_wall_texcols(pw, &w);
         draw_wall_columns(x1, x2, ceilingedge, flooredge, columnwalldepth, columntexcol);
-        for (int32_t x = x1; x <= x2; x++) {
-            if (columntop[x] <= columnbottom[x]) {
-                columntop[x] = 1, columnbottom[x] = 0;
-                opencolumns--;
-            }
-        }
+        close_columns(x1, x2);
         add_sprite_clip(pw, CLIP_HIDDEN, nullptr);
     }
 }
