@@ -19,7 +19,7 @@ uint64_t clipbins[CLIPBINS][CLIPWORDS];
 int32_t clipwordcount;
 
 int32_t clipbincount;
-int64_t hiddenbeyond[MAXXDIM];
+int32_t hiddenbeyond[MAXXDIM];
 
 void index_sprite_clips() {
     clipwordcount = (spriteclipcount + 63) / 64;
@@ -38,26 +38,27 @@ void index_sprite_clips() {
     }
 
     const int32_t width = std::clamp<int32_t>(viewwidth, 0, MAXXDIM);
-    for (int32_t x = 0; x < width; x++) hiddenbeyond[x] = INT64_MAX;
+    for (int32_t x = 0; x < width; x++) hiddenbeyond[x] = INT32_MAX;
     for (int32_t r = 0; r < spriteclipcount; r++) {
         if (spriteclips[r].kind != CLIP_HIDDEN) continue;
         const clipspanrec& span = clipspans[r];
         const int32_t x2 = std::min<int32_t>(span.x2, width - 1);
         for (int32_t x = std::max<int32_t>(span.x1, 0); x <= x2; x++)
-            hiddenbeyond[x] = std::min<int64_t>(hiddenbeyond[x], span.zmax);
+            hiddenbeyond[x] = std::min(hiddenbeyond[x], span.zmax);
     }
     // a column whose first open row lies above the view can be left with its
     // top row above a closing bottom row of 0: not provably hidden
     for (int32_t x = 0; x < width; x++)
-        if (columnstarttop[viewleft + x] < viewtop) hiddenbeyond[x] = INT64_MAX;
+        if (columnstarttop[viewleft + x] < viewtop) hiddenbeyond[x] = INT32_MAX;
 }
 
 bool hiddenspriteshortcut = true;
 
 bool columns_hidden_beyond(int32_t x1, int32_t x2, int64_t depth) {
     if (!hiddenspriteshortcut) return false;
+    const int32_t d = (int32_t)std::min<int64_t>(depth, INT32_MAX);
     for (int32_t x = x1; x <= x2; x++)
-        if (hiddenbeyond[x] >= depth) return false;
+        if (hiddenbeyond[x] >= d) return false;
     return true;
 }
 
@@ -174,11 +175,17 @@ void render_sprites_and_masks() {
         // the farthest sprite is in front of the wall: first draw every other
         // sprite that lies behind it within its columns, then the wall
         bool removed = false;
+        // x1 <= column <= x2 as one unsigned comparison, and no branch until
+        // the whole test is known: the sprites lie at random on either side of
+        // the wall's columns, and most lie outside them
+        const bool anycolumns = pw.x1 <= pw.x2;
+        const uint32_t columnspan = (uint32_t)(pw.x2 - pw.x1);
         for (int32_t i = last - 1; i >= 0; i--) {
-            spriterec& s = drawnsprites[maskspriteorder[i]];
             const int32_t sx = maskspritescreenx[i];
-            const bool incolumns = sx == SPRITESCREENXUNKNOWN || ((sx >> 8) >= pw.x1 && (sx >> 8) <= pw.x2);
-            if (incolumns && s.parent >= 0 && behind_wall_line(s, wall)) {
+            const bool incolumns = (sx == SPRITESCREENXUNKNOWN) | (anycolumns & ((uint32_t)((sx >> 8) - pw.x1) <= columnspan));
+            if (!incolumns) continue;
+            spriterec& s = drawnsprites[maskspriteorder[i]];
+            if (s.parent >= 0 && behind_wall_line(s, wall)) {
                 draw_sorted_sprite(i);
                 s.parent = -1;
                 removed = true;

@@ -1,6 +1,7 @@
 // The mask pass's own state, shared by the pass (masks.cpp) and the sprite
 // drawer (sprites.cpp). View state: rebuilt by every render_sprites_and_masks.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -50,9 +51,9 @@ inline int32_t clip_bin(int32_t x) {
 }
 // Per view column, the depth beyond which every sprite is hidden there by a
 // wall in front of it: the least far-end depth of the column's kind-0 records,
-// INT64_MAX (beyond every depth) when there is none or when the column's first open row lies above
+// INT32_MAX when there is none or when the column's first open row lies above
 // the view (see columns_hidden_beyond for why that matters).
-extern int64_t hiddenbeyond[MAXXDIM];
+extern int32_t hiddenbeyond[MAXXDIM];
 // Fills clipspans, clipbins and hiddenbeyond from the view's sprite-clip records.
 void index_sprite_clips();
 // Is every column x1..x2 (within the view) hidden for an element whose
@@ -69,7 +70,9 @@ void index_sprite_clips();
 // top row of every element starts at or below columnstarttop - viewtop, which
 // hiddenbeyond requires to be >= 0, and only rises. So every column ends with
 // top >= 0 >= bottom: the element is found hidden and not drawn, which is what
-// the caller then does without the clipping.
+// the caller then does without the clipping. (Depths are compared limited to
+// INT32_MAX, so INT32_MAX never hides anything and a lesser value hides only
+// what lies truly beyond it.)
 bool columns_hidden_beyond(int32_t x1, int32_t x2, int64_t depth);
 // Cleared by tests to compare the shortcut above with the full clipping.
 extern bool hiddenspriteshortcut;
@@ -94,21 +97,29 @@ bool visit_clips_near(int32_t x1, int32_t x2, Visit visit) {
 
 // rows[i] raised (RAISE) or lowered to other[i] for i < n, eight columns a
 // step: every sprite and masked wall merges the rows of each wall in front of
-// it this way. The vector compare gives all-ones lanes where other wins.
+// it this way. The vector compare gives all-ones lanes where other wins. The
+// last columns of a run of eight or more are merged as the eight that end it:
+// merging a column twice leaves what merging it once does (max and min are
+// idempotent; the two arrays never overlap), and the merge stays free of
+// branches that depend on the rows, which would be mispredicted at random.
 template <bool RAISE>
 inline void merge_rows(int16_t* rows, const int16_t* other, int32_t n) {
     typedef int16_t rows8 __attribute__((vector_size(16)));
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    auto merge8 = [&](int32_t i) {
         rows8 a, b;
         std::memcpy(&a, rows + i, sizeof a);
         std::memcpy(&b, other + i, sizeof b);
         const rows8 take = RAISE ? b > a : b < a;
         a = (a & ~take) | (b & take);
         std::memcpy(rows + i, &a, sizeof a);
+    };
+    if (n >= 8) {
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8) merge8(i);
+        if (i < n) merge8(n - 8);
+        return;
     }
-    for (; i < n; i++)
-        if (RAISE ? other[i] > rows[i] : other[i] < rows[i]) rows[i] = other[i];
+    for (int32_t i = 0; i < n; i++) rows[i] = RAISE ? std::max(rows[i], other[i]) : std::min(rows[i], other[i]);
 }
 
 // Applies one sprite-clip record to masktoprow / maskbottomrow over view
