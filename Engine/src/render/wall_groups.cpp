@@ -146,9 +146,10 @@ void add_sprite_clip(int32_t pw, uint8_t kind, const int16_t* rows) {
 template <typename Step>
 void narrow_columns(int32_t x1, int32_t x2, Step step) {
     i16x8 closed = {};  // minus the columns closed, per lane (at most MAXXDIM / 8 + 1 each)
-    for (int32_t x = x1; x <= x2; x += LANES) {
+    for (int32_t x = x1; x <= x2;) {
         const int32_t at = lane_window(x);
         closed += step(at, lanes_within(at, x, x2));
+        x = at + LANES;
     }
     for (int i = 0; i < LANES; i++) opencolumns += closed[i];
 }
