@@ -45,6 +45,10 @@ void check_frames(const char* file, std::span<const framesize> sizes) {
     }
 
     benchlevel::build_tables();
+    // The recorded views were placed over an empty world, so no floor lifts
+    // their eyes: each stands at the same height whatever a test before this
+    // one left built.
+    reset_world();
     const std::vector<benchlevel::view> views = benchlevel::views();
     std::ostringstream out;
     char buf[64];
