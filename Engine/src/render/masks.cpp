@@ -19,11 +19,14 @@ uint64_t clipbins[CLIPBINS][CLIPWORDS];
 int32_t clipwordcount;
 
 int32_t clipbincount;
+int32_t clipbinshift = MINCLIPBINSHIFT;
 int32_t hiddenbeyond[MAXXDIM];
 
 void index_sprite_clips() {
     clipwordcount = (spriteclipcount + 63) / 64;
-    clipbincount = std::clamp<int32_t>((viewwidth + CLIPBINCOLUMNS - 1) / CLIPBINCOLUMNS, 1, CLIPBINS);
+    clipbinshift = MINCLIPBINSHIFT;
+    while ((viewwidth >> clipbinshift) > MAXVIEWCLIPBINS) clipbinshift++;
+    clipbincount = std::clamp<int32_t>(((viewwidth - 1) >> clipbinshift) + 1, 1, CLIPBINS);
     for (int32_t b = 0; b < clipbincount; b++)
         for (int32_t k = 0; k < clipwordcount; k++) clipbins[b][k] = 0;
     for (int32_t r = 0; r < spriteclipcount; r++) {

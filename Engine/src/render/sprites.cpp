@@ -475,11 +475,12 @@ bool draw_floor_sprite(const spritedraw& d) {
         int64_t v = py[p] + mul_shr((c0 << 16) - px[p], step, 16);
         for (int64_t x = c0; x < c1 && x < viewwidth; x++, v += step) edge[x] = clamp16(v >> 16);
     };
-    for (int i = L; i != R; i = (i + 1) % n) walk(i, (i + 1) % n, masktoprow);
-    for (int i = R; i != L; i = (i + 1) % n) walk(i, (i + 1) % n, maskbottomrow);
     const int32_t x1 = (int32_t)ceil16(px[L]), x2 = (int32_t)std::min<int64_t>(ceil16(px[R]) - 1, viewwidth - 1);
     if (x1 > x2) return false;
     if (columns_hidden_beyond(x1, x2, d.depth)) return false;   // what clip_by_walls would find
+    // (the edges only fill the row arrays, read from here on)
+    for (int i = L; i != R; i = (i + 1) % n) walk(i, (i + 1) % n, masktoprow);
+    for (int i = R; i != L; i = (i + 1) % n) walk(i, (i + 1) % n, maskbottomrow);
     for (int32_t x = x1; x <= x2; x++) {
         masktoprow[x] = std::max<int16_t>(masktoprow[x], (int16_t)(columnstarttop[viewleft + x] - viewtop));
         maskbottomrow[x] = std::min<int16_t>(maskbottomrow[x], (int16_t)(columnstartbottom[viewleft + x] - viewtop));

@@ -36,17 +36,24 @@ extern clipspanrec clipspans[MAXSPRITECLIPS];
 // The sprite-clip records by view column, so that a sprite or masked wall
 // visits only the records near its own columns (the cost per sprite follows
 // its width, not the number of walls in view): bit r of clipbins[b] is set
-// when record r covers a column of bin b, columns b * CLIPBINCOLUMNS onwards.
-inline constexpr int32_t CLIPBINCOLUMNS = 16;
-inline constexpr int32_t CLIPBINS = MAXXDIM / CLIPBINCOLUMNS;
+// when record r covers a column of bin b, columns b << clipbinshift onwards.
+// Bins are 8 columns wide or wider, so that a view has at most
+// MAXVIEWCLIPBINS of them: narrow bins leave fewer records that share a bin
+// with an element but miss its columns (each one a test whose outcome the
+// processor cannot predict), and a bounded count keeps the bins an element
+// merges, and the table, small in wide views.
+inline constexpr int32_t MINCLIPBINSHIFT = 3;
+inline constexpr int32_t MAXVIEWCLIPBINS = 64;
+inline constexpr int32_t CLIPBINS = MAXXDIM >> MINCLIPBINSHIFT;
 inline constexpr int32_t CLIPWORDS = MAXSPRITECLIPS / 64;
-static_assert(MAXXDIM % CLIPBINCOLUMNS == 0 && MAXSPRITECLIPS % 64 == 0);
+static_assert(MAXXDIM % (1 << MINCLIPBINSHIFT) == 0 && MAXSPRITECLIPS % 64 == 0);
 extern uint64_t clipbins[CLIPBINS][CLIPWORDS];
 extern int32_t clipwordcount;   // words of each bin in use this view
 extern int32_t clipbincount;    // bins over the view's width
+extern int32_t clipbinshift;    // log2 of the bin width this view
 // The bin of view column x; columns outside the view go to its end bins.
 inline int32_t clip_bin(int32_t x) {
-    const int32_t b = x < 0 ? 0 : x / CLIPBINCOLUMNS;
+    const int32_t b = x < 0 ? 0 : x >> clipbinshift;
     return b < clipbincount ? b : clipbincount - 1;
 }
 // Per view column, the depth beyond which every sprite is hidden there by a

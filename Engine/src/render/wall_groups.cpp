@@ -146,34 +146,32 @@ void add_sprite_clip(int32_t pw, uint8_t kind, const int16_t* rows) {
 template <typename Step>
 void narrow_columns(int32_t x1, int32_t x2, Step step) {
     i16x8 closed = {};  // minus the columns closed, per lane (at most MAXXDIM / 8 + 1 each)
-    for (int32_t x = x1; x <= x2; x += LANES) {
+    for (int32_t x = x1; x <= x2;) {
         const int32_t at = lane_window(x);
         closed += step(at, lanes_within(at, x, x2));
+        x = at + LANES;
     }
     for (int i = 0; i < LANES; i++) opencolumns += closed[i];
 }
 
-// Raises the top row of x1..x2's open columns to max(a[x], b[x]).
-void narrow_tops(int32_t x1, int32_t x2, const int16_t* a, const int16_t* b) {
+// Moves one row limit of x1..x2's open columns inwards: with TOP, raises the
+// top row to max(a[x], b[x]); otherwise lowers the bottom row to
+// min(a[x], b[x]). A column whose limit passes the other one closes.
+template <bool TOP>
+void narrow_limits(int32_t x1, int32_t x2, const int16_t* a, const int16_t* b) {
     narrow_columns(x1, x2, [a, b](int32_t at, i16x8 in) {
         const i16x8 top = load_lanes(columntop + at), bottom = load_lanes(columnbottom + at);
         const i16x8 ea = load_lanes(a + at), eb = load_lanes(b + at);
-        const i16x8 t = max_lanes(ea, eb);
         const i16x8 open = in & (top <= bottom);
-        store_lanes(columntop + at, select_lanes(open & (t > top), t, top));
-        return open & (t > bottom);
-    });
-}
-
-// Lowers the bottom row of x1..x2's open columns to min(a[x], b[x]).
-void narrow_bottoms(int32_t x1, int32_t x2, const int16_t* a, const int16_t* b) {
-    narrow_columns(x1, x2, [a, b](int32_t at, i16x8 in) {
-        const i16x8 top = load_lanes(columntop + at), bottom = load_lanes(columnbottom + at);
-        const i16x8 ea = load_lanes(a + at), eb = load_lanes(b + at);
-        const i16x8 e = min_lanes(ea, eb);
-        const i16x8 open = in & (top <= bottom);
-        store_lanes(columnbottom + at, select_lanes(open & (e < bottom), e, bottom));
-        return open & (e < top);
+        if constexpr (TOP) {
+            const i16x8 t = max_lanes(ea, eb);
+            store_lanes(columntop + at, select_lanes(open & (t > top), t, top));
+            return open & (t > bottom);
+        } else {
+            const i16x8 e = min_lanes(ea, eb);
+            store_lanes(columnbottom + at, select_lanes(open & (e < bottom), e, bottom));
+            return open & (e < top);
+        }
     });
 }
 
@@ -398,9 +396,9 @@ void draw_wall_group(int32_t g) {
                     texcols = true;
                     draw_wall_columns(x1, x2, ceilingedge, nextceilingedge, columnwalldepth, columntexcol);
                     bool below = nc1 >= c1 && nc2 >= c2;
-                    narrow_tops(x1, x2, below ? nextceilingedge : ceilingedge, nextceilingedge);
+                    narrow_limits<true>(x1, x2, below ? nextceilingedge : ceilingedge, nextceilingedge);
                 } else if (cameraunderceiling) {
-                    narrow_tops(x1, x2, ceilingedge, ceilingedge);
+                    narrow_limits<true>(x1, x2, ceilingedge, ceilingedge);
                 }
                 if (nc1 < c1 || nc2 < c2 || cameraz < ncc) add_sprite_clip(pw, CLIP_TOPROWS, columntop);
             }
@@ -418,9 +416,9 @@ void draw_wall_group(int32_t g) {
                     if (!texcols) compute_wall_texcols(pw, &w), texcols = true;
                     draw_wall_columns(x1, x2, nextflooredge, flooredge, columnwalldepth, columntexcol);
                     bool above = f1 < nf1 || f2 < nf2;
-                    narrow_bottoms(x1, x2, above ? flooredge : nextflooredge, nextflooredge);
+                    narrow_limits<false>(x1, x2, above ? flooredge : nextflooredge, nextflooredge);
                 } else if (cameraabovefloor) {
-                    narrow_bottoms(x1, x2, flooredge, flooredge);
+                    narrow_limits<false>(x1, x2, flooredge, flooredge);
                 }
                 if (nf1 > f1 || nf2 > f2 || cameraz > nfc) add_sprite_clip(pw, CLIP_BOTTOMROWS, columnbottom);
             }
