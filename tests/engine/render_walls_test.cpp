@@ -94,11 +94,19 @@ TEST_F(RenderWalls, FourColumnLoopsEqualOneColumnLoopsOnRandomParts) {
     render_view(0, 0, 0, 0, 100, 0);  // per-view values for an empty world
     set_tile(5, 64, 65, [](int x, int y) { return (uint8_t)(x * 16 + y); });
     set_tile(6, 16, 16, [](int x, int y) { return (uint8_t)(x == y ? 255 : x + 16 * y); });
+    // clear and opaque runs of 1 to 16 rows, whole clear and whole opaque
+    // columns; 40 rows are read 64 deep (into the next column and the wrap)
+    auto runs = [](int x, int y) {
+        const bool clear = x % 11 == 0 || (x % 13 != 0 && (y + 3 * x) / (1 + x % 16) % 2 != 0);
+        return (uint8_t)(clear ? 255 : (x * 16 + y) % 255);
+    };
+    set_tile(8, 24, 40, runs);
+    set_tile(9, 16, 64, runs);
     set_shading(1);
     std::mt19937 rng(7);
     std::vector<int16_t> top(640), bottom(640);
     std::vector<int32_t> depth(640), texcol(640);
-    for (int round = 0; round < 200; round++) {
+    for (int round = 0; round < 300; round++) {
         int x1 = (int)(rng() % 600), x2 = x1 + (int)(rng() % 40);
         int32_t d0 = (int32_t)(rng() % 400000), dd = (int32_t)(rng() % 4000) - 2000;
         for (int x = 0; x < 640; x++) {
@@ -114,14 +122,18 @@ TEST_F(RenderWalls, FourColumnLoopsEqualOneColumnLoopsOnRandomParts) {
             columnwalldepth[x] = depth[x];
             columntexcol[x] = texcol[x];
         }
-        parttile = (int16_t)(5 + round % 2);
+        // tiles 8 and 9 (long clear and opaque runs) with small steps too, so
+        // that texels span many rows on screen and the masked loops take both
+        // shapes (steps of 0 or below now and then)
+        const bool runtile = round >= 200;
+        parttile = (int16_t)(runtile ? 8 + round % 2 : 5 + round % 2);
         partxpan = (int32_t)(rng() % 256);
         partshade = (int32_t)(rng() % 40) - 8;
         partpalette = 0;
         partvisibility = (int32_t)(rng() % 200000);
         int32_t h = tile_height_bits(parttile);
         partheightshift = (int16_t)(32 - h);
-        partvstep = (int32_t)(rng() % 4096) - 2048;
+        partvstep = runtile ? (int32_t)(rng() % 48) - 6 : (int32_t)(rng() % 4096) - 2048;
         partvorigin = (int32_t)rng();
         // plain, masked, and translucent in either blend order (over a varied
         // screen, so a blend that reads the wrong pixel shows)

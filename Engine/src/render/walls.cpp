@@ -289,6 +289,47 @@ void columns4_masked_kind(int32_t rows, uint8_t* dest, const uint8_t* blend) {
     else columns4_masked_loop<false, BLEND>(rows, dest, blend);
 }
 
+// Where a clear texel's pixel goes in columns4_masked_select; nothing reads it.
+uint8_t clearsink;
+
+// The masked four-column loop without a branch per texel: every texel's
+// shaded colour is stored, to the screen when the texel is not 255 and to
+// clearsink when it is (the address is picked by a conditional move). The
+// screen gets the same pixels as from columns4_masked_loop, read and written
+// in the same order (each column's texel fetched and its pixel stored before
+// the next one's); shade[255] lies in the 256-byte shade row. Where texels
+// span only a few rows, clear and opaque texels change every few rows down a
+// column and the branch of columns4_masked_loop mispredicts at each change;
+// where they span many rows it predicts them, and costs less than the extra
+// stores (see draw_columns4_masked).
+template <bool SHARED>
+[[gnu::noinline, gnu::aligned(64)]] void columns4_masked_select(int32_t rows, uint8_t* dest) {
+    const int sh = partheightshift & 31;
+    const intptr_t pitch = bytesperline;
+    const uint8_t *t0 = column4texels[0], *t1 = column4texels[1], *t2 = column4texels[2], *t3 = column4texels[3];
+    const uint8_t* s0 = column4shade[0];
+    const uint8_t* s1 = SHARED ? s0 : column4shade[1];
+    const uint8_t* s2 = SHARED ? s0 : column4shade[2];
+    const uint8_t* s3 = SHARED ? s0 : column4shade[3];
+    uint8_t* const sink = &clearsink;
+    u32x4 v = column4_positions();
+    const u32x4 step = column4_steps();
+    for (; rows > 0; rows--) {
+        const u32x4 at = v >> sh;
+        uint32_t t = t0[at[0]];
+        *(t != 255 ? dest : sink) = s0[t];
+        t = t1[at[1]];
+        *(t != 255 ? dest + 1 : sink) = s1[t];
+        t = t2[at[2]];
+        *(t != 255 ? dest + 2 : sink) = s2[t];
+        t = t3[at[3]];
+        *(t != 255 ? dest + 3 : sink) = s3[t];
+        v += step;
+        dest += pitch;
+    }
+    keep_column4_positions(v);
+}
+
 void draw_columns4_translucent(int32_t rows, uint8_t* dest) {
     const uint8_t* blend = blendtable;
     if (blend == nullptr) columns4_masked_kind<0>(rows, dest, nullptr);
@@ -297,7 +338,18 @@ void draw_columns4_translucent(int32_t rows, uint8_t* dest) {
 }
 }  // namespace
 
-void draw_columns4_masked(int32_t rows, uint8_t* dest) { columns4_masked_kind<0>(rows, dest, nullptr); }
+void draw_columns4_masked(int32_t rows, uint8_t* dest) {
+    // Texels spanning fewer than 4 rows (by the first column's step, the
+    // four being nearly alike): the loop without a branch per texel. Only
+    // speed depends on the choice; both loops draw the same pixels.
+    const int64_t step = column4step[0];
+    if ((step < 0 ? -step : step) * 4 > ((int64_t)1 << (partheightshift & 31))) {
+        if (column4_shade_shared()) columns4_masked_select<true>(rows, dest);
+        else columns4_masked_select<false>(rows, dest);
+    } else {
+        columns4_masked_kind<0>(rows, dest, nullptr);
+    }
+}
 
 void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int16_t* bottomedge,
                        const int32_t* depth, const int32_t* texcol) {
