@@ -143,6 +143,10 @@ extern uint8_t extendedkeymap[128];
 // again since it last read, and the game did not clear it. The sampler reads
 // them as held once, then calls clear_input_taps.
 extern uint8_t keytapped[128];
+// Whether `key` went down since the last take_key_press of it (or the last
+// clear_key_states), however soon another reader cleared its `keystate`;
+// the record is cleared.
+bool take_key_press(uint8_t key);
 extern uint16_t mousebuttonstapped;
 extern uint32_t joybuttonpresses;   // joystick buttons 0..31 pressed since the sampler's last poll
 inline constexpr int32_t JOYHATPRESSES = 6;   // the hats the input layer reads
@@ -168,6 +172,9 @@ void apply_key_scancode();
 uint8_t wait_for_key_ascii();
 void poll_and_clear_keys();
 void clear_key_states();
+// The keys down now forgotten (states, taps, the typed-key flag); the key
+// changes still waiting in the latch, typed after them, are kept.
+void clear_keys_down();
 const char* key_name_for_scancode(int32_t key);
 void init_keyboard_tables();
 int capture_mouse();

@@ -33,8 +33,15 @@
 //     is kept in `keytapped` until the sampler calls clear_input_taps;
 //     likewise `mousebuttonstapped`, and `joybuttonpresses` and
 //     `joyhatpresses` for the joystick buttons and hats the sampler polls.
+//  6. A reader that must see every press of a key, whoever else takes the
+//     key first (the cheat prefix: the tic sampler runs earlier in the frame
+//     and clears a key bound to one of its functions), takes it from
+//     `keypresses` with take_key_press; clear_key_states forgets them too.
+//  7. clear_keys_down forgets the keys applied so far and keeps the changes
+//     still waiting, which came after: a reader that takes over the typing
+//     (the cheat word after its prefix) loses none of what follows.
 // pump_sdl_events advances the window; pump_sdl_events_in_frame does not;
-// clear_key_states and clear_input_taps end what they name.
+// clear_key_states, clear_keys_down and clear_input_taps end what they name.
 #include <SDL/SDL.h>
 
 #include <cstdlib>
@@ -111,6 +118,7 @@ bool windowhadpress = false;    // a key other than Shift, Ctrl and Alt went dow
 uint64_t keyreleasewindow[128];   // first window in which the key's release may be applied
 uint64_t buttonreleasewindow[MOUSEBUTTONCOUNT];
 uint8_t keyunseen[128];           // down since the tic sampler last read the keys
+uint8_t keypresses[128];          // down since take_key_press last took the key
 uint16_t buttonsunseen = 0;
 
 void send_code(int32_t code, bool release) {
@@ -145,6 +153,7 @@ void apply_change(const inputchange& c) {
         if (!c.release) {
             keyreleasewindow[key] = release_window_for_press();
             keyunseen[key] = 1;
+            keypresses[key] = 1;
             if (!is_modifier(key)) windowhadpress = true;
         } else if (keyunseen[key] && keystate[key]) {
             keytapped[key] = 1;
@@ -343,9 +352,16 @@ int pump_sdl_events() {
 
 int pump_sdl_events_in_frame() { return drain_sdl_queue(); }
 
-void clear_key_states() {
+void clear_keys_down() {
     anykeyflag = 0;
     memset(keystate, 0, sizeof keystate);
+    memset(keytapped, 0, sizeof keytapped);
+    memset(keyunseen, 0, sizeof keyunseen);
+    memset(keypresses, 0, sizeof keypresses);
+}
+
+void clear_key_states() {
+    clear_keys_down();
     windowhadpress = false;
     // Keys waiting are forgotten; buttons waiting are applied in order.
     const int32_t first = deferredfirst, count = deferredcount;
@@ -357,6 +373,12 @@ void clear_key_states() {
     // Nothing pressed before the screen took over reaches the next tic (a
     // click on a menu must not fire the first shot of the level).
     clear_input_taps();
+}
+
+bool take_key_press(uint8_t key) {
+    if (key >= std::size(keypresses) || !keypresses[key]) return false;
+    keypresses[key] = 0;
+    return true;
 }
 
 void clear_input_taps() {

@@ -337,6 +337,33 @@ TEST_F(Input, HeldKeysAndKeysTheGameClears) {
     pump_sdl_events();
     clear_key_states();
     EXPECT_EQ(mousebuttons, 0);
+
+    // a press another reader cleared is still there, once, for take_key_press;
+    // clearing the key states forgets it
+    push_key(SDLK_v, true);
+    push_key(SDLK_v, false);
+    pump_sdl_events();
+    keystate[0x2F] = 0;
+    EXPECT_TRUE(take_key_press(0x2F));
+    EXPECT_FALSE(take_key_press(0x2F));
+    push_key(SDLK_c, true);
+    pump_sdl_events();
+    clear_key_states();
+    EXPECT_FALSE(take_key_press(0x2E));
+
+    // clearing only the keys down keeps the presses still waiting
+    push_key(SDLK_a, true);
+    push_key(SDLK_b, true);
+    pump_sdl_events();
+    ASSERT_EQ(keystate[0x1E], 1);
+    clear_keys_down();
+    EXPECT_EQ(keystate[0x1E], 0);
+    EXPECT_EQ(anykeyflag, 0);
+    EXPECT_FALSE(take_key_press(0x1E));
+    pump_sdl_events();
+    EXPECT_EQ(keystate[0x30], 1);
+    EXPECT_EQ(anykeyflag, 1);
+    EXPECT_EQ(lastscancode, 0x30);
 }
 
 // Keys typed faster than the frames come out one a window, in order, so the

@@ -226,25 +226,35 @@ void run_cheat(int32_t n) {
 
 void handle_cheat_typing() {
     playerrec& p = local_player();
+    // The prefix keys' presses since the last frame, taken every frame so that
+    // none is kept for later: the tic sampler runs first in the frame and
+    // clears a key bound to one of its functions (V is auto-aim), often before
+    // this has seen it held.
+    const bool firstpressed = take_key_press(CHEATKEY_FIRST);
+    const bool secondpressed = take_key_press(CHEATKEY_SECOND);
     if (p.modebits & (MODE_MENU | MODE_TYPING)) return;
     // The open console takes the keys: a V and a later T typed into its line
     // (the command "vtrate") would start a cheat that eats the line's keys and
     // leaves the player's buttons ignored once the console closes.
     if (console_is_open()) return;
     if (p.cheatstate != 1) {
-        if (keystate[CHEATKEY_FIRST] && p.cheatstate >= 0 && netplayercount == 1 && gameoptions.demomode == 0)
+        if ((firstpressed || keystate[CHEATKEY_FIRST]) && p.cheatstate >= 0 && netplayercount == 1 &&
+            gameoptions.demomode == 0)
             p.cheatstate = -1;
-        if (keystate[CHEATKEY_SECOND]) {
+        if (secondpressed || keystate[CHEATKEY_SECOND]) {
             if (p.cheatstate == -1) {
                 if (gameoptions.skill == 4) {
                     quote(22);
                     p.cheatstate = 0;
+                    poll_and_clear_keys();
                 } else {
                     cheattypedlength = 0;
                     cheattyped[0] = 0;
                     p.cheatstate = 1;
+                    // the prefix and any key held are forgotten; the word's
+                    // letters a slow frame has left waiting are kept
+                    clear_keys_down();
                 }
-                poll_and_clear_keys();
             } else if (p.cheatstate > 0) {
                 p.cheatstate = 0;
                 keystate[CHEATKEY_FIRST] = keystate[CHEATKEY_SECOND] = 0;
@@ -271,4 +281,7 @@ void handle_cheat_typing() {
         }
         if (complete) run_cheat(n);
     }
+    // a V or T typed in the word is a letter, not the next cheat's prefix
+    take_key_press(CHEATKEY_FIRST);
+    take_key_press(CHEATKEY_SECOND);
 }

@@ -13,6 +13,7 @@
 #include "script/interp_hooks.h"
 #include "script/script_data.h"
 #include "shell/cheats.h"
+#include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "sim_harness.h"
 #include "world.h"
@@ -164,6 +165,50 @@ TEST_F(Cheats, PrefixMachine) {
     press(SDLK_v, frame);
     EXPECT_EQ(p.cheatstate, 0);
     p.modebits &= (uint8_t)~MODE_MENU;
+}
+
+// V is also auto-aim, and the frame runs the tic sampler before the cheat
+// typing: the sampler toggles auto-aim and clears the key, whether the press
+// came in at the last frame's end or at the sampler's own fetch. The prefix
+// must still count (and auto-aim still toggle), and no letter typed after the
+// prefix may be lost, however many keys a slow frame finds waiting.
+TEST_F(Cheats, PrefixAndWordSurviveTheTicSamplerAndSlowFrames) {
+    input_bind_function_keys(GF_AUTO_AIM, CHEATKEY_FIRST, 0);
+    const auto sampler_then_cheats = [] {
+        read_local_controls();
+        handle_cheat_typing();
+    };
+    enum arrival { AT_FRAME_END, AT_SAMPLER_FETCH, ALL_IN_ONE_FRAME };
+    const struct {
+        const char* what;
+        arrival when;
+    } cases[] = {
+        {"each key pressed before the last frame's end", AT_FRAME_END},
+        {"each key pressed just before the sampler's fetch", AT_SAMPLER_FETCH},
+        {"the whole cheat typed during one slow frame", ALL_IN_ONE_FRAME},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        playerrec& p = playertab[0];
+        p.quotenumber = -1;
+        p.quotetimer = 0;
+        const int32_t aim = gameoptions.autoaimmode;
+        for (int sym : {SDLK_v, SDLK_t, SDLK_w, SDLK_e, SDLK_m, SDLK_b}) {
+            push_key(sym, true);
+            if (c.when == AT_FRAME_END) pump_sdl_events();
+            if (c.when != ALL_IN_ONE_FRAME) sampler_then_cheats();
+            push_key(sym, false);
+            if (c.when != ALL_IN_ONE_FRAME) pump_sdl_events();
+        }
+        // the latch lets the presses out one a window
+        for (int frames = 0; frames < 16; frames++) {
+            pump_sdl_events();
+            sampler_then_cheats();
+        }
+        EXPECT_NE(gameoptions.autoaimmode, aim);
+        EXPECT_EQ(p.cheatstate, 0);
+        EXPECT_EQ(p.quotenumber, 99);
+    }
 }
 
 TEST(CheatWords, MatchAsTheyAreTyped) {

@@ -3,7 +3,9 @@
 // the X server's test extension (xdotool). The console key opens the console
 // over the top half of the window, a typed command's answer is logged and
 // drawn on its rows, Escape closes it, and a cheat typed after its prefix
-// keys shows its quote. Skips only when Xvfb or xdotool is not installed.
+// keys shows its quote (the first prefix key is also a control the tic
+// sampler takes, which must not hide it from the cheat). Skips only when
+// Xvfb or xdotool is not installed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -131,15 +133,24 @@ TEST(ConsoleWindow, CommandAnswerAndCheatQuoteAreDrawn) {
     if (!w.settled(closed, 0, HEIGHT)) FAIL() << fail("the view did not settle after the console");
     EXPECT_LT(differences(closed, view, HEIGHT / 2, HEIGHT), size_t(WIDTH)) << "the console did not close";
 
-    // 5. a cheat after its prefix keys: its quote appears over the view
-    for (const char* k : {"v", "t", "w", "e", "m", "b"}) w.key(k);
-    std::vector<uint32_t> quoted;
-    bool seen = false;
-    for (int attempt = 0; attempt < 60 && !seen; attempt++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        if (!w.shoot(quoted)) continue;
-        seen = differences(quoted, closed, 0, HEIGHT) > 100;
-    }
+    // 5. a cheat after its prefix keys: its quote appears over the view. V is
+    // the auto-aim key too, and the auto-aim quote it shows sits in the same
+    // rows: it must come and go before the word is typed, so that only the
+    // cheat's quote can be what is seen after the word.
+    std::vector<uint32_t> shot;
+    auto quote_shown = [&](bool wanted, int attempts) {
+        for (int attempt = 0; attempt < attempts; attempt++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            if (w.shoot(shot) && (differences(shot, closed, 0, HEIGHT) > 100) == wanted) return true;
+        }
+        return false;
+    };
+    w.key("v");
+    if (!quote_shown(true, 60)) FAIL() << fail("the auto-aim key's quote was not drawn");
+    w.key("t");
+    if (!quote_shown(false, 100)) FAIL() << fail("the auto-aim key's quote did not go");
+    for (const char* k : {"w", "e", "m", "b"}) w.key(k);
+    const bool seen = quote_shown(true, 60);
     stop_child(pid, SIGINT);
     const std::string text = log();
     fs::remove_all(dir);
