@@ -3,7 +3,6 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "render_local.h"
 
@@ -104,21 +103,15 @@ bool visit_clips_near(int32_t x1, int32_t x2, Visit visit) {
 
 // rows[i] raised (RAISE) or lowered to other[i] for i < n, eight columns a
 // step: every sprite and masked wall merges the rows of each wall in front of
-// it this way. The vector compare gives all-ones lanes where other wins. The
-// last columns of a run of eight or more are merged as the eight that end it:
-// merging a column twice leaves what merging it once does (max and min are
+// it this way, as int16 lanes (render_local.h). The last columns of a run of
+// eight or more are merged as the eight that end it: merging a column twice leaves what merging it once does (max and min are
 // idempotent; the two arrays never overlap), and the merge stays free of
 // branches that depend on the rows, which would be mispredicted at random.
 template <bool RAISE>
 inline void merge_rows(int16_t* rows, const int16_t* other, int32_t n) {
-    typedef int16_t rows8 __attribute__((vector_size(16)));
     auto merge8 = [&](int32_t i) {
-        rows8 a, b;
-        std::memcpy(&a, rows + i, sizeof a);
-        std::memcpy(&b, other + i, sizeof b);
-        const rows8 take = RAISE ? b > a : b < a;
-        a = (a & ~take) | (b & take);
-        std::memcpy(rows + i, &a, sizeof a);
+        const i16x8 a = load_lanes(rows + i), b = load_lanes(other + i);
+        store_lanes(rows + i, RAISE ? max_lanes(a, b) : min_lanes(a, b));
     };
     if (n >= 8) {
         int32_t i = 0;
