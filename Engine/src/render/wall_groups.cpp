@@ -122,7 +122,8 @@ void add_sprite_clip(int32_t pw, uint8_t kind, const int16_t* rows) {
     r.offset = spriteclipfill;
     if (kind != CLIP_HIDDEN) {
         if (spriteclipfill + n >= SPRITECLIPROWS) return;
-        for (int32_t i = 0; i < n; i++) spritecliprows[spriteclipfill + i] = rows[p.x1 + i];
+        // rows is a column array (columntop or columnbottom), never the record rows
+        memcpy(spritecliprows + spriteclipfill, rows + p.x1, sizeof(int16_t) * (size_t)n);
         spriteclipfill += n;
     }
     spriteclipcount++;
@@ -376,11 +377,19 @@ void draw_wall_group(int32_t g) {
             const sectorrec& N = sectortab[n];
             const wallrec& w2 = walltab[w.nextpoint];
             int32_t c1, f1, c2, f2, nc1, nf1, nc2, nf2, ncc, nfc;
-            plane_heights_at(s, w.locx, w.locy, &c1, &f1);
-            plane_heights_at(s, w2.locx, w2.locy, &c2, &f2);
-            plane_heights_at(n, w.locx, w.locy, &nc1, &nf1);
-            plane_heights_at(n, w2.locx, w2.locy, &nc2, &nf2);
-            plane_heights_at(n, camerax, cameray, &ncc, &nfc);
+            if (!((S.ceilflags | S.floorflags | N.ceilflags | N.floorflags) & SECTOR_SLOPED)) {
+                // both sectors flat: every point's heights are the sectors'
+                // own, as plane_heights_at gives them for sectors in the map
+                // (s holds projected walls, n was checked above)
+                c1 = c2 = S.ceilheight, f1 = f2 = S.floorheight;
+                nc1 = nc2 = ncc = N.ceilheight, nf1 = nf2 = nfc = N.floorheight;
+            } else {
+                plane_heights_at(s, w.locx, w.locy, &c1, &f1);
+                plane_heights_at(s, w2.locx, w2.locy, &c2, &f2);
+                plane_heights_at(n, w.locx, w.locy, &nc1, &nf1);
+                plane_heights_at(n, w2.locx, w2.locy, &nc2, &nf2);
+                plane_heights_at(n, camerax, cameray, &ncc, &nfc);
+            }
             if ((w.cstat & 0x30) == WALL_MASKED && maskedwallcount < MAXMASKEDWALLS)
                 maskedwalls[maskedwallcount++] = (int16_t)pw;
             int32_t clipcount = spriteclipcount, clipfill = spriteclipfill;
