@@ -429,6 +429,48 @@ TEST_F(SpriteScenes, HiddenSpriteShortcutMatchesTheFullClipping) {
     }
 }
 
+// The mask pass orders masked walls against the clip records through each
+// record's line and camera side gathered once per view; every answer must be
+// compare_wall_depth's. Random lines on a coarse grid (so that ends meet,
+// lines run through each other's ends and cross) and on the whole int32
+// range (where the sides saturate), every pair of records.
+TEST_F(SpriteScenes, ClipRecordDepthOrderMatchesTheWallComparison) {
+    uint32_t seed = 4242;
+    auto rnd = [&](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+    frame.bind(320, 200, BG);
+    constexpr int32_t LINES = 60;
+    int64_t outcomes[4] = {};   // -2, -1, 0, 1
+    for (int round = 0; round < 40; round++) {
+        const bool wide = round % 4 == 3;
+        auto coord = [&]() {
+            return wide ? (int32_t)(rnd(1u << 16) << 16 | rnd(1u << 16)) : (int32_t)rnd(9) * 1024 - 4096;
+        };
+        for (int32_t k = 0; k < LINES; k++) {
+            for (int32_t e = 0; e < 2; e++) {
+                walltab[2 * k + e].locx = coord();
+                walltab[2 * k + e].locy = coord();
+            }
+            walltab[2 * k].nextpoint = (int16_t)(2 * k + 1);
+            projwalls[k] = projwallrec{};
+            projwalls[k].wall = (int16_t)(2 * k);
+            projwalls[k].x1 = projwalls[k].x2 = (int32_t)rnd(320);
+            spriteclips[k] = {k, CLIP_HIDDEN, 0};
+        }
+        projwallcount = spriteclipcount = LINES;
+        camerax = coord(), cameray = coord();
+        index_sprite_clips();
+        for (int32_t q = 0; q < LINES; q++) {
+            const depthline line = set_depth_line(q);
+            for (int32_t k = 0; k < LINES; k++) {
+                const int order = compare_wall_depth(k, q);
+                ASSERT_EQ(compare_clip_depth(k, line), order) << "round " << round << " record " << k << " wall " << q;
+                outcomes[order + 2]++;
+            }
+        }
+    }
+    for (int64_t n : outcomes) EXPECT_GT(n, 0);
+}
+
 // The same for a sprite above the view, hidden by two walls of a pillar, in
 // columns closed in a view window below the frame's top: there the full
 // clipping leaves the columns "open" above the view (the walls' bottom row 0

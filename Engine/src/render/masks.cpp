@@ -15,6 +15,7 @@ int32_t maskspritedepth[MAXDRAWNSPRITES];
 int32_t maskspritescreenx[MAXDRAWNSPRITES];
 int32_t maskspritecount;
 clipspanrec clipspans[MAXSPRITECLIPS];
+int64_t clipcameraside[MAXSPRITECLIPS];
 uint64_t clipbins[CLIPBINS][CLIPWORDS];
 int32_t clipwordcount;
 
@@ -35,6 +36,7 @@ void index_sprite_clips() {
         const wallrec& w2 = walltab[w.nextpoint];
         clipspans[r] = {(int16_t)cw.x1, (int16_t)cw.x2, std::min(cw.z1, cw.z2), std::max(cw.z1, cw.z2),
                         w.locx, w.locy, w2.locx, w2.locy, w.othersector};
+        clipcameraside[r] = depth_line_side(w.locx, w.locy, w2.locx, w2.locy, camerax, cameray);
         if (cw.x1 > cw.x2) continue;   // no column: no scan would apply it
         const int32_t b2 = clip_bin(cw.x2);
         for (int32_t b = clip_bin(cw.x1); b <= b2; b++) clipbins[b][r >> 6] |= (uint64_t)1 << (r & 63);
@@ -53,6 +55,35 @@ void index_sprite_clips() {
     // top row above a closing bottom row of 0: not provably hidden
     for (int32_t x = 0; x < width; x++)
         if (columnstarttop[viewleft + x] < viewtop) hiddenbeyond[x] = INT32_MAX;
+}
+
+depthline set_depth_line(int32_t projwall) {
+    const wallrec& w = walltab[projwalls[projwall].wall];
+    const wallrec& w2 = walltab[w.nextpoint];
+    return {w.locx, w.locy, w2.locx, w2.locy, depth_line_side(w.locx, w.locy, w2.locx, w2.locy, camerax, cameray)};
+}
+
+// compare_wall_depth step for step, with a = the record's wall and b = the
+// masked wall: each wall_side(w, px, py) there is depth_line_side over the
+// same four coordinates here (clipspans holds the record's wall's point and
+// its next wall's point, as walltab gives them; set_depth_line reads b's the
+// same way), and the two camera sides are the ones computed in advance with
+// the same camera, which stays fixed through the view and its mask pass.
+int compare_clip_depth(int32_t r, const depthline& b) {
+    const clipspanrec& a = clipspans[r];
+    int64_t s1 = depth_line_side(a.wx1, a.wy1, a.wx2, a.wy2, b.x1, b.y1);
+    int64_t s2 = depth_line_side(a.wx1, a.wy1, a.wx2, a.wy2, b.x2, b.y2);
+    if (s1 == 0 && s2 == 0) return -1;
+    if (s1 == 0) s1 = s2;
+    if (s2 == 0) s2 = s1;
+    if ((s1 ^ s2) >= 0) return ((~clipcameraside[r]) ^ s1) < 0 ? 1 : 0;
+    int64_t t1 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.wx1, a.wy1);
+    int64_t t2 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.wx2, a.wy2);
+    if (t1 == 0 && t2 == 0) return -1;
+    if (t1 == 0) t1 = t2;
+    if (t2 == 0) t2 = t1;
+    if ((t1 ^ t2) < 0) return -2;
+    return (b.cameraside ^ t1) < 0 ? 1 : 0;
 }
 
 bool hiddenspriteshortcut = true;
@@ -242,12 +273,13 @@ void draw_pending_masked_wall() {
     set_wall_part(w, w.overtile, w.yscale, anchorz, S);
 
     // 4. the walls in front of it
+    const depthline line = set_depth_line(pwi);
     int32_t lastwall = -1, lastorder = 0;  // a portal's two records name one wall: one comparison
     const bool left = visit_clips_near(x1, x2, [&](int32_t r) {
         const int32_t lo = std::max<int32_t>(clipspans[r].x1, x1), hi = std::min<int32_t>(clipspans[r].x2, x2);
         if (lo > hi) return true;
         const spritecliprec& rec = spriteclips[r];
-        if (rec.projwall != lastwall) lastwall = rec.projwall, lastorder = compare_wall_depth(rec.projwall, pwi);
+        if (rec.projwall != lastwall) lastwall = rec.projwall, lastorder = compare_clip_depth(r, line);
         if (lastorder != 0) return true;
         return apply_sprite_clip(rec, lo, hi, x1, x2);
     });

@@ -32,6 +32,27 @@ struct clipspanrec {
 };
 extern clipspanrec clipspans[MAXSPRITECLIPS];
 
+// Depth order of a masked wall against the walls of the clip records, as
+// compare_wall_depth gives it, without following each record to its map walls
+// again: each record keeps the side of the camera to its wall's line
+// (clipcameraside, filled by index_sprite_clips), and the masked wall's own
+// points and camera side are read once (set_depth_line) for the 20 to 30
+// records it meets.
+struct depthline {
+    int32_t x1, y1, x2, y2;   // the wall's first point and the first point of the next wall
+    int64_t cameraside;       // side of the camera to the line
+};
+extern int64_t clipcameraside[MAXSPRITECLIPS];
+// Side of (px, py) to the line (x1, y1)->(x2, y2), scaled down by 4: the same
+// arithmetic as the wall side of compare_wall_depth, term for term.
+inline int64_t depth_line_side(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t px, int32_t py) {
+    return clamp64((wide_mul((int64_t)py - y1, x1 - x2) + wide_mul((int64_t)px - x1, y2 - y1)) >> 2);
+}
+depthline set_depth_line(int32_t projwall);
+// compare_wall_depth(spriteclips[r].projwall, q) for the projected wall q
+// whose line is `b` (set_depth_line(q)).
+int compare_clip_depth(int32_t r, const depthline& b);
+
 // The sprite-clip records by view column, so that a sprite or masked wall
 // visits only the records near its own columns (the cost per sprite follows
 // its width, not the number of walls in view): bit r of clipbins[b] is set
