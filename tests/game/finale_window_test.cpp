@@ -6,7 +6,8 @@
 // level's statistics screen, each recognised against the same picture drawn
 // in memory; F12 on the statistics screen saves an 8-bit BMP of it, with the
 // statistics rows drawn; keys go on to the closing picture, after which the
-// program stands on its title menu, still running.
+// program stands on its title menu, still running. A key is pressed only on
+// a screen the window was seen to show, so a slow machine skips none.
 // Skips only when Xvfb is not installed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -66,22 +67,51 @@ std::vector<uint8_t> picture_frame(int16_t tile, int32_t x, int32_t y, uint32_t 
     return frame;
 }
 
-// The share of pixels of `shot` within a few steps of `want` per channel
-// (the fades leave a picture a step or two off the palette).
-double likeness(const std::vector<uint32_t>& shot, const std::vector<uint32_t>& want) {
+// The share of the pixels of `shot` within a few steps of `want` per channel
+// (the fades leave a picture a step or two off the palette), leaving out the
+// pixels `live` marks (parts the screen animates on its own clock).
+bool near_colour(uint32_t a, uint32_t b) {
+    for (int c = 0; c < 24; c += 8)
+        if (std::abs(int(a >> c & 255) - int(b >> c & 255)) > 12) return false;
+    return true;
+}
+double likeness(const std::vector<uint32_t>& shot, const std::vector<uint32_t>& want, const std::vector<uint8_t>& live) {
     if (shot.size() != want.size() || want.empty()) return 0;
-    size_t near = 0;
+    size_t near = 0, counted = 0;
     for (size_t i = 0; i < want.size(); i++) {
-        bool ok = true;
-        for (int c = 0; c < 24; c += 8) ok = ok && std::abs(int(shot[i] >> c & 255) - int(want[i] >> c & 255)) <= 12;
-        near += ok;
+        if (!live.empty() && live[i]) continue;
+        counted++;
+        near += near_colour(shot[i], want[i]);
     }
-    return double(near) / double(want.size());
+    return counted ? double(near) / double(counted) : 0;
+}
+
+// The statistics rows' panel, in design units (320 x 200 over the screen).
+bool in_rows_panel(int x, int y) {
+    return x > 6 * WIDTH / 320 && x < 190 * WIDTH / 320 && y > 60 * HEIGHT / 200 && y < 150 * HEIGHT / 200;
+}
+
+// What the statistics screen draws over its backdrop as time passes: the rows
+// and, in the box at design (199, 31), the waiting and closing pictures.
+std::vector<uint8_t> statistics_live_pixels() {
+    int32_t boxw = 0, boxh = 0;
+    for (int16_t t = STATSTILE_BACKDROP + 1; t <= STATSTILE_BACKDROP + 4; t++) {
+        boxw = std::max<int32_t>(boxw, tilewidth[t]);
+        boxh = std::max<int32_t>(boxh, tileheight[t]);
+    }
+    std::vector<uint8_t> live(size_t(WIDTH) * HEIGHT, 0);
+    for (int y = 0; y < HEIGHT; y++)
+        for (int x = 0; x < WIDTH; x++) {
+            const int32_t dx = x * 320 / WIDTH, dy = y * 200 / HEIGHT;
+            live[size_t(y) * WIDTH + x] = in_rows_panel(x, y) || (dx >= 199 && dx < 199 + boxw && dy >= 31 && dy < 31 + boxh);
+        }
+    return live;
 }
 
 struct stage {
     const char* name;
     std::vector<uint32_t> rgb;
+    std::vector<uint8_t> live;   // empty: every pixel counts
 };
 }  // namespace
 
@@ -106,9 +136,9 @@ TEST(FinaleWindow, TheLastLevelEndsOnTheEpisodeEndingAndTheStatistics) {
     hud_update_layouts();
     const std::vector<uint8_t> statsframe = picture_frame(STATSTILE_BACKDROP, 0, 0, 0xDA);
     const stage stages[] = {
-        {"the episode's ending scene", windowgame::frame_rgb(picture_frame(ENDTILE_EP1BACKDROP, 0, 50, 0xDA))},
-        {"the episode's final picture", windowgame::frame_rgb(picture_frame(ENDTILE_EP1FINAL, 0, 0, 0x5A))},
-        {"the statistics screen", windowgame::frame_rgb(statsframe)},
+        {"the episode's ending scene", windowgame::frame_rgb(picture_frame(ENDTILE_EP1BACKDROP, 0, 50, 0xDA)), {}},
+        {"the episode's final picture", windowgame::frame_rgb(picture_frame(ENDTILE_EP1FINAL, 0, 0, 0x5A)), {}},
+        {"the statistics screen", windowgame::frame_rgb(statsframe), statistics_live_pixels()},
     };
     for (const stage& s : stages) ASSERT_EQ(s.rgb.size(), size_t(WIDTH) * HEIGHT) << s.name;
 
@@ -121,87 +151,110 @@ TEST(FinaleWindow, TheLastLevelEndsOnTheEpisodeEndingAndTheStatistics) {
 
     xwdimage img;
     std::string why = "no screenshot taken";
-    // the share of the window like stage k, 0 without a screenshot
-    auto like = [&](int k) {
-        if (!capture_window(xwd, server.display(), nullptr, (dir / "shot.xwd").string(), img, why) ||
-            img.width != uint32_t(WIDTH) || img.height != uint32_t(HEIGHT))
-            return 0.0;
-        return likeness(img.rgb, stages[k].rgb);
+    // a screenshot of the window, false without one
+    auto capture = [&] {
+        return capture_window(xwd, server.display(), nullptr, (dir / "shot.xwd").string(), img, why) &&
+               img.width == uint32_t(WIDTH) && img.height == uint32_t(HEIGHT);
     };
-    // Polls until stage k shows, doing `nudge` every second meanwhile.
-    auto reach = [&](int k, int seconds, const std::function<void()>& nudge) {
-        double best = 0;
-        for (int attempt = 0; attempt < seconds * 5 && alive(); attempt++) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const double l = like(k);
-            best = std::max(best, l);
-            if (l > 0.85) return true;
-            if (attempt % 5 == 4 && nudge) nudge();
-        }
+    // the share of the window like stage k, -1 without a screenshot
+    auto like = [&](int k) { return capture() ? likeness(img.rgb, stages[k].rgb, stages[k].live) : -1.0; };
+    // Captures until `done` holds, for at most `seconds`; false at the
+    // deadline or when the program ended.
+    auto wait_until = [&](int seconds, const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (; alive() && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(std::chrono::milliseconds(200)))
+            if (done()) return true;
+        return false;
+    };
+    // Waits for stage k with no key pressed: a key sent before the window was
+    // seen to show a screen could end that screen unseen (a loaded machine
+    // shows a screen long before a screenshot finds it) and go on into the
+    // title menu.
+    double best = 0;
+    auto reach = [&](int k) {
+        best = 0;
+        if (wait_until(90, [&] { return (best = std::max(best, like(k))) > 0.85; })) return true;
         ADD_FAILURE() << stages[k].name << " never showed (best likeness " << best << "; " << why << ")\ngame log:\n"
                       << windowgame::game_log(dir);
         return false;
     };
-
-    // the level: the map loads, then Up walks the player north to the goal
-    bool loaded = false;
-    for (int attempt = 0; attempt < 150 && !loaded && alive(); attempt++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        loaded = windowgame::game_log(dir).find("filename=") != std::string::npos;
-    }
-    ASSERT_TRUE(loaded) << "the level never loaded:\n" << windowgame::game_log(dir);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto walk = [&] { run_command(keys + "mousemove 320 240 keydown Up sleep 1.5 keyup Up"); };
-    walk();
+    // A key on stage k until the window leaves it: a key pressed while its
+    // picture still fades in is dropped, as the program drops such keys.
     const auto key = [&] { run_command(keys + "key space"); };
-    bool ok = reach(0, 60, walk);                // the scene stays until a key
-    ok = ok && reach(1, 60, key);                // then the final picture, until a key
-    ok = ok && reach(2, 60, key);                // then the statistics
+    auto leave = [&](int k, int seconds) {
+        for (int tries = 0; tries < 4; tries++) {
+            key();
+            if (wait_until(seconds, [&] { const double l = like(k); return l >= 0 && l < 0.85; })) return true;
+        }
+        ADD_FAILURE() << stages[k].name << " stayed on the screen through four keys";
+        return false;
+    };
+
+    // the level: the map loads, then Up held walks the player north to the
+    // goal; it is let go once the ending shows (a key held from before the
+    // ending does not end it, only a new press does)
+    ASSERT_TRUE(wait_until(60, [&] { return windowgame::game_log(dir).find("filename=") != std::string::npos; }))
+        << "the level never loaded:\n" << windowgame::game_log(dir);
+    run_command(keys + "mousemove 320 240 keydown Up");
+    bool ok = reach(0);                          // the scene stays until a key
+    run_command(keys + "keyup Up");
+    ok = ok && leave(0, 10) && reach(1);         // then the final picture, until a key
+    ok = ok && leave(1, 10) && reach(2);         // then the statistics
     if (ok) {
-        // the rows run on their own clock; F12 after the first second saves the
-        // screen and shows every row at once
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The rows come on the screen's own clock; F12 saves the screen as it
+        // stands, so it is pressed once the window shows rows.
+        auto rows_in_window = [&] {
+            if (!capture()) return false;
+            size_t rowpixels = 0;
+            for (int y = 0; y < HEIGHT; y++)
+                for (int x = 0; x < WIDTH; x++) {
+                    const size_t i = size_t(y) * WIDTH + x;
+                    rowpixels += in_rows_panel(x, y) && !near_colour(img.rgb[i], stages[2].rgb[i]);
+                }
+            return rowpixels > 2000;
+        };
+        ASSERT_TRUE(wait_until(60, rows_in_window)) << "the statistics rows never showed in the window";
         fs::path bmp;
-        for (int attempt = 0; attempt < 40 && bmp.empty() && alive(); attempt++) {
-            // held a moment: a press and its release read in one pass of the
-            // screen (a slow build) would leave the key up when it looks
-            if (attempt % 10 == 0) run_command(keys + "keydown F12 sleep 0.3 keyup F12");
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        auto saved = [&] {
             std::error_code ec;
             for (auto& e : fs::directory_iterator(dir / "screenshots", ec))
                 if (e.path().extension() == ".bmp") bmp = e.path();
+            return !bmp.empty();
+        };
+        // held a moment: a press and its release read in one pass of the
+        // screen (a slow build) would leave the key up when it looks
+        for (int tries = 0; tries < 4 && !saved() && alive(); tries++) {
+            run_command(keys + "keydown F12 sleep 0.3 keyup F12");
+            wait_until(10, saved);
         }
         ASSERT_FALSE(bmp.empty()) << "F12 saved no screenshot on the statistics screen\n" << windowgame::game_log(dir);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));   // the file written whole
-        SDL_Surface* back = SDL_LoadBMP(bmp.c_str());
+        // the file is written while the screen runs: read once it is whole
+        SDL_Surface* back = nullptr;
+        wait_until(20, [&] { return (back = SDL_LoadBMP(bmp.c_str())) != nullptr; });
         ASSERT_NE(back, nullptr) << SDL_GetError();
         EXPECT_EQ(back->format->BitsPerPixel, 8);
         ASSERT_EQ(back->w, WIDTH);
         ASSERT_EQ(back->h, HEIGHT);
-        // The backdrop as drawn in memory, and the rows on its panel (design
-        // 6..190 x 60..150): many pixels there differ from the bare backdrop.
+        // The backdrop as drawn in memory, and the rows on its panel: many
+        // pixels there differ from the bare backdrop.
         size_t same = 0, rowpixels = 0;
         for (int y = 0; y < HEIGHT; y++)
             for (int x = 0; x < WIDTH; x++) {
                 const uint8_t c = ((const uint8_t*)back->pixels)[y * back->pitch + x], want = statsframe[y * WIDTH + x];
                 same += c == want;
-                const bool panel = x > 6 * WIDTH / 320 && x < 190 * WIDTH / 320 && y > 60 * HEIGHT / 200 &&
-                                   y < 150 * HEIGHT / 200;
-                rowpixels += panel && c != want;
+                rowpixels += in_rows_panel(x, y) && c != want;
             }
         SDL_FreeSurface(back);
         if (getenv("VASK_KEEP_SHOT")) fs::copy_file(bmp, getenv("VASK_KEEP_SHOT"), fs::copy_options::overwrite_existing);
         EXPECT_GT(same, size_t(WIDTH) * HEIGHT / 2) << "the screenshot is not the statistics screen";
         EXPECT_GT(rowpixels, 2000u) << "the statistics rows are not drawn";
 
-        // keys: the closing picture, then the screen ends on the title menu
-        bool left = false;
-        for (int attempt = 0; attempt < 150 && !left && alive(); attempt++) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (attempt % 10 == 0) key();
-            left = like(2) < 0.5 && like(1) < 0.5 && like(0) < 0.5 && img.width == uint32_t(WIDTH);
-        }
-        EXPECT_TRUE(left) << "the statistics screen never ended";
+        // keys: every row, the closing picture, then the screen ends on the
+        // title menu (the closing picture ends by itself: time for it)
+        EXPECT_TRUE(leave(2, 20)) << "the statistics screen never ended";
+        EXPECT_LT(like(0), 0.5) << "after the statistics the window shows the ending scene";
+        EXPECT_LT(like(1), 0.5) << "after the statistics the window shows the final picture";
     }
     EXPECT_TRUE(alive()) << "the program ended:\n" << windowgame::game_log(dir);
     stop_child(pid, SIGINT);

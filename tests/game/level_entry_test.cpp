@@ -2,7 +2,7 @@
 // refused, naming the fault, when an entry or palette is bad), the precache
 // marking exactly the tiles the rules name, and begin_level's road into a
 // map from a game folder (mode bits, notes, bare-handed starts, lift cars,
-// refused level files).
+// refused level files, no level-ending countdown carried in).
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +18,8 @@
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
 #include "sim/prediction.h"
+#include "shell/pacing.h"
+#include "sim/ticrunner.h"
 
 using namespace leveltest;
 
@@ -398,6 +400,28 @@ TEST_F(BeginLevel, MissingMapsAndLevelsOutsideTheTableEndTheProgram) {
     snprintf(usermapname, USERMAPNAMELEN, "GONE.MAP");
     gameoptions.menulevel = 7;
     EXPECT_EXIT(begin_level(LEVEL_NEW), ::testing::ExitedWithCode(1), "User Map GONE.MAP not found!");
+}
+
+// The level-ending countdown belongs to the level that started it. Left over,
+// a count stopped at the end (2) falls to 1, where every sound a sprite makes
+// is refused for the rest of the game; one cut short by stepping on the exit
+// (40) ends the next level a second in.
+TEST_F(BeginLevel, NoLevelEndingCountdownIsCarriedIntoTheNextLevel) {
+    write();
+    for (const int16_t left : {int16_t(2), int16_t(40)})
+        for (const uint8_t flags : {LEVEL_NEW, LEVEL_FINISHED}) {
+            SCOPED_TRACE(testing::Message() << "countdown " << left << ", flags " << +flags);
+            playertab[0].endgametimer = left;
+            begin_level(flags);
+            ASSERT_GT(playertab[0].lasthealth, 0) << "the countdown runs only for a living player";
+            for (int t = 0; t < 60; t++) {
+                inputring[inputringplay & (INPUTRINGSIZE - 1)][myconnectindex] = inputrec{};
+                inputringend[myconnectindex] = inputringplay + 1;
+                run_game_tic();
+            }
+            EXPECT_EQ(playertab[0].modebits & MODE_LEVELENDED, 0) << "the new level ended by itself";
+            EXPECT_EQ(playertab[0].endgametimer, 0);
+        }
 }
 
 TEST_F(BeginLevel, PredictionStartsAtThePlayersPlace) {

@@ -207,6 +207,9 @@ void reset_player_record() {
     p.quotenumber = 0;
     p.reserved726 = 0;
     p.levelendcounter = 0;
+    // The ending countdown stops at 1 (sprites' sounds stay refused) or is cut
+    // short by an exit: either way a new level must not inherit it.
+    p.endgametimer = 0;
     p.turnaround = 0;
     p.cheatstate = 0;
     p.drowndamage = 0;
