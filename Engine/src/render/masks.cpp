@@ -355,7 +355,7 @@ void draw_pending_masked_wall() {
         const spritecliprec& rec = spriteclips[r];
         if (rec.projwall != lastwall) lastwall = rec.projwall, lastorder = compare_clip_depth(r, line);
         if (lastorder != 0) return true;
-        return apply_sprite_clip(rec, lo, hi, x1, x2);
+        return apply_sprite_clip(r, lo, hi, x1, x2);
     });
     if (!left) return;
 

@@ -143,10 +143,25 @@ inline void merge_rows(int16_t* rows, const int16_t* other, int32_t n) {
     for (int32_t i = 0; i < n; i++) rows[i] = RAISE ? std::max(rows[i], other[i]) : std::min(rows[i], other[i]);
 }
 
-// Applies one sprite-clip record to masktoprow / maskbottomrow over view
+// Applies sprite-clip record r to masktoprow / maskbottomrow over view
 // columns lo..hi of an element spanning x1..x2. Returns false when a hiding
-// record covers all of x1..x2 (nothing of the element can show).
-bool apply_sprite_clip(const spritecliprec& rec, int32_t lo, int32_t hi, int32_t x1, int32_t x2);
+// record covers all of x1..x2 (nothing of the element can show). Inline: every
+// element calls it for each record in front of it, most over a few columns.
+// The record's rows start at its wall's first column, clipspans[r].x1: the
+// projected wall's x1 itself, which lies in 0 .. MAXXDIM - 1 and so fits the
+// int16 (add_sprite_clip copied the rows from column x1 of a column array).
+inline bool apply_sprite_clip(int32_t r, int32_t lo, int32_t hi, int32_t x1, int32_t x2) {
+    const spritecliprec& rec = spriteclips[r];
+    if (rec.kind == CLIP_HIDDEN) {
+        if (lo <= x1 && hi >= x2) return false;
+        std::fill(maskbottomrow + lo, maskbottomrow + hi + 1, (int16_t)0);
+        return true;
+    }
+    const int16_t* rows = spritecliprows + rec.offset + (lo - clipspans[r].x1);
+    if (rec.kind == CLIP_TOPROWS) merge_rows<true>(masktoprow + lo, rows, hi - lo + 1);
+    else merge_rows<false>(maskbottomrow + lo, rows, hi - lo + 1);
+    return true;
+}
 // Draws the sprite at sorted position i (sprites.cpp).
 void render_view_sprite(int32_t i);
 // Draws maskedwalls[maskedwallcount]; the caller has already lowered the count.
