@@ -64,29 +64,6 @@ depthline set_depth_line(int32_t projwall) {
     return {w.locx, w.locy, w2.locx, w2.locy, depth_line_side(w.locx, w.locy, w2.locx, w2.locy, camerax, cameray)};
 }
 
-// compare_wall_depth step for step, with a = the record's wall and b = the
-// masked wall: each wall_side(w, px, py) there is depth_line_side over the
-// same four coordinates here (clipspans holds the record's wall's point and
-// its next wall's point, as walltab gives them; set_depth_line reads b's the
-// same way), and the two camera sides are the ones computed in advance with
-// the same camera, which stays fixed through the view and its mask pass.
-int compare_clip_depth(int32_t r, const depthline& b) {
-    const clipspanrec& a = clipspans[r];
-    int64_t s1 = depth_line_side(a.wx1, a.wy1, a.wx2, a.wy2, b.x1, b.y1);
-    int64_t s2 = depth_line_side(a.wx1, a.wy1, a.wx2, a.wy2, b.x2, b.y2);
-    if (s1 == 0 && s2 == 0) return -1;
-    if (s1 == 0) s1 = s2;
-    if (s2 == 0) s2 = s1;
-    if ((s1 ^ s2) >= 0) return ((~clipcameraside[r]) ^ s1) < 0 ? 1 : 0;
-    int64_t t1 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.wx1, a.wy1);
-    int64_t t2 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.wx2, a.wy2);
-    if (t1 == 0 && t2 == 0) return -1;
-    if (t1 == 0) t1 = t2;
-    if (t2 == 0) t2 = t1;
-    if ((t1 ^ t2) < 0) return -2;
-    return (b.cameraside ^ t1) < 0 ? 1 : 0;
-}
-
 // ---- what the wall pass keeps of each masked wall ----
 // View state: entry k describes maskedwalls[k] of the view being drawn.
 // draw_wall_group lists a masked wall and calls note_masked_wall for it in the
