@@ -85,6 +85,16 @@ depthline set_depth_line(int32_t projwall) {
 //   none of which change before the mask pass (which writes only the
 //   wall-sprite slot of projwalls): the mask pass's own call for sector
 //   pw.sector gives the same rows.
+//   the other sector's edges: bit 1 (2) of `rawnext` says the wall pass
+//   projected nextceilingedge (nextflooredge) for pw and the sector beyond,
+//   project_plane_edge(edge, pw, othersector, 0 / 1), and left it as it came
+//   (it narrows the projected rows to the other edge only when it leaves the
+//   bit clear); nothing else writes those arrays in the pass over pw, so at
+//   the note they hold the rows the mask pass's call for the same wall and
+//   sector gives, by the same argument. The ceiling kept is then the two
+//   ceilings' rows merged with max, the floor the floors' merged with min,
+//   column by column: what merge_rows makes of them (a column merged twice in
+//   its overlapping last step is merged alike).
 //   texture columns: `texcols` says compute_wall_texcols(pw, &wall) ran in
 //   this pass over pw; what it wrote to columns x1..x2 (all of them, and only
 //   them) is not written again before the note (the other walls of the group
@@ -98,13 +108,14 @@ struct maskedkeeprec {
     int32_t at;         // its first column's index in the tables below; -1: nothing kept
     int32_t end;        // the first index after its columns
     bool texcols;       // texture columns and depths kept too
+    int merged;         // bit 1 (2): the ceiling (floor) rows kept are already merged with the other sector's
 };
 maskedkeeprec maskedkept[MAXMASKEDWALLS];
 int16_t keptceiling[MAXKEPTCOLUMNS], keptfloor[MAXKEPTCOLUMNS];
 int32_t kepttexcol[MAXKEPTCOLUMNS], keptdepth[MAXKEPTCOLUMNS];
 }  // namespace
 
-void note_masked_wall(int32_t pw, bool texcols) {
+void note_masked_wall(int32_t pw, bool texcols, int rawnext) {
     const int32_t k = maskedwallcount - 1;
     // listed in this pass over pw: each wall is drawn once a view, and only
     // draw_wall_group lists walls
@@ -112,15 +123,17 @@ void note_masked_wall(int32_t pw, bool texcols) {
     const projwallrec& p = projwalls[pw];
     const int32_t start = k > 0 ? maskedkept[k - 1].end : 0, n = p.x2 - p.x1 + 1;
     maskedkeeprec& m = maskedkept[k];
-    m = {pw, -1, start, false};
+    m = {pw, -1, start, false, 0};
     if (n <= 0 || n > MAXKEPTCOLUMNS - start) return;
     memcpy(keptceiling + start, ceilingedge + p.x1, sizeof(int16_t) * (size_t)n);
     memcpy(keptfloor + start, flooredge + p.x1, sizeof(int16_t) * (size_t)n);
+    if (rawnext & 1) merge_rows<true>(keptceiling + start, nextceilingedge + p.x1, n);
+    if (rawnext & 2) merge_rows<false>(keptfloor + start, nextflooredge + p.x1, n);
     if (texcols) {
         memcpy(kepttexcol + start, columntexcol + p.x1, sizeof(int32_t) * (size_t)n);
         memcpy(keptdepth + start, columnwalldepth + p.x1, sizeof(int32_t) * (size_t)n);
     }
-    m = {pw, start, start + n, texcols};
+    m = {pw, start, start + n, texcols, rawnext & 3};
 }
 
 bool hiddenspriteshortcut = true;
@@ -293,9 +306,11 @@ void draw_pending_masked_wall() {
     const int32_t x1 = pw.x1, x2 = pw.x2;
 
     // 1. between the lower ceiling and the higher floor of the two sectors;
-    // this sector's edges as the wall pass kept them (see maskedkept)
+    // the edges the wall pass kept (see maskedkept), merged already with the
+    // other sector's where it had projected them
     const maskedkeeprec& kept = maskedkept[maskedwallcount];
     const bool haskept = kept.projwall == pwi && kept.at >= 0;
+    const int merged = haskept ? kept.merged : 0;
     const size_t n = (size_t)(x2 - x1 + 1);
     if (haskept) {
         memcpy(masktoprow + x1, keptceiling + kept.at, sizeof(int16_t) * n);
@@ -304,10 +319,14 @@ void draw_pending_masked_wall() {
         project_plane_edge(masktoprow, pwi, S, 0);
         project_plane_edge(maskbottomrow, pwi, S, 1);
     }
-    project_plane_edge(nextceilingedge, pwi, N, 0);
-    project_plane_edge(nextflooredge, pwi, N, 1);
-    merge_rows<true>(masktoprow + x1, nextceilingedge + x1, x2 - x1 + 1);
-    merge_rows<false>(maskbottomrow + x1, nextflooredge + x1, x2 - x1 + 1);
+    if (!(merged & 1)) {
+        project_plane_edge(nextceilingedge, pwi, N, 0);
+        merge_rows<true>(masktoprow + x1, nextceilingedge + x1, x2 - x1 + 1);
+    }
+    if (!(merged & 2)) {
+        project_plane_edge(nextflooredge, pwi, N, 1);
+        merge_rows<false>(maskbottomrow + x1, nextflooredge + x1, x2 - x1 + 1);
+    }
 
     // 2. texture columns and depths
     if (haskept && kept.texcols) {

@@ -259,9 +259,11 @@ void set_wall_part(const wallrec& src, int32_t tile, int32_t yscale, int32_t anc
 // ---- the mask pass's store of masked walls (masks.cpp) ----
 // Called by draw_wall_group at the end of a portal wall's drawing: when the
 // wall was just listed in maskedwalls, keeps its plane edges (ceilingedge,
-// flooredge) and, when `texcols`, its texture columns and depths for the mask
-// pass, which would otherwise compute them again.
-void note_masked_wall(int32_t pw, bool texcols);
+// flooredge), the other sector's where `rawnext` says nextceilingedge (bit 1)
+// or nextflooredge (bit 2) holds them as projected, and, when `texcols`, its
+// texture columns and depths for the mask pass, which would otherwise compute
+// them again.
+void note_masked_wall(int32_t pw, bool texcols, int rawnext);
 
 // ---- column drawers (walls.cpp) ----
 void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int16_t* bottomedge,

@@ -393,13 +393,17 @@ void draw_wall_group(int32_t g) {
             if ((w.cstat & 0x30) == WALL_MASKED && maskedwallcount < MAXMASKEDWALLS)
                 maskedwalls[maskedwallcount++] = (int16_t)pw;
             int32_t clipcount = spriteclipcount, clipfill = spriteclipfill;
+            int rawnext = 0;   // for note_masked_wall: next edges left as projected (1 ceiling, 2 floor)
 
             if (!((S.ceilflags & SECTOR_PARALLAX) && (N.ceilflags & SECTOR_PARALLAX))) {
                 if (nc1 > c1 || nc2 > c2) {
                     project_plane_edge(nextceilingedge, pw, n, 0);
-                    if (nc1 > f1 || nc2 > f2)
+                    if (nc1 > f1 || nc2 > f2) {
                         for (int32_t x = x1; x <= x2; x++)
                             if (nextceilingedge[x] > flooredge[x]) nextceilingedge[x] = flooredge[x];
+                    } else {
+                        rawnext |= 1;
+                    }
                     set_wall_part(w, w.tile, w.yscale, (w.cstat & WALL_ALIGNOTHEREND) ? S.ceilheight : N.ceilheight, s);
                     compute_wall_texcols(pw, &w);
                     texcols = true;
@@ -415,9 +419,12 @@ void draw_wall_group(int32_t g) {
             if (!((S.floorflags & SECTOR_PARALLAX) && (N.floorflags & SECTOR_PARALLAX))) {
                 if (nf1 < f1 || nf2 < f2) {
                     project_plane_edge(nextflooredge, pw, n, 1);
-                    if (nf1 < c1 || nf2 < c2)
+                    if (nf1 < c1 || nf2 < c2) {
                         for (int32_t x = x1; x <= x2; x++)
                             if (nextflooredge[x] < ceilingedge[x]) nextflooredge[x] = ceilingedge[x];
+                    } else {
+                        rawnext |= 2;
+                    }
                     const wallrec& src = (w.cstat & WALL_BOTTOMSWAP) && w.otherwall >= 0 && w.otherwall < wallcount
                                              ? walltab[w.otherwall] : w;
                     set_wall_part(src, src.tile, w.yscale,
@@ -441,7 +448,7 @@ void draw_wall_group(int32_t g) {
                     add_sprite_clip(pw, CLIP_HIDDEN, nullptr);
                 }
             }
-            note_masked_wall(pw, texcols);
+            note_masked_wall(pw, texcols, rawnext);
             if (!(w.cstat & WALL_ONEWAY)) continue;
         }
 
