@@ -4,6 +4,7 @@
 // adjustment. Cost: one depth sort of at most 1024 sprites, then a line-side
 // test per sprite and masked wall; no allocation.
 #include <algorithm>
+#include <cstring>
 
 #include "engine_hooks.h"
 #include "sprites_local.h"
@@ -63,27 +64,63 @@ depthline set_depth_line(int32_t projwall) {
     return {w.locx, w.locy, w2.locx, w2.locy, depth_line_side(w.locx, w.locy, w2.locx, w2.locy, camerax, cameray)};
 }
 
-// compare_wall_depth step for step, with a = the record's wall and b = the
-// masked wall: each wall_side(w, px, py) there is depth_line_side over the
-// same four coordinates here (clipspans holds the record's wall's point and
-// its next wall's point, as walltab gives them; set_depth_line reads b's the
-// same way), and the two camera sides are the ones computed in advance with
-// the same camera, which stays fixed through the view and its mask pass.
-int compare_clip_depth(int32_t r, const depthline& b) {
-    const clipspanrec& a = clipspans[r];
-    int64_t s1 = depth_line_side(a.wx1, a.wy1, a.wx2, a.wy2, b.x1, b.y1);
-    int64_t s2 = depth_line_side(a.wx1, a.wy1, a.wx2, a.wy2, b.x2, b.y2);
-    if (s1 == 0 && s2 == 0) return -1;
-    if (s1 == 0) s1 = s2;
-    if (s2 == 0) s2 = s1;
-    if ((s1 ^ s2) >= 0) return ((~clipcameraside[r]) ^ s1) < 0 ? 1 : 0;
-    int64_t t1 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.wx1, a.wy1);
-    int64_t t2 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.wx2, a.wy2);
-    if (t1 == 0 && t2 == 0) return -1;
-    if (t1 == 0) t1 = t2;
-    if (t2 == 0) t2 = t1;
-    if ((t1 ^ t2) < 0) return -2;
-    return (b.cameraside ^ t1) < 0 ? 1 : 0;
+// ---- what the wall pass keeps of each masked wall ----
+// View state: entry k describes maskedwalls[k] of the view being drawn.
+// draw_wall_group lists a masked wall and calls note_masked_wall for it in the
+// same pass over that wall (no path between the two leaves the loop body), so
+// every listed wall of the view has its entry written in that view, after the
+// entries of the walls listed before it; the columns of entry k follow those
+// of entry k - 1 in the tables below.
+//
+// Why the kept values are the ones the mask pass would compute:
+//   plane edges: draw_wall_group fills ceilingedge and flooredge by
+//   project_plane_edge(edge, pw, s, 0 / 1) for every wall pw of the group
+//   before drawing any of them, s being the group's sector, which is every one
+//   of its walls' sector (a group is formed from the walls of one sector).
+//   The walls of a group cover disjoint columns (a run continues only into a
+//   wall starting right of the previous one's last column) and nothing else
+//   writes the two arrays, so at the note columns x1..x2 hold pw's own
+//   edges. project_plane_edge writes every column x1..x2 and reads only the
+//   projected wall, the sector, the wall's points and the view's constants,
+//   none of which change before the mask pass (which writes only the
+//   wall-sprite slot of projwalls): the mask pass's own call for sector
+//   pw.sector gives the same rows.
+//   texture columns: `texcols` says compute_wall_texcols(pw, &wall) ran in
+//   this pass over pw; what it wrote to columns x1..x2 (all of them, and only
+//   them) is not written again before the note (the other walls of the group
+//   come later, the sector scan writes no column array). It reads the
+//   projected wall, the wall's x-scale and flags and the view's constants,
+//   as the mask pass's call for the same wall does.
+namespace {
+inline constexpr int32_t MAXKEPTCOLUMNS = 8 * MAXXDIM;   // beyond it, the mask pass computes them again
+struct maskedkeeprec {
+    int32_t projwall;   // the masked wall the entry was noted for
+    int32_t at;         // its first column's index in the tables below; -1: nothing kept
+    int32_t end;        // the first index after its columns
+    bool texcols;       // texture columns and depths kept too
+};
+maskedkeeprec maskedkept[MAXMASKEDWALLS];
+int16_t keptceiling[MAXKEPTCOLUMNS], keptfloor[MAXKEPTCOLUMNS];
+int32_t kepttexcol[MAXKEPTCOLUMNS], keptdepth[MAXKEPTCOLUMNS];
+}  // namespace
+
+void note_masked_wall(int32_t pw, bool texcols) {
+    const int32_t k = maskedwallcount - 1;
+    // listed in this pass over pw: each wall is drawn once a view, and only
+    // draw_wall_group lists walls
+    if (k < 0 || maskedwalls[k] != pw) return;
+    const projwallrec& p = projwalls[pw];
+    const int32_t start = k > 0 ? maskedkept[k - 1].end : 0, n = p.x2 - p.x1 + 1;
+    maskedkeeprec& m = maskedkept[k];
+    m = {pw, -1, start, false};
+    if (n <= 0 || n > MAXKEPTCOLUMNS - start) return;
+    memcpy(keptceiling + start, ceilingedge + p.x1, sizeof(int16_t) * (size_t)n);
+    memcpy(keptfloor + start, flooredge + p.x1, sizeof(int16_t) * (size_t)n);
+    if (texcols) {
+        memcpy(kepttexcol + start, columntexcol + p.x1, sizeof(int32_t) * (size_t)n);
+        memcpy(keptdepth + start, columnwalldepth + p.x1, sizeof(int32_t) * (size_t)n);
+    }
+    m = {pw, start, start + n, texcols};
 }
 
 bool hiddenspriteshortcut = true;
@@ -255,16 +292,30 @@ void draw_pending_masked_wall() {
     if (N < 0 || N >= sectorcount || pw.x1 > pw.x2) return;
     const int32_t x1 = pw.x1, x2 = pw.x2;
 
-    // 1. between the lower ceiling and the higher floor of the two sectors
-    project_plane_edge(masktoprow, pwi, S, 0);
+    // 1. between the lower ceiling and the higher floor of the two sectors;
+    // this sector's edges as the wall pass kept them (see maskedkept)
+    const maskedkeeprec& kept = maskedkept[maskedwallcount];
+    const bool haskept = kept.projwall == pwi && kept.at >= 0;
+    const size_t n = (size_t)(x2 - x1 + 1);
+    if (haskept) {
+        memcpy(masktoprow + x1, keptceiling + kept.at, sizeof(int16_t) * n);
+        memcpy(maskbottomrow + x1, keptfloor + kept.at, sizeof(int16_t) * n);
+    } else {
+        project_plane_edge(masktoprow, pwi, S, 0);
+        project_plane_edge(maskbottomrow, pwi, S, 1);
+    }
     project_plane_edge(nextceilingedge, pwi, N, 0);
-    project_plane_edge(maskbottomrow, pwi, S, 1);
     project_plane_edge(nextflooredge, pwi, N, 1);
     merge_rows<true>(masktoprow + x1, nextceilingedge + x1, x2 - x1 + 1);
     merge_rows<false>(maskbottomrow + x1, nextflooredge + x1, x2 - x1 + 1);
 
     // 2. texture columns and depths
-    compute_wall_texcols(pwi, &w);
+    if (haskept && kept.texcols) {
+        memcpy(columntexcol + x1, kepttexcol + kept.at, sizeof(int32_t) * n);
+        memcpy(columnwalldepth + x1, keptdepth + kept.at, sizeof(int32_t) * n);
+    } else {
+        compute_wall_texcols(pwi, &w);
+    }
 
     // 3. wall-part state of the masked layer
     const sectorrec &ss = sectortab[S], &ns = sectortab[N];
@@ -281,7 +332,7 @@ void draw_pending_masked_wall() {
         const spritecliprec& rec = spriteclips[r];
         if (rec.projwall != lastwall) lastwall = rec.projwall, lastorder = compare_clip_depth(r, line);
         if (lastorder != 0) return true;
-        return apply_sprite_clip(rec, lo, hi, x1, x2);
+        return apply_sprite_clip(r, lo, hi, x1, x2);
     });
     if (!left) return;
 

@@ -256,6 +256,13 @@ int32_t scale_visibility(int32_t scale, int32_t sector);
 // drawn wall, and the z where texture row 0 (plus panning) meets the wall.
 void set_wall_part(const wallrec& src, int32_t tile, int32_t yscale, int32_t anchorz, int32_t sector);
 
+// ---- the mask pass's store of masked walls (masks.cpp) ----
+// Called by draw_wall_group at the end of a portal wall's drawing: when the
+// wall was just listed in maskedwalls, keeps its plane edges (ceilingedge,
+// flooredge) and, when `texcols`, its texture columns and depths for the mask
+// pass, which would otherwise compute them again.
+void note_masked_wall(int32_t pw, bool texcols);
+
 // ---- column drawers (walls.cpp) ----
 void draw_wall_columns(int32_t x1, int32_t x2, const int16_t* topedge, const int16_t* bottomedge,
                        const int32_t* depth, const int32_t* texcol);

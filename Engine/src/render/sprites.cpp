@@ -68,7 +68,7 @@ bool clip_by_walls(const spritedraw& d, int32_t x1, int32_t x2, bool onlineopens
             const bool apply = side < 0 || (onlineopens && side == 0 && span.othersector == s.sector);
             if (!apply) return true;
         }
-        if (!apply_sprite_clip(rec, lo, hi, x1, x2)) return false;
+        if (!apply_sprite_clip(r, lo, hi, x1, x2)) return false;
         // a farther record of the same kind that covers every column makes the
         // nearer ones (whose rows can only be less tight) pointless
         if (lo <= x1 && hi >= x2) {
@@ -278,7 +278,6 @@ bool draw_wall_sprite(const spritedraw& d) {
         if (span.zmin >= hi_z) return true;
         int32_t lo = std::max<int32_t>(span.x1, x1), hi = std::min<int32_t>(span.x2, x2);
         if (lo > hi) return true;
-        const spritecliprec& rec = spriteclips[r];
         if (span.zmax >= lo_z) {
             const int64_t w1x = span.wx1, w1y = span.wy1, w2x = span.wx2, w2y = span.wy2;
             const int128_t s1s = side_of(e1x, e1y, w1x, w1y, w2x, w2y);
@@ -310,7 +309,7 @@ bool draw_wall_sprite(const spritedraw& d) {
                 }
             }
         }
-        return apply_sprite_clip(rec, lo, hi, x1, x2);
+        return apply_sprite_clip(r, lo, hi, x1, x2);
     });
     if (!left) return false;
     bool open = false;
@@ -521,22 +520,6 @@ bool draw_floor_sprite(const spritedraw& d) {
     return true;
 }
 
-}  // namespace
-
-bool apply_sprite_clip(const spritecliprec& rec, int32_t lo, int32_t hi, int32_t x1, int32_t x2) {
-    const projwallrec& cw = projwalls[rec.projwall];
-    if (rec.kind == CLIP_HIDDEN) {
-        if (lo <= x1 && hi >= x2) return false;
-        for (int32_t x = lo; x <= hi; x++) maskbottomrow[x] = 0;
-    } else if (rec.kind == CLIP_TOPROWS) {
-        merge_rows<true>(masktoprow + lo, spritecliprows + rec.offset + lo - cw.x1, hi - lo + 1);
-    } else {
-        merge_rows<false>(maskbottomrow + lo, spritecliprows + rec.offset + lo - cw.x1, hi - lo + 1);
-    }
-    return true;
-}
-
-namespace {
 // n pixels of a floor-sprite span from dest; BLEND as in the four-column
 // loops (0 writes the texel, 1 and 2 blend it in either order). The walk's
 // state is copied to locals: a store through dest may alias any global, so

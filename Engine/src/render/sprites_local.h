@@ -50,8 +50,31 @@ inline int64_t depth_line_side(int64_t x1, int64_t y1, int64_t x2, int64_t y2, i
 }
 depthline set_depth_line(int32_t projwall);
 // compare_wall_depth(spriteclips[r].projwall, q) for the projected wall q
-// whose line is `b` (set_depth_line(q)).
-int compare_clip_depth(int32_t r, const depthline& b);
+// whose line is `b` (set_depth_line(q)); inline, as the masked walls call it
+// for every record in front of them.
+//
+// compare_wall_depth step for step, with a = the record's wall and b = the
+// masked wall: each wall_side(w, px, py) there is depth_line_side over the
+// same four coordinates here (clipspans holds the record's wall's point and
+// its next wall's point, as walltab gives them; set_depth_line reads b's the
+// same way), and the two camera sides are the ones computed in advance with
+// the same camera, which stays fixed through the view and its mask pass.
+inline int compare_clip_depth(int32_t r, const depthline& b) {
+    const clipspanrec& a = clipspans[r];
+    int64_t s1 = depth_line_side(a.wx1, a.wy1, a.wx2, a.wy2, b.x1, b.y1);
+    int64_t s2 = depth_line_side(a.wx1, a.wy1, a.wx2, a.wy2, b.x2, b.y2);
+    if (s1 == 0 && s2 == 0) return -1;
+    if (s1 == 0) s1 = s2;
+    if (s2 == 0) s2 = s1;
+    if ((s1 ^ s2) >= 0) return ((~clipcameraside[r]) ^ s1) < 0 ? 1 : 0;
+    int64_t t1 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.wx1, a.wy1);
+    int64_t t2 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.wx2, a.wy2);
+    if (t1 == 0 && t2 == 0) return -1;
+    if (t1 == 0) t1 = t2;
+    if (t2 == 0) t2 = t1;
+    if ((t1 ^ t2) < 0) return -2;
+    return (b.cameraside ^ t1) < 0 ? 1 : 0;
+}
 
 // The sprite-clip records by view column, so that a sprite or masked wall
 // visits only the records near its own columns (the cost per sprite follows
@@ -143,10 +166,25 @@ inline void merge_rows(int16_t* rows, const int16_t* other, int32_t n) {
     for (int32_t i = 0; i < n; i++) rows[i] = RAISE ? std::max(rows[i], other[i]) : std::min(rows[i], other[i]);
 }
 
-// Applies one sprite-clip record to masktoprow / maskbottomrow over view
+// Applies sprite-clip record r to masktoprow / maskbottomrow over view
 // columns lo..hi of an element spanning x1..x2. Returns false when a hiding
-// record covers all of x1..x2 (nothing of the element can show).
-bool apply_sprite_clip(const spritecliprec& rec, int32_t lo, int32_t hi, int32_t x1, int32_t x2);
+// record covers all of x1..x2 (nothing of the element can show). Inline: every
+// element calls it for each record in front of it, most over a few columns.
+// The record's rows start at its wall's first column, clipspans[r].x1: the
+// projected wall's x1 itself, which lies in 0 .. MAXXDIM - 1 and so fits the
+// int16 (add_sprite_clip copied the rows from column x1 of a column array).
+inline bool apply_sprite_clip(int32_t r, int32_t lo, int32_t hi, int32_t x1, int32_t x2) {
+    const spritecliprec& rec = spriteclips[r];
+    if (rec.kind == CLIP_HIDDEN) {
+        if (lo <= x1 && hi >= x2) return false;
+        std::fill(maskbottomrow + lo, maskbottomrow + hi + 1, (int16_t)0);
+        return true;
+    }
+    const int16_t* rows = spritecliprows + rec.offset + (lo - clipspans[r].x1);
+    if (rec.kind == CLIP_TOPROWS) merge_rows<true>(masktoprow + lo, rows, hi - lo + 1);
+    else merge_rows<false>(maskbottomrow + lo, rows, hi - lo + 1);
+    return true;
+}
 // Draws the sprite at sorted position i (sprites.cpp).
 void render_view_sprite(int32_t i);
 // Draws maskedwalls[maskedwallcount]; the caller has already lowered the count.

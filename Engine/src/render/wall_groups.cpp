@@ -441,6 +441,7 @@ void draw_wall_group(int32_t g) {
                     add_sprite_clip(pw, CLIP_HIDDEN, nullptr);
                 }
             }
+            note_masked_wall(pw, texcols);
             if (!(w.cstat & WALL_ONEWAY)) continue;
         }
 
