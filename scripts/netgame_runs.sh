@@ -12,7 +12,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/netgame.sh"
 work=$(mktemp -d /tmp/vask_netgame.XXXXXX)
 trap 'kill ${netpids[*]:-} ${netrelaypid:-} 2>/dev/null; rm -rf "$work"' EXIT
-base=$((23000 + ($$ % 100) * 200))
+# ports of this script's own range (49200-63599: each run moves 200 on, five
+# runs, relays at +100), apart from the other network tests in the suite
+base=$((49200 + ($$ % 12) * 1200))
 tics=${NETGAME_TICS:-150}
 status=0
 

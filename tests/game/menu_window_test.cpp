@@ -56,11 +56,6 @@ TEST(MenuWindow, KeysAloneGoFromTheTitleMenuToARunningLevel) {
     const std::vector<uint32_t> want = windowgame::start_view_frame(dir, WIDTH, HEIGHT);
     ASSERT_EQ(want.size(), size_t(WIDTH) * HEIGHT) << "the demo data did not load in process";
 
-#ifdef __SANITIZE_ADDRESS__
-    // keys typed at a person's pace reach a sanitizer build's menus before
-    // they are drawn; the normal build runs this walk
-    GTEST_SKIP() << "timed key walk: normal build only";
-#endif
     xvfbserver server;
     ASSERT_TRUE(server.start(xvfb, "640x480x24")) << server.error;
     const pid_t pid = windowgame::start_game_window(game, dir, server.display(), false);
