@@ -61,7 +61,8 @@ void index_sprite_clips() {
 depthline set_depth_line(int32_t projwall) {
     const wallrec& w = walltab[projwalls[projwall].wall];
     const wallrec& w2 = walltab[w.nextpoint];
-    return {w.locx, w.locy, w2.locx, w2.locy, depth_line_side(w.locx, w.locy, w2.locx, w2.locy, camerax, cameray)};
+    const depthpoints l = {w.locx, w.locy, w2.locx, w2.locy};
+    return {l, depth_line_side(l.x1, l.y1, l.x2, l.y2, camerax, cameray)};
 }
 
 // ---- what the wall pass keeps of each masked wall ----

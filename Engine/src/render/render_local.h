@@ -239,6 +239,38 @@ const uint8_t* flat_texels(const uint8_t* pixels, int32_t width, int32_t height,
 
 // ---- view scan (view_scan.cpp) ----
 void gather_sector_walls(int32_t sector);
+
+// Side of (px, py) to the line (x1, y1)->(x2, y2), scaled down by 4: its sign
+// is what counts (exact, saturated to 64 bits, which keeps the sign).
+inline int64_t depth_line_side(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t px, int32_t py) {
+    return clamp64((wide_mul((int64_t)py - y1, x1 - x2) + wide_mul((int64_t)px - x1, y2 - y1)) >> 2);
+}
+// A wall's line for depth ordering: its first point and the first point of
+// the next wall.
+struct depthpoints {
+    int32_t x1, y1, x2, y2;
+};
+// Depth order of wall a against wall b: 1 when a is nearer the camera, 0 when
+// b is, -1 when the two lie on one line, -2 when each crosses the other's
+// line. camera_a() and camera_b() give the camera's side to each line, asked
+// only when needed: the wall pass works them out, the mask pass keeps them
+// per record.
+template <typename CameraA, typename CameraB>
+inline int order_depth_lines(const depthpoints& a, const depthpoints& b, CameraA camera_a, CameraB camera_b) {
+    int64_t s1 = depth_line_side(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1);
+    int64_t s2 = depth_line_side(a.x1, a.y1, a.x2, a.y2, b.x2, b.y2);
+    if (s1 == 0 && s2 == 0) return -1;
+    if (s1 == 0) s1 = s2;
+    if (s2 == 0) s2 = s1;
+    if ((s1 ^ s2) >= 0) return ((~camera_a()) ^ s1) < 0 ? 1 : 0;
+    int64_t t1 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.x1, a.y1);
+    int64_t t2 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.x2, a.y2);
+    if (t1 == 0 && t2 == 0) return -1;
+    if (t1 == 0) t1 = t2;
+    if (t2 == 0) t2 = t1;
+    if ((t1 ^ t2) < 0) return -2;
+    return (camera_b() ^ t1) < 0 ? 1 : 0;
+}
 int compare_wall_depth(int32_t p, int32_t q);
 int compare_group_depth(int32_t a, int32_t b);
 // View-space lateral x and depth y of a world point.

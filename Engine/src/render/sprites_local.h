@@ -39,41 +39,21 @@ extern clipspanrec clipspans[MAXSPRITECLIPS];
 // points and camera side are read once (set_depth_line) for the 20 to 30
 // records it meets.
 struct depthline {
-    int32_t x1, y1, x2, y2;   // the wall's first point and the first point of the next wall
-    int64_t cameraside;       // side of the camera to the line
+    depthpoints points;
+    int64_t cameraside;   // side of the camera to the line
 };
 extern int64_t clipcameraside[MAXSPRITECLIPS];
-// Side of (px, py) to the line (x1, y1)->(x2, y2), scaled down by 4: the same
-// arithmetic as the wall side of compare_wall_depth, term for term.
-inline int64_t depth_line_side(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t px, int32_t py) {
-    return clamp64((wide_mul((int64_t)py - y1, x1 - x2) + wide_mul((int64_t)px - x1, y2 - y1)) >> 2);
-}
 depthline set_depth_line(int32_t projwall);
 // compare_wall_depth(spriteclips[r].projwall, q) for the projected wall q
 // whose line is `b` (set_depth_line(q)); inline, as the masked walls call it
-// for every record in front of them.
-//
-// compare_wall_depth step for step, with a = the record's wall and b = the
-// masked wall: each wall_side(w, px, py) there is depth_line_side over the
-// same four coordinates here (clipspans holds the record's wall's point and
-// its next wall's point, as walltab gives them; set_depth_line reads b's the
-// same way), and the two camera sides are the ones computed in advance with
-// the same camera, which stays fixed through the view and its mask pass.
+// for every record in front of them. clipspans holds the record's wall's
+// point and its next wall's point, as walltab gives them, and the two camera
+// sides were worked out with the same camera, which stays fixed through the
+// view and its mask pass.
 inline int compare_clip_depth(int32_t r, const depthline& b) {
     const clipspanrec& a = clipspans[r];
-    int64_t s1 = depth_line_side(a.wx1, a.wy1, a.wx2, a.wy2, b.x1, b.y1);
-    int64_t s2 = depth_line_side(a.wx1, a.wy1, a.wx2, a.wy2, b.x2, b.y2);
-    if (s1 == 0 && s2 == 0) return -1;
-    if (s1 == 0) s1 = s2;
-    if (s2 == 0) s2 = s1;
-    if ((s1 ^ s2) >= 0) return ((~clipcameraside[r]) ^ s1) < 0 ? 1 : 0;
-    int64_t t1 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.wx1, a.wy1);
-    int64_t t2 = depth_line_side(b.x1, b.y1, b.x2, b.y2, a.wx2, a.wy2);
-    if (t1 == 0 && t2 == 0) return -1;
-    if (t1 == 0) t1 = t2;
-    if (t2 == 0) t2 = t1;
-    if ((t1 ^ t2) < 0) return -2;
-    return (b.cameraside ^ t1) < 0 ? 1 : 0;
+    return order_depth_lines({a.wx1, a.wy1, a.wx2, a.wy2}, b.points, [r] { return clipcameraside[r]; },
+                             [&b] { return b.cameraside; });
 }
 
 // The sprite-clip records by view column, so that a sprite or masked wall

@@ -228,35 +228,16 @@ void gather_sector_walls(int32_t sector) {
 }
 
 namespace {
-// Side of point (px, py) to the line of wall w: its sign is what counts
-// (exact, saturated to 64 bits, which keeps the sign).
-int64_t wall_side(const wallrec& w, int32_t px, int32_t py) {
+depthpoints wall_line(const wallrec& w) {
     const wallrec& w2 = walltab[w.nextpoint];
-    return clamp64((wide_mul((int64_t)py - w.locy, (int64_t)w.locx - w2.locx) +
-                    wide_mul((int64_t)px - w.locx, (int64_t)w2.locy - w.locy)) >> 2);
+    return {w.locx, w.locy, w2.locx, w2.locy};
 }
+int64_t camera_side(const depthpoints& l) { return depth_line_side(l.x1, l.y1, l.x2, l.y2, camerax, cameray); }
 }  // namespace
 
 int compare_wall_depth(int32_t p, int32_t q) {
-    const wallrec& a = walltab[projwalls[p].wall];
-    const wallrec& b = walltab[projwalls[q].wall];
-    const wallrec& b2 = walltab[b.nextpoint];
-    int64_t s1 = wall_side(a, b.locx, b.locy), s2 = wall_side(a, b2.locx, b2.locy);
-    if (s1 == 0 && s2 == 0) return -1;
-    if (s1 == 0) s1 = s2;
-    if (s2 == 0) s2 = s1;
-    if ((s1 ^ s2) >= 0) {
-        int64_t c = wall_side(a, camerax, cameray);
-        return ((~c) ^ s1) < 0 ? 1 : 0;
-    }
-    const wallrec& a2 = walltab[a.nextpoint];
-    int64_t t1 = wall_side(b, a.locx, a.locy), t2 = wall_side(b, a2.locx, a2.locy);
-    if (t1 == 0 && t2 == 0) return -1;
-    if (t1 == 0) t1 = t2;
-    if (t2 == 0) t2 = t1;
-    if ((t1 ^ t2) < 0) return -2;
-    int64_t c = wall_side(b, camerax, cameray);
-    return (c ^ t1) < 0 ? 1 : 0;
+    const depthpoints a = wall_line(walltab[projwalls[p].wall]), b = wall_line(walltab[projwalls[q].wall]);
+    return order_depth_lines(a, b, [&a] { return camera_side(a); }, [&b] { return camera_side(b); });
 }
 
 int compare_group_depth(int32_t a, int32_t b) {
