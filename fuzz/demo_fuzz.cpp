@@ -1,5 +1,8 @@
 // Fuzzes the demo reader and demo playback: an input is a demo file (header
-// and blocks). A demo the reader accepts is played as the game plays it: its
+// and blocks), or, after a first byte 0xFF (no demo file starts so: that is a
+// negative record count), a player count byte, an options byte and the raw
+// records, which the harness codes into a demo file, so the fuzzer changes
+// records without breaking their compression. A demo the reader accepts is played as the game plays it: its
 // level (the demo map, whatever the header names) is entered and its records
 // drive up to 200 tics of every player it names, so records no keyboard can
 // make (any velocity, turn, aim and button bits) reach the player tic. The
@@ -17,6 +20,7 @@
 #include "fuzz_game_folder.h"
 #include "net/mmulti.h"
 #include "saves/demo.h"
+#include "savewriter.h"
 #include "shell/gameoptions.h"
 #include "shell/pacing.h"
 #include "shell/program.h"
@@ -49,9 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.fatal = back_fatal;
     h.quit = back_quit;
     engine_set_hooks(h);
+    std::vector<uint8_t> file(data, data + size);
+    if (size >= 3 && data[0] == 0xFF) {
+        demospec d;
+        d.players = (int16_t)(data[1] % 16 + 1);
+        d.mode = (uint8_t)(data[2] % 3);
+        d.skill = (uint8_t)(data[2] >> 2 & 3);
+        d.friendlyfire = data[2] >> 4 & 1;
+        d.nomonsters = data[2] >> 5 & 1;
+        d.records.assign(data + 3, data + size);
+        d.records.resize(d.records.size() / (10 * d.players) * 10 * d.players);
+        file = build_demo_file(d);
+    }
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) abort();
-    fwrite(data, 1, size, f);
+    fwrite(file.data(), 1, file.size(), f);
     fclose(f);
     net_reset_single_player();
     gameoptions.recorddemo = 0;
