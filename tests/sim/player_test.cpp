@@ -18,6 +18,7 @@
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
 #include "shell/grpsearch.h"
+#include "sim/newgame.h"
 #include "sim/ticrunner.h"
 #include "sim_harness.h"
 #include "world.h"
@@ -392,6 +393,58 @@ TEST(ActionKeys, UseOpensTheDoorOncePerPressThenSecretAndExit) {
     EXPECT_EQ(playertab[0].modebits & MODE_LEVELENDED, MODE_LEVELENDED);
     EXPECT_EQ(gameoptions.gamelevel, 0);   // past level 5 of the first volume: level 0
     EXPECT_EQ(check_sprite_lists(), 0);
+}
+
+// The two level-end paths of the player tic. The end countdown steps to the
+// next level without a wrap, and a secret level returns to the level after
+// the one left: past the episode's last level the game ends (its ending, then
+// the menu) instead of entering a level that is not there.
+TEST(PlayerTic, LevelEndsStepToTheNextLevelOrEndTheGame) {
+    struct levelcase {
+        const char* name;
+        bool countdown;   // the end countdown, else the level-end sequence
+        int16_t level, returnlevel, secretexitlevel;
+        uint8_t secretexit;
+        int16_t wantlevel, wantreturn;
+        uint8_t wantend;
+    };
+    const levelcase cases[] = {
+        {"sequence: next level", false, 4, 0, 0, 0, 5, 0, 0},
+        {"sequence: past the last level wraps", false, 10, 0, 0, 0, 0, 0, 0},
+        {"sequence: secret exit", false, 4, 0, 9, 1, 8, 5, 0},
+        {"sequence: secret exit from the last level", false, 10, 0, 9, 1, 8, 11, 0},
+        {"sequence: back from a secret level", false, 8, 5, 0, 0, 5, 0, 0},
+        {"sequence: back past the last level", false, 8, 11, 0, 0, 0, 0, 1},
+        {"countdown: next level", true, 4, 0, 0, 0, 5, 0, 0},
+        {"countdown: past the last level", true, 10, 0, 0, 0, 0, 0, 1},
+        {"countdown: back from a secret level", true, 8, 5, 0, 0, 5, 0, 0},
+        {"countdown: back past the last level", true, 8, 11, 0, 0, 0, 0, 1},
+    };
+    for (const levelcase& c : cases) {
+        SCOPED_TRACE(c.name);
+        start("room");
+        playerrec& pl = playertab[0];
+        gameoptions.gamevolume = 1;
+        gameoptions.gamelevel = gameoptions.menulevel = c.level;
+        gameoptions.returnlevel = c.returnlevel;
+        gameoptions.secretexitlevel = c.secretexitlevel;
+        pl.secretexit = c.secretexit;
+        if (c.countdown) {
+            pl.lasthealth = 100;
+            pl.endgametimer = 3;
+        } else {
+            pl.levelendcounter = 42;
+        }
+        sim_run(1);
+        EXPECT_EQ(pl.modebits & MODE_LEVELENDED, MODE_LEVELENDED);
+        EXPECT_EQ(gameoptions.gamelevel, c.wantlevel);
+        EXPECT_EQ(gameoptions.menulevel, c.wantlevel);
+        EXPECT_EQ(gameoptions.returnlevel, c.wantreturn);
+        EXPECT_EQ(gameendflag, c.wantend);
+    }
+    gameoptions.gamevolume = gameoptions.gamelevel = gameoptions.menulevel = gameoptions.returnlevel = 0;
+    gameoptions.secretexitlevel = 0;
+    gameendflag = 0;
 }
 
 TEST(PlayerTic, LookKeysTurnTheViewOnlyWhereTheyCount) {

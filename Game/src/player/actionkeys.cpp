@@ -24,6 +24,7 @@
 #include "sectors/switches.h"
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
+#include "sim/newgame.h"
 #include "shell/grpsearch.h"
 #include "sim/ticrunner.h"
 #include "config/config.h"
@@ -507,7 +508,7 @@ void check_player_sector_and_use(int16_t p) {
         for (int q = playerlinkfirst; q >= 0; q = playerlinknext[q]) playertab[q].modebits = MODE_LEVELENDED;
         sec.lotag = 0;
         if (gameoptions.returnlevel) {
-            gameoptions.gamelevel = gameoptions.returnlevel;
+            go_to_level(gameoptions.returnlevel);
             gameoptions.returnlevel = 0;
         } else {
             gameoptions.gamelevel++;

@@ -31,6 +31,7 @@
 #include "sectors/switches.h"
 #include "shell/controls.h"
 #include "shell/gameoptions.h"
+#include "sim/newgame.h"
 #include "shell/pacing.h"
 #include "sim/ticrunner.h"
 #include "tables.h"
@@ -93,7 +94,7 @@ void advance_level(playerrec& pl) {
     every_connected_player_mode(MODE_LEVELENDED);
     if (pl.secretexit || gameoptions.returnlevel) {
         if (gameoptions.returnlevel) {
-            gameoptions.gamelevel = gameoptions.returnlevel;
+            go_to_level(gameoptions.returnlevel);
             gameoptions.returnlevel = 0;
         } else {
             gameoptions.returnlevel = (int16_t)(gameoptions.gamelevel + 1);
@@ -822,13 +823,9 @@ void process_player_tic(int16_t p) {
         }
         if (pl.endgametimer == 2) {
             every_connected_player_mode(MODE_LEVELENDED);
-            if (gameoptions.returnlevel) {
-                gameoptions.gamelevel = gameoptions.returnlevel;
-                gameoptions.returnlevel = 0;
-            } else {
-                gameoptions.gamelevel++;
-            }
-            gameoptions.menulevel = gameoptions.gamelevel;
+            // no wrap here: past the episode's last level the game ends
+            go_to_level(gameoptions.returnlevel ? gameoptions.returnlevel : gameoptions.gamelevel + 1);
+            gameoptions.returnlevel = 0;
             return;
         }
     }

@@ -91,7 +91,7 @@ bool sector_is_animating(int sector) {
 void end_level_by_switch() {
     if (valid_player(myconnectindex)) playertab[myconnectindex].modebits = MODE_LEVELENDED;
     if (gameoptions.returnlevel) {
-        gameoptions.gamelevel = gameoptions.menulevel = gameoptions.returnlevel;
+        go_to_level(gameoptions.returnlevel);
         gameoptions.returnlevel = 0;
         return;
     }

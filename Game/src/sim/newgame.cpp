@@ -45,6 +45,14 @@ playerstartrec playerstarts[MAXPLAYERSTARTS];
 uint8_t playerstartcount;
 uint8_t gameendflag;
 
+void go_to_level(int32_t level) {
+    if (level < 0 || level >= LEVELSPERVOLUME) {
+        gameendflag = 1;
+        level = 0;
+    }
+    gameoptions.gamelevel = gameoptions.menulevel = (int16_t)level;
+}
+
 const char* const computerhandles[COMPUTERHANDLES] = {
     "* RIVET", "* SPROCKET", "* GASKET", "* TOGGLE", "* SOLDER", "* BOLT",   "* PISTON",
     "* DYNAMO", "* RELAY",   "* CAPSTAN", "* WINCH", "* FLANGE", "* TAPPET", "* GIMBAL",

@@ -57,6 +57,11 @@ extern playerstartrec playerstarts[MAXPLAYERSTARTS];
 extern uint8_t playerstartcount;
 // The level that ends now ends the game (the script's end-of-game command).
 extern uint8_t gameendflag;
+// The level ends and `level` of the episode comes next (menulevel follows).
+// One past the episode's last level (the end countdown and the return from a
+// secret level step there without a wrap) ends the game instead: the episode's
+// ending, then the menu or, in a network game, level 0.
+void go_to_level(int32_t level);
 
 // The switch tiles that light their channel's kind-12 effectors at level start.
 bool tile_is_on_switch(int16_t tile);
