@@ -32,7 +32,11 @@
 //     not cleared by the game, nor read as a character by wait_for_key_ascii)
 //     is kept in `keytapped` until the sampler calls clear_input_taps;
 //     likewise `mousebuttonstapped`, and `joybuttonpresses` and
-//     `joyhatpresses` for the joystick buttons and hats the sampler polls.
+//     `joyhatpresses` for the joystick buttons and hats the input layer
+//     polls. The device taps are taken by the input layer's next read of the
+//     device (take_mouse_button_taps), whoever reads: a reader that polls
+//     without tics (the local keys in demo playback, the menus) would
+//     otherwise see the button held for ever after one click.
 //  6. A reader that must see every press of a key, whoever else takes the
 //     key first (the cheat prefix: the tic sampler runs earlier in the frame
 //     and clears a key bound to one of its functions), takes it from
@@ -373,6 +377,13 @@ void clear_key_states() {
     // Nothing pressed before the screen took over reaches the next tic (a
     // click on a menu must not fire the first shot of the level).
     clear_input_taps();
+}
+
+uint16_t take_mouse_button_taps() {
+    const uint16_t taps = mousebuttonstapped;
+    mousebuttonstapped = 0;
+    buttonsunseen = 0;   // what is down now has been seen
+    return taps;
 }
 
 bool take_key_press(uint8_t key) {

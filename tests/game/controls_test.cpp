@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "engine/render2_fixture.h"
@@ -537,6 +539,146 @@ TEST_F(Controls, PressesBetweenTwoTicsActForOneTic) {
         stick = {};
     }
     mouseready = 0;
+}
+
+// One press is one action, whatever the order of the events and the polls.
+// The stick is polled once a tic, and SDL posts an event for each change a
+// poll's update finds, so a press may reach the controls by the poll first and
+// by its event later. The fake stick below does what SDL's does: each update
+// (the event pump's, and the poll's own) reads the device's changes, posts
+// their events and keeps the state the poll returns.
+namespace {
+constexpr uint8_t STICKBUTTON = 3, STICKHAT = 5;
+struct stickchange {
+    bool hat, down;
+};
+std::vector<stickchange> stickwaiting;   // device changes no update has read yet
+uint32_t stickbuttons = 0;               // as the last update found them
+uint8_t stickhat = 0;
+
+void stick_update() {
+    for (const stickchange& c : stickwaiting) {
+        SDL_Event e{};
+        if (c.hat) {
+            stickhat = c.down ? SDL_HAT_DOWN : SDL_HAT_CENTERED;
+            e.type = e.jhat.type = SDL_JOYHATMOTION;
+            e.jhat.hat = STICKHAT;
+            e.jhat.value = stickhat;
+        } else {
+            stickbuttons = c.down ? 1u << STICKBUTTON : 0;
+            e.type = e.jbutton.type = uint8_t(c.down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP);
+            e.jbutton.button = STICKBUTTON;
+            e.jbutton.state = c.down ? SDL_PRESSED : SDL_RELEASED;
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 0);
+    }
+    stickwaiting.clear();
+}
+}  // namespace
+
+TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();   // the event queue
+    enum device { KEY, MOUSE, STICK, HAT };
+    const char* const devicenames[] = {"key", "mouse button", "joystick button", "joystick hat"};
+    // Steps: P press, R release, . a frame (the pump, with the stick's update),
+    // T a tic (read_local_controls), x another reader's poll (the menus, the
+    // local keys in demo playback), k the local keys taking the function.
+    // Actions: rising edges of the function in the tics' records, toggles the
+    // tic makes itself (Hide_Weapon), and what k takes. Each P is one action.
+    const struct {
+        const char* what;
+        const char* steps;
+    } timelines[] = {
+        {"held over three tics", ".P.T.T.T.R.T.T"},
+        {"pressed between a tic's pump and its poll", "PT.T.TR.T.T"},
+        {"tapped between a tic's pump and its poll", "PTR.T.T"},
+        {"tapped between two tics", ".TP.R..T.T"},
+        {"pressed and released within one frame", ".PR.T.T"},
+        {"two presses", ".P.T.TR.T.P.TR.T.T"},
+        {"another reader polls between the tics", ".PTx.xTR.x.T.T"},
+        {"released before another reader polls", "PTRx.T.T"},
+        {"demo playback: held", ".P.k.k.k.R.k.k"},
+        {"demo playback: two presses", ".P.k.kR.k.k.P.kR.k.k"},
+        {"demo playback: tapped within one frame", ".PR.k.k.P.R.k"},
+    };
+    init_keyboard_tables();
+    build_keysym_scancodes();
+    for (int32_t function : {GF_JUMP, GF_HIDE_WEAPON}) {
+        for (device d : {KEY, MOUSE, STICK, HAT}) {
+            for (const auto& t : timelines) {
+                SCOPED_TRACE(std::string(devicenames[d]) + ", " + gamefuncnames[function] + ": " + t.what);
+                SetUp();
+                pump_sdl_events();
+                clear_key_states();
+                stickwaiting.clear();
+                stickbuttons = stickhat = 0;
+                controllertype = CONTROLLER_JOYSTICK_MOUSE;
+                joystickenabled = 1;
+                mouseready = 1;
+                controls_set_devices({nullptr, [](joystickstate* s) {
+                                          stick_update();
+                                          *s = {};
+                                          s->present = 1;
+                                          s->buttons = stickbuttons;
+                                          s->hats[STICKHAT] = stickhat;
+                                      }});
+                if (d == KEY) bind(function, 0x24);   // J
+                if (d == MOUSE) mousebuttonfuncs[0] = function;
+                if (d == STICK) joybuttonfuncs[STICKBUTTON] = function;
+                if (d == HAT) joyhatfuncs[STICKHAT][2] = function;   // down
+                auto change = [d](bool down) {
+                    SDL_Event e{};
+                    if (d == KEY) {
+                        e.type = e.key.type = uint8_t(down ? SDL_KEYDOWN : SDL_KEYUP);
+                        e.key.keysym.sym = SDLK_j;
+                    } else if (d == MOUSE) {
+                        e.type = e.button.type = uint8_t(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP);
+                        e.button.button = 1;
+                    } else {
+                        stickwaiting.push_back({d == HAT, down});
+                        return;
+                    }
+                    ASSERT_EQ(SDL_PushEvent(&e), 0);
+                };
+                int presses = 0, actions = 0;
+                bool wason = false;
+                for (const char* s = t.steps; *s; s++) {
+                    switch (*s) {
+                    case 'P': presses++, change(true); break;
+                    case 'R': change(false); break;
+                    case '.':
+                        stick_update();
+                        pump_sdl_events();
+                        break;
+                    case 'T': {
+                        const int32_t hidden = gameoptions.hideweapon;
+                        tic();
+                        const bool on = (field(localinput.buttons) & BIT_JUMP) != 0;
+                        actions += (on && !wason) + (gameoptions.hideweapon != hidden);
+                        wason = on;
+                        break;
+                    }
+                    case 'x': {
+                        controlrec r;
+                        input_read_controls(&r);
+                        break;
+                    }
+                    case 'k': {
+                        controlrec r;
+                        input_read_controls(&r);
+                        if (input_function_active(function)) actions++, input_clear_function(function);
+                        break;
+                    }
+                    }
+                }
+                EXPECT_EQ(actions, presses);
+            }
+        }
+    }
+    mouseready = 0;
+    stickwaiting.clear();
+    clear_key_states();
+    SDL_Quit();
 }
 
 TEST_F(Controls, LookKeysAreWrittenForThePlayerTicEveryRead) {

@@ -67,6 +67,7 @@ constexpr int32_t QUOTE_AUTOAIM = 103;
 
 // Previous device states, for presses and releases.
 uint32_t prevmousebuttons = 0;
+uint32_t prevjoybuttons = 0;
 uint8_t prevhats[JOYHATS] = {};
 int32_t prevmouseaimkey = 0;
 
@@ -78,7 +79,7 @@ void default_read_mouse(int32_t* dx, int32_t* dy, uint32_t* buttons) {
     }
     *dx = int16_t(mousedx * 4);
     *dy = int16_t(mousedy * 4);
-    *buttons = mousebuttons | mousebuttonstapped;   // a click between two samples counts once
+    *buttons = mousebuttons | take_mouse_button_taps();   // a click between two reads counts once
     mousedx = mousedy = 0;
     mousebuttons &= uint16_t(~0x18u);   // a wheel step counts once
 }
@@ -217,9 +218,14 @@ void input_read_controls(controlrec* c) {
         joystickstate js{};
         devices.read_joystick(&js);
         if (js.present) {
-            // a press released since the last poll counts once
+            // A press released since the last poll counts once, and this poll
+            // takes it, whoever reads: a later read sees only the stick.
             js.buttons |= joybuttonpresses;
-            for (int32_t h = 0; h < JOYHATS; h++) js.hats[h] |= joyhatpresses[h];
+            joybuttonpresses = 0;
+            for (int32_t h = 0; h < JOYHATS; h++) {
+                js.hats[h] |= joyhatpresses[h];
+                joyhatpresses[h] = 0;
+            }
             for (int32_t h = 0; h < JOYHATS; h++) {
                 for (int32_t d = 0; d < 8; d++) {
                     uint8_t bit = uint8_t(1u << d);
@@ -241,13 +247,19 @@ void input_read_controls(controlrec* c) {
                 default: break;
                 }
             }
+            // Set on a press and cleared on a release, as the hats and the
+            // mouse buttons: a function the game took (input_clear_function)
+            // waits for the next press instead of acting again each tic the
+            // button stays down. The press that SDL's update in the poll posts
+            // as an event, handled after the poll, finds the button already
+            // down here and is not counted again.
             for (int32_t b = 0; b < JOYBUTTONS; b++) {
+                uint32_t bit = 1u << b;
                 uint64_t fb = function_bit(joybuttonfuncs[b]);
-                if (js.buttons & (1u << b))
-                    joybuttonmask |= fb;
-                else
-                    joybuttonmask &= ~fb;
+                if ((js.buttons & bit) && !(prevjoybuttons & bit)) joybuttonmask |= fb;
+                if (!(js.buttons & bit) && (prevjoybuttons & bit)) joybuttonmask &= ~fb;
             }
+            prevjoybuttons = js.buttons;
         }
     }
     c->turn = saturate(turn);
@@ -262,7 +274,7 @@ void reset_local_controls() {
     lastsampleclock = timerclock;
     turnheldtime = 0;
     mousebuttonmask = mousedirectionmask = joybuttonmask = joyhatmask = 0;
-    prevmousebuttons = 0;
+    prevmousebuttons = prevjoybuttons = 0;
     memset(prevhats, 0, sizeof prevhats);
     prevmouseaimkey = 0;
 }
