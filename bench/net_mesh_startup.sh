@@ -9,7 +9,7 @@ n=${2:-16}
 . "$(dirname "$0")/../tests/net/net_mesh.sh"
 work=$(mktemp -d /tmp/vask_meshbench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-base=$((30000 + ($$ % 200) * 100))
+base=$((31000 + ($$ % 10) * 100))   # 31000-31999 (tests/net/ports.sh)
 for mode in udp enet; do
   net_mesh "$build" "$work/$mode" "$mode" "$n" "$base" 20 "" 60 >/dev/null
   sed -n 's/^PEER .* start_ms=\([0-9]*\)$/\1/p' "$work/$mode"/p*/out.log |

@@ -16,7 +16,7 @@ work=$(mktemp -d /tmp/vask_wirebytes.XXXXXX)
 trap 'kill ${netpids[*]:-} ${netrelaypid:-} 2>/dev/null; rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 write_scripts "$work/scripts"
-base=$((26000 + ($$ % 50) * 400))
+base=32000   # 32000-32715 (tests/net/ports.sh)
 for mode in udp enet; do
   for n in $players; do
     dir=$work/$mode$n

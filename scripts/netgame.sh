@@ -23,9 +23,11 @@
 #   netgame_relay   BUILD N BASE SECONDS OPTS   starts the relay in the background (pid in $netrelaypid)
 #   netgame_launch  WORK N TIMEOUT CMD...       one process per folder (pids in ${netpids[@]})
 set -u
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/net/ports.sh"
 
 netgame_prepare() {
   local build=$1 work=$2 n=$3 base=$4 relayed=$5 i j
+  ports_clear "$base" $((base + (relayed == 1 ? 100 : 0) + n - 1)) || return 1
   mkdir -p "$work"
   if [ ! -f "$work/vask3d_demo.grp" ]; then
     "$build/vaskgen" demo "$work/data.tmp" >/dev/null || return 1

@@ -12,9 +12,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/netgame.sh"
 work=$(mktemp -d /tmp/vask_netgame.XXXXXX)
 trap 'kill ${netpids[*]:-} ${netrelaypid:-} 2>/dev/null; rm -rf "$work"' EXIT
-# ports of this script's own range (49200-63599: each run moves 200 on, five
-# runs, relays at +100), apart from the other network tests in the suite
-base=$((49200 + ($$ % 12) * 1200))
+# ports of this script's own range (17000-29999, tests/net/ports.sh: each run
+# moves 200 on, five runs, relays at +100), apart from the other network tests
+# in the suite; the soak's game has ports of its own (30000-30599), one set per
+# transport, so a UDP and an ENet soak run side by side
+base=$((16800 + ($$ % 11) * 1200))
+if [ -n "${NETGAME_SOAK:-}" ]; then
+  base=29800
+  [ "${NETGAME_SOAK_MODE:-udp}" = enet ] && base=30200
+fi
 tics=${NETGAME_TICS:-150}
 status=0
 

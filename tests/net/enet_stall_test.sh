@@ -10,9 +10,9 @@ build=$1
 work=$(mktemp -d /tmp/vask_enetstall.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 # Ports from the process id, so parallel runs of the suite seldom collide, in
-# a range of this test's own (38000-48999: base .. base + 103), apart from the
-# other network tests running beside it in the suite.
-base=$((38000 + ($$ % 100) * 110))
+# a range of this test's own (14000-15999: base .. base + 103, tests/net/ports.sh),
+# apart from the other network tests running beside it in the suite.
+base=$((14000 + ($$ % 18) * 110))
 status=0
 net_mesh "$build" "$work/stall" enet 4 "$base" 1000 "" 40 "--stall 500" || status=1
 # the run says something only if the stall happened while the others waited

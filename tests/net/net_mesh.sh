@@ -7,10 +7,12 @@
 #            ["MORE net_peer OPTIONS"]
 # Prints a summary; returns 0 when every peer reported "RESULT ok" and the
 # orders agree.
+. "$(dirname "${BASH_SOURCE[0]}")/ports.sh"
 net_mesh() {
   local build work=$2 mode=$3 n=$4 base=$5 count=$6 relayopts=$7 seconds=${8:-120} peeropts=${9:-}
   build=$(cd "$1" && pwd)
   local i j peers="" relays="" relaypid="" pids=()
+  ports_clear "$base" $((base + 100 + n - 1)) || return 1
   rm -rf "$work"; mkdir -p "$work"
   for ((i = 0; i < n; i++)); do
     peers+="${peers:+,}$((base + i))"

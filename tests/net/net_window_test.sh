@@ -48,8 +48,8 @@ settled() {
   return 1
 }
 
-# ports of this test's own range (36000-37999), apart from the other network tests'
-base=$((36000 + ($$ % 100) * 20))
+# ports of this test's own range (16000-16999, tests/net/ports.sh), apart from the other network tests'
+base=$((16000 + ($$ % 50) * 20))
 netgame_prepare "$build" "$work" 2 "$base" 0 || { echo "FAIL: no data set"; exit 1; }
 for i in 0 1; do
   (cd "$work/p$i" && DISPLAY=${display[$i]} exec timeout -k 5 120 "$build/vask3d" -net net.cfg /v1 /l1 /m \

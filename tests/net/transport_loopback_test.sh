@@ -11,9 +11,9 @@ build=$1
 work=$(mktemp -d /tmp/vask_netmesh.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 # Ports from the process id, so parallel runs of the suite seldom collide, in
-# a range of this test's own (20000-35999: base .. base + 153), so the other
-# network tests running beside it in the suite never share a port with it.
-base=$((20000 + ($$ % 100) * 160))
+# a range of this test's own (10000-13999: base .. base + 153, tests/net/ports.sh),
+# so the other network tests running beside it in the suite never share a port with it.
+base=$((10000 + ($$ % 25) * 160))
 status=0
 net_mesh "$build" "$work/udp" udp 4 "$base" 1000 "--drop 5 --dup 3 --delay 10 --corrupt 2 --seed 11" 90 || status=1
 net_mesh "$build" "$work/enet" enet 4 "$((base + 50))" 1000 "--drop 5 --dup 3 --delay 10 --seed 12" 90 || status=1

@@ -949,10 +949,14 @@ int stage_save_from_slot(int fileslot) {
         return 1;
     }
     r.value(staged.playercount, "player count");
-    if (r.ok && staged.playercount != netplayercount) refusalquote = QUOTE_WRONGPLAYERS;
-    if (!r.ok || staged.playercount != netplayercount) {
-        snprintf(savemessage, sizeof savemessage, "saved by %d players, %d are playing", staged.playercount,
-                 netplayercount);
+    // The file holds the game's player count, computer players included; a
+    // game on one machine has only its own player connected, so comparing
+    // with the connected players refused every save of a game with computer
+    // players.
+    const int32_t playing = netplayercount > 1 ? netplayercount : gameoptions.gameplayercount;
+    if (r.ok && staged.playercount != playing) refusalquote = QUOTE_WRONGPLAYERS;
+    if (!r.ok || staged.playercount != playing) {
+        snprintf(savemessage, sizeof savemessage, "saved by %d players, %d are playing", staged.playercount, playing);
         return 1;
     }
     if (read_world(r, staged) != 0) return 1;
