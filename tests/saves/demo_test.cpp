@@ -1,7 +1,8 @@
 // Demos through the simulation harness: a scripted run recorded, then played
 // back in a fresh process tic for tic (1, 4 and 16 players); the header
 // bytes; whole-tic blocks for player counts that do not divide 2520; and the
-// refusals of other versions, other data and damaged headers.
+// refusals of other versions, other data and damaged headers; save and load
+// requests in a played demo's records left undone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "net/netgame.h"
 #include "player/player.h"
 #include "saves/demo.h"
+#include "saves/savegame.h"
 #include "savewriter.h"
 #include "shell/cheats.h"
 #include "shell/gameoptions.h"
@@ -253,6 +255,45 @@ TEST(DemoReader, RefusesOtherVersionsOtherDataAndBadHeaders) {
     EXPECT_EQ(invulnerable, 0);
     EXPECT_FALSE(demo_feed_tic());
     close_demo_playback();
+}
+
+// A record asking to save or load (as a recorded network game holds it, or as
+// any demo file can) is replayed, not carried out: the viewer's saved games
+// stay as they are and the demo goes on playing.
+TEST(DemoPlayback, RecordsAskingToSaveOrLoadTouchNoSavedGame) {
+    gamefolder dir;
+    simsetup s;
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    sim_run(5);
+    ASSERT_EQ(save_game(2), 0) << savemessage;
+    const std::vector<uint8_t> kept = {'k', 'e', 'e', 'p'};
+    write_bytes(dir.file("game3.sav"), kept);
+    const std::vector<uint8_t> slot2 = read_bytes(dir.file("game2.sav"));
+
+    demospec d;
+    for (int i = 0; i < 4; i++) d.crcs[i] = grpcrcs[i];
+    d.records.assign(10 * 30, 0);
+    auto ask = [&](int tic, uint32_t buttons) {
+        for (int k = 0; k < 4; k++) d.records[10 * tic + 6 + k] = (uint8_t)(buttons >> 8 * k);
+    };
+    ask(5, BUTTON_NETSAVE | BUTTON_NETSAVEISSAVE | 3u << BUTTON_NETSAVESLOTSHIFT);
+    ask(12, BUTTON_NETSAVE | 2u << BUTTON_NETSAVESLOTSHIFT);
+    write_bytes(dir.file("demo3.dmo"), build_demo_file(d));
+    demonumber = 3;
+    ASSERT_TRUE(open_demo_for_playback()) << demoerror;
+    gameoptions.demomode = 2;
+    sim_begin_level(LEVEL_DEMOPLAYBACK);
+    int tics = 0;
+    while (demo_feed_tic()) {
+        sim_run_queued_tic();
+        tics++;
+        ASSERT_EQ(gameoptions.demomode, 2) << "a saved game was loaded into the demo at tic " << tics;
+    }
+    close_demo_playback();
+    gameoptions.demomode = 0;
+    EXPECT_EQ(tics, 30);
+    EXPECT_EQ(read_bytes(dir.file("game3.sav")), kept) << "the demo wrote over a saved game";
+    EXPECT_EQ(read_bytes(dir.file("game2.sav")), slot2);
 }
 
 }  // namespace

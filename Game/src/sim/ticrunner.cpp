@@ -87,7 +87,11 @@ void write_thumbnail_file() {
 }
 
 // Step 1: a request in the records of the tic just run. True after a load.
+// A demo being played replays a recorded request, or one its file makes up:
+// carried out, it would write over the viewer's saved game or load one into
+// the demo, so playback leaves it.
 bool carry_out_net_save_requests() {
+    if (gameoptions.demomode == 2) return false;
     for (int p = playerlinkfirst; p >= 0; p = playerlinknext[p]) {
         uint32_t b = ticinputs[p].buttons;
         if (!(b & BUTTON_NETSAVE)) continue;
