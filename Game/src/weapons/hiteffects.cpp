@@ -139,7 +139,7 @@ void handle_wall_hit(int16_t s, int16_t w, int32_t x, int32_t y, int32_t z, int1
                 spark.cstat |= 0x92;
                 int16_t n = wal.nextpoint;
                 if (wall_in_map(n))
-                    spark.angle = (int16_t)((vector_angle(wal.locx - walltab[n].locx, wal.locy - walltab[n].locy) - 512) & 2047);
+                    spark.angle = (int16_t)((vector_angle(wsub(wal.locx, walltab[n].locx), wsub(wal.locy, walltab[n].locy)) - 512) & 2047);
                 sound_at(35, k);
             }
             return;
@@ -402,7 +402,7 @@ void handle_sprite_hit(int16_t i, int16_t j) {
         if (hitter.tile == 901 || hitter.tile == 902) {
             hitter.velx = (int16_t)((t.velx >> 1) + (t.velx >> 2));
             hitter.angle = (int16_t)((hitter.angle - (2 * t.angle + 1024)) & 2047);
-            t.angle = (int16_t)((vector_angle(t.locx - hitter.locx, t.locy - hitter.locy) - 512) & 2047);
+            t.angle = (int16_t)((vector_angle(wsub(t.locx, hitter.locx), wsub(t.locy, hitter.locy)) - 512) & 2047);
             if (sound_voice_count(8) < 2) sound_at(8, i);
         } else if ((rnd() & 3) != 0) {
             t.velx = 164;
@@ -424,7 +424,7 @@ void handle_sprite_hit(int16_t i, int16_t j) {
         if (sector_in_map(t.sector))
             for (int32_t k = 0; k < 64; k++) {
                 int32_t dt = rnd() & 3;
-                int32_t z = t.locz - rnd() % 12288;
+                int32_t z = wsub(t.locz, rnd() % 12288);
                 int32_t angle = rnd() & 2047;
                 int32_t velx = 64 + (rnd() & 63);
                 int32_t velz = -(t.velz >> 2) - (rnd() & 4095);

@@ -30,12 +30,6 @@ constexpr int32_t HIT_SECTOR = 16384, HIT_WALL = 32768, HIT_SPRITE = 49152;
 
 bool is_mirror_wall(int16_t w) { return walltab[w].tile == 560 || walltab[w].overtile == 560; }
 
-int32_t wall_vector_angle(int16_t w) {
-    const wallrec& wal = walltab[w];
-    int16_t n = wall_in_map(wal.nextpoint) ? wal.nextpoint : w;
-    return vector_angle(walltab[n].locx - wal.locx, walltab[n].locy - wal.locy);
-}
-
 void freezer_dies(int16_t i) {
     int16_t k = spawn_sprite(i, 1630);
     spritetab[k].palette = 1;
@@ -185,7 +179,7 @@ void fly(int16_t i) {
         }
         if (!tile_in(s.tile, {1636, 1641, 2605}) && is_mirror_wall(w)) {
             s.parent = i;
-            s.angle = (int16_t)((2 * wall_vector_angle(w) - s.angle) & 2047);
+            s.angle = (int16_t)((2 * wall_angle(w) - s.angle) & 2047);
             spawn_sprite(i, 1630);
             return;
         }
@@ -196,7 +190,7 @@ void fly(int16_t i) {
                 s.extravalue = (int16_t)(s.extravalue >> 1);
                 s.vely = (int16_t)(s.vely - 1);
             }
-            s.angle = (int16_t)((2 * wall_vector_angle(w) - s.angle) & 2047);
+            s.angle = (int16_t)((2 * wall_angle(w) - s.angle) & 2047);
             return;
         }
     } else {
@@ -316,7 +310,7 @@ void reflect_off_slope(int16_t i) {
     int64_t vz = s.velz;
     int16_t w = sec.firstwall;
     if (!wall_in_map(w)) return;
-    int32_t m = wall_vector_angle(w);
+    int32_t m = wall_angle(w);
     const actorrec& a = actortab[i];
     int32_t hslope = (int64_t)s.locz >= (((int64_t)a.floorheight + a.ceilheight) >> 1) ? sec.floorslope : sec.ceilslope;
     int64_t nx = ((int64_t)sine(m) * hslope) >> 14, ny = ((int64_t)sine(m - 512) * hslope) >> 14;

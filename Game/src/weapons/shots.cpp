@@ -70,12 +70,6 @@ int16_t lower_part_wall(int16_t w, int32_t z) {
     return w;
 }
 
-int32_t wall_angle(int16_t w) {
-    const wallrec& wal = walltab[w];
-    int16_t n = wall_in_map(wal.nextpoint) ? wal.nextpoint : w;
-    return vector_angle(walltab[n].locx - wal.locx, walltab[n].locy - wal.locy);
-}
-
 bool switch_wall_tile(int32_t tile) { return tile_in(tile, {162, 163, 164, 165, 168, 169, 1111, 1112}); }
 
 bool effector13_in(int16_t sector) {
@@ -219,7 +213,7 @@ void fire_bullet(int16_t shooter, int16_t tile, origin o) {
         if (target >= 0) {
             const spriterec& ts = spritetab[target];
             vz = div32(((int64_t)ts.locz - o.z) * 256, sprite_distance_2d(target, shooter));
-            angle = vector_angle(ts.locx - o.x, ts.locy - o.y);
+            angle = vector_angle(wsub(ts.locx, o.x), wsub(ts.locy, o.y));
         } else if (tile == 2595) {
             vz = (104 - p.horizonshift - p.horizon) * 32 - (rnd() & 255);
         } else {
@@ -234,7 +228,7 @@ void fire_bullet(int16_t shooter, int16_t tile, origin o) {
         vz = div32(((int64_t)eye - o.z) * 256, dist);
         vz += 128 - (rnd() & 255);
         if (spritetab[shooter].tile == 2630 && pl >= 0)
-            angle = vector_angle(playertab[pl].locx - o.x, playertab[pl].locy - o.y) - (rnd() & 127) + 64;
+            angle = vector_angle(wsub(playertab[pl].locx, o.x), wsub(playertab[pl].locy, o.y)) - (rnd() & 127) + 64;
         else
             angle += 32 - (rnd() & 63);
     }
@@ -338,7 +332,7 @@ void fire_spark(int16_t shooter, origin o) {
         if (target >= 0) {
             const spriterec& ts = spritetab[target];
             vz = div32(((int64_t)ts.locz - o.z) * 256, sprite_distance_2d(target, shooter));
-            angle = vector_angle(ts.locx - o.x, ts.locy - o.y);
+            angle = vector_angle(wsub(ts.locx, o.x), wsub(ts.locy, o.y));
         } else {
             vz = (104 - p.horizonshift - p.horizon) * 32 - (rnd() & 255);
             angle += 16 - (rnd() & 31);
@@ -407,7 +401,7 @@ void fire_shrinker(int16_t shooter, const origin& o) {
             const spriterec& ts = spritetab[target];
             vz = div32(((int64_t)ts.locz - sprite_tile_height(ts) - o.z - 1024) * 768,
                        sprite_distance_2d(target, shooter));
-            angle = vector_angle(ts.locx - o.x, ts.locy - o.y);
+            angle = vector_angle(wsub(ts.locx, o.x), wsub(ts.locy, o.y));
         } else {
             vz = horizon_aim(p) * 98;
         }
@@ -436,7 +430,7 @@ void fire_rocket(int16_t shooter, int16_t tile, origin o) {
             const spriterec& ts = spritetab[target];
             vz = div32(((int64_t)ts.locz - sprite_tile_height(ts) - o.z - 2048) * 644,
                        sprite_distance_2d(target, shooter));
-            if (ts.tile != 1960) angle = vector_angle(ts.locx - o.x, ts.locy - o.y);
+            if (ts.tile != 1960) angle = vector_angle(wsub(ts.locx, o.x), wsub(ts.locy, o.y));
         } else {
             vz = horizon_aim(p) * 81;
         }
@@ -449,7 +443,7 @@ void fire_rocket(int16_t shooter, int16_t tile, origin o) {
         int16_t pl = nearest_player(shooter, &dist);
         if (pl >= 0) {
             vz = div32(((int64_t)playertab[pl].prevz - o.z) * speed, dist);
-            angle = vector_angle(playertab[pl].locx - o.x, playertab[pl].locy - o.y);
+            angle = vector_angle(wsub(playertab[pl].locx, o.x), wsub(playertab[pl].locy, o.y));
         } else {
             vz = 0;
         }
@@ -520,7 +514,7 @@ void fire_enemy_projectile(int16_t shooter, int16_t tile, origin o) {
             const spriterec& ts = spritetab[target];
             vz = div32(((int64_t)ts.locz + (1536 - tile_height(ts.tile) * ts.yscale) * 2 - o.z) * speed,
                        sprite_distance_2d(target, shooter));
-            angle = vector_angle(ts.locx - o.x, ts.locy - o.y);
+            angle = vector_angle(wsub(ts.locx, o.x), wsub(ts.locy, o.y));
         } else {
             vz = horizon_aim(p) * 98;
         }

@@ -261,6 +261,21 @@ TEST_F(Shots, RocketFliesExplodesAndDamageFallsWithDistance) {
     EXPECT_GE(actortab[farther].pendingdamage, 0);
 }
 
+// Positions are the map's: an enemy more than 2^31 units from the player it
+// aims at (a bullet of the aiming kind, a rocket) takes the wrapped difference
+// of the two positions, never an overflow.
+TEST_F(Shots, EnemiesAtTheFarEndOfTheMapAimWithoutOverflow) {
+    for (int16_t tile : {int16_t{2595}, int16_t{2605}}) {
+        SCOPED_TRACE(tile);
+        int16_t e = insert_actor_sprite((int16_t)hall, INT32_MIN + 1000, 2048, -4096, 2630, 0, 40, 40, 0, 0, 0, -1,
+                                        STAT_ACTOR);
+        ASSERT_GE(e, 0);
+        fire_weapon_shot(e, tile);
+        EXPECT_TRUE(sprite_in_use(e));
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
 // Weapon 7's rocket: the sprite is inserted first (its damage draw), then the
 // spread takes its draws, and the barrel's offset follows the aimed angle.
 TEST_F(Shots, TwinRocketDrawsInOrderAndLeavesTheBarrelAlongTheAim) {
