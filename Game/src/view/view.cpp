@@ -226,7 +226,7 @@ void draw_linked_view(int32_t link, int32_t x, int32_t y, int32_t z, int16_t ang
     }
     const spriterec& near = spritetab[j];
     const spriterec& far = spritetab[k];
-    render_picture(x - near.locx + far.locx, y - near.locy + far.locy, z, angle, horizon, far.sector, x, y,
+    render_picture(wadd(wsub(x, near.locx), far.locx), wadd(wsub(y, near.locy), far.locy), z, angle, horizon, far.sector, x, y,
                    smoothratio);
     for (int32_t i = count - 1; i >= 0; i--) {
         sectorrec& sec = sectortab[opened[i].sector];
