@@ -132,8 +132,8 @@ void fly(int16_t i) {
     }
     if (s.tile == 1625) {
         for (int32_t k = -3; k <= 1; k++) {
-            int16_t t = insert_actor_sprite(s.sector, s.locx + ((k * cosine(s.angle)) >> 9),
-                                            s.locy + ((k * sine(s.angle)) >> 9), s.locz + k * (s.velz / 24), 1625,
+            int16_t t = insert_actor_sprite(s.sector, wadd(s.locx, (k * cosine(s.angle)) >> 9),
+                                            wadd(s.locy, (k * sine(s.angle)) >> 9), wadd(s.locz, k * (s.velz / 24)), 1625,
                                             (int8_t)((k - 10) * 4), s.xscale, s.yscale, s.angle, 0, 0, s.parent,
                                             STAT_EFFECT);
             spritetab[t].cstat = 128;
@@ -234,12 +234,12 @@ void beam(int16_t i) {
     s.angle = spritetab[par].angle;
     s.locx = spritetab[par].locx;
     s.locy = spritetab[par].locy;
-    if (spritetab[par].tile == 1405) s.locz = spritetab[par].locz - 8704;
+    if (spritetab[par].tile == 1405) s.locz = wsub(spritetab[par].locz, 8704);
     int32_t made = 0;
     if (sine(oldf) > 511) {
         for (int32_t k = 0; k < n; k++) {
-            int16_t t = insert_actor_sprite(s.sector, s.locx + ((k * cosine(s.angle)) >> 9),
-                                            s.locy + ((k * sine(s.angle)) >> 9), s.locz + k * (s.velz / 12), 1647,
+            int16_t t = insert_actor_sprite(s.sector, wadd(s.locx, (k * cosine(s.angle)) >> 9),
+                                            wadd(s.locy, (k * sine(s.angle)) >> 9), wadd(s.locz, k * (s.velz / 12)), 1647,
                                             (int8_t)(2 * k - 40), 8, 8, 0, 0, 0, i, STAT_EFFECT);
             spritetab[t].cstat = 128;
             spritetab[t].palette = 8;
@@ -247,8 +247,8 @@ void beam(int16_t i) {
         made = n > 0 ? n : 0;
     }
     int32_t f = a.movepointer;
-    int16_t head = insert_actor_sprite(s.sector, s.locx + ((made * cosine(s.angle)) >> 9),
-                                       s.locy + ((made * sine(s.angle)) >> 9), s.locz + made * (s.velz / 12),
+    int16_t head = insert_actor_sprite(s.sector, wadd(s.locx, (made * cosine(s.angle)) >> 9),
+                                       wadd(s.locy, (made * sine(s.angle)) >> 9), wadd(s.locz, made * (s.velz / 12)),
                                        (int16_t)(f > 512 && f < 1024 ? 1861 : 1860), -40, 32, 32, 0, 0, 0, i,
                                        STAT_EFFECT);
     spritetab[head].cstat = 128;
