@@ -578,33 +578,37 @@ void stick_update() {
 
 TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();   // the event queue
-    enum device { KEY, MOUSE, STICK, HAT };
-    const char* const devicenames[] = {"key", "mouse button", "joystick button", "joystick hat"};
+    enum device { KEY, MOUSE, WHEEL, STICK, HAT };
+    const char* const devicenames[] = {"key", "mouse button", "wheel notch", "joystick button", "joystick hat"};
     // Steps: P press, R release, . a frame (the pump, with the stick's update),
     // T a tic (read_local_controls), x another reader's poll (the menus, the
     // local keys in demo playback), k the local keys taking the function.
     // Actions: rising edges of the function in the tics' records, toggles the
     // tic makes itself (Hide_Weapon), and what k takes. Each P is one action.
+    // The stick's Jump is also counted in tics: a press lasts from the first
+    // poll that saw it to the first that saw it up, however it was seen.
     const struct {
         const char* what;
         const char* steps;
+        int stickticson;   // tics whose record holds the stick's Jump
     } timelines[] = {
-        {"held over three tics", ".P.T.T.T.R.T.T"},
-        {"pressed between a tic's pump and its poll", "PT.T.TR.T.T"},
-        {"tapped between a tic's pump and its poll", "PTR.T.T"},
-        {"tapped between two tics", ".TP.R..T.T"},
-        {"pressed and released within one frame", ".PR.T.T"},
-        {"two presses", ".P.T.TR.T.P.TR.T.T"},
-        {"another reader polls between the tics", ".PTx.xTR.x.T.T"},
-        {"released before another reader polls", "PTRx.T.T"},
-        {"demo playback: held", ".P.k.k.k.R.k.k"},
-        {"demo playback: two presses", ".P.k.kR.k.k.P.kR.k.k"},
-        {"demo playback: tapped within one frame", ".PR.k.k.P.R.k"},
+        {"held over three tics", ".P.T.T.T.R.T.T", 3},
+        {"pressed between a tic's pump and its poll", "PT.T.TR.T.T", 3},
+        {"tapped between a tic's pump and its poll", "PTR.T.T", 1},
+        {"tapped between two tics", ".TP.R..T.T", 1},
+        {"pressed and released within one frame", ".PR.T.T", 1},
+        {"two tics in one frame", ".PTT.R.TT.T", 2},
+        {"two presses", ".P.T.TR.T.P.TR.T.T", 3},
+        {"another reader polls between the tics", ".PTx.xTR.x.T.T", 2},
+        {"released before another reader polls", "PTRx.T.T", 1},
+        {"demo playback: held", ".P.k.k.k.R.k.k", 0},
+        {"demo playback: two presses", ".P.k.kR.k.k.P.kR.k.k", 0},
+        {"demo playback: tapped within one frame", ".PR.k.k.P.R.k", 0},
     };
     init_keyboard_tables();
     build_keysym_scancodes();
     for (int32_t function : {GF_JUMP, GF_HIDE_WEAPON}) {
-        for (device d : {KEY, MOUSE, STICK, HAT}) {
+        for (device d : {KEY, MOUSE, WHEEL, STICK, HAT}) {
             for (const auto& t : timelines) {
                 SCOPED_TRACE(std::string(devicenames[d]) + ", " + gamefuncnames[function] + ": " + t.what);
                 SetUp();
@@ -624,6 +628,7 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
                                       }});
                 if (d == KEY) bind(function, 0x24);   // J
                 if (d == MOUSE) mousebuttonfuncs[0] = function;
+                if (d == WHEEL) mousebuttonfuncs[4] = function;   // wheel down
                 if (d == STICK) joybuttonfuncs[STICKBUTTON] = function;
                 if (d == HAT) joyhatfuncs[STICKHAT][2] = function;   // down
                 auto change = [d](bool down) {
@@ -631,16 +636,16 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
                     if (d == KEY) {
                         e.type = e.key.type = uint8_t(down ? SDL_KEYDOWN : SDL_KEYUP);
                         e.key.keysym.sym = SDLK_j;
-                    } else if (d == MOUSE) {
+                    } else if (d == MOUSE || d == WHEEL) {
                         e.type = e.button.type = uint8_t(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP);
-                        e.button.button = 1;
+                        e.button.button = d == MOUSE ? SDL_BUTTON_LEFT : SDL_BUTTON_WHEELDOWN;
                     } else {
                         stickwaiting.push_back({d == HAT, down});
                         return;
                     }
                     ASSERT_EQ(SDL_PushEvent(&e), 0);
                 };
-                int presses = 0, actions = 0;
+                int presses = 0, actions = 0, ticson = 0;
                 bool wason = false;
                 for (const char* s = t.steps; *s; s++) {
                     switch (*s) {
@@ -655,6 +660,7 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
                         tic();
                         const bool on = (field(localinput.buttons) & BIT_JUMP) != 0;
                         actions += (on && !wason) + (gameoptions.hideweapon != hidden);
+                        ticson += on;
                         wason = on;
                         break;
                     }
@@ -672,6 +678,9 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
                     }
                 }
                 EXPECT_EQ(actions, presses);
+                if ((d == STICK || d == HAT) && function == GF_JUMP) {
+                    EXPECT_EQ(ticson, t.stickticson);
+                }
             }
         }
     }
