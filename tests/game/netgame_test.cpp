@@ -273,10 +273,12 @@ TEST_F(NetPackets, ReceivedRecordsFillTicsperpacketTics) {
         }
         EXPECT_EQ(syncringend[2], 1);
         EXPECT_EQ(syncrings[2][0], 0xAB);
-        feed(2, {17, 0x02, 9, 0});
+        // Holster and Pause share the request's bits: without a request they repeat
+        feed(2, {17, 0x02 | 0x20, 9, 0, 0x28});
         ASSERT_EQ(inputringend[2], 2 * tpp);
         EXPECT_EQ(int(inputring[tpp][2].xvel), 7);   // absent fields come from the tic before
         EXPECT_EQ(int(inputring[tpp][2].yvel), 9);
+        for (int t = tpp; t < 2 * tpp; t++) EXPECT_EQ(uint32_t(inputring[t][2].buttons), 0x280000u) << t;
     }
 }
 

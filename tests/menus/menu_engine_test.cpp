@@ -134,6 +134,54 @@ TEST_F(MenuCursor, WheelAndMotionMoveTheRow) {
     controls_set_devices({});
 }
 
+// The menu reads the wheel later in the frame than the game reads the mouse
+// (the tic sampler of a network game, the local keys in demo playback behind
+// the title menu): one notch is one row whoever reads first, and no game
+// function bound to the wheel acts on it as well.
+TEST_F(MenuCursor, OneWheelNotchIsOneRowWhoeverReadsTheMouseFirst) {
+    controllertype = CONTROLLER_MOUSE;
+    mouseready = 1;
+    mousebuttonfuncs[4] = GF_SHRINK_SCREEN;   // wheel down
+    const struct {
+        const char* what;
+        void (*read)();
+    } readers[] = {
+        {"the menu alone", [] {}},
+        {"the tic sampler first", [] { read_local_controls(); }},
+        {"demo playback's local keys first", [] {
+             controlrec c;
+             input_read_controls(&c);
+         }},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.what);
+        open(MENU_OPTIONS);
+        menurow = 0;
+        mousebuttons |= 0x10;   // the driver's wheel-down press
+        for (int f = 0; f < 3; f++) {
+            timerclock = timerclock + 4;
+            r.read();
+            menu_latch_mouse_buttons();
+            menu_cursor(40, 43, 16, 6);
+            EXPECT_EQ(input_function_active(GF_SHRINK_SCREEN), 0);
+        }
+        EXPECT_EQ(menurow, 1);
+        EXPECT_EQ(mousebuttons & 0x18, 0);
+    }
+    // with the menu closed the notch is the game's, once
+    playertab[myconnectindex].modebits = MODE_LEVELRUNNING;
+    mousebuttons |= 0x10;
+    int actions = 0;
+    for (int f = 0; f < 3; f++) {
+        controlrec c;
+        input_read_controls(&c);
+        actions += input_function_active(GF_SHRINK_SCREEN);
+    }
+    EXPECT_EQ(actions, 1);
+    mousebuttonfuncs[4] = -1;
+    mouseready = 0;
+}
+
 TEST_F(MenuCursor, SliderEndsStepsAndReversal) {
     struct slidercase {
         int32_t start, step;

@@ -166,13 +166,17 @@ TEST(ListPasses, RandomAmbienceWaitsByTheTicRandomRemainder) {
     ambiencetoggle = 1;
     int16_t a = add(5, STAT_AMBIENT);
     spritetab[a].lotag = sound;
-    spritetab[a].hitag = 0;
     actortab[a].movepointer = soundtoggle;
-    for (uint16_t r : {uint16_t{1000}, uint16_t{40000}}) {
-        actortab[a].actionpointer = 0;
-        ticrandom = r;
-        tick_ambient_sprites();
-        EXPECT_EQ(actortab[a].actionpointer, 1040 + r % 1040) << r;
+    // the hitag is the map's range of sounds after the lotag: -1 and below
+    // (one sound) must not divide by zero
+    for (int16_t range : {int16_t{0}, int16_t{3}, int16_t{-1}, int16_t{-32768}, int16_t{32767}}) {
+        spritetab[a].hitag = range;
+        for (uint16_t r : {uint16_t{1000}, uint16_t{40000}}) {
+            actortab[a].actionpointer = 0;
+            ticrandom = r;
+            tick_ambient_sprites();
+            EXPECT_EQ(actortab[a].actionpointer, 1040 + r % 1040) << r << " range " << range;
+        }
     }
     soundflags[sound] = flags;
 }

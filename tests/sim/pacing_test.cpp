@@ -164,6 +164,45 @@ TEST_F(Pacing, SamplesAreAveragedOverTheTicsOfAPacket) {
     }
 }
 
+TEST_F(Pacing, ASaveOrLoadRequestKeepsItsKindAndSlotInAPacketOfSeveralSamples) {
+    // Bits 18..22 are the request's kind and slot, and also Center_View, Holster,
+    // Inventory_Left, Pause and Quick_Kick: held in the same packet they must not
+    // turn a load into a save or change the slot, and without a request they repeat.
+    constexpr uint32_t LOAD3 = BUTTON_NETSAVE | 3u << BUTTON_NETSAVESLOTSHIFT;
+    constexpr uint32_t SAVE5 = BUTTON_NETSAVE | BUTTON_NETSAVEISSAVE | 5u << BUTTON_NETSAVESLOTSHIFT;
+    constexpr uint32_t KEYS = 0x3Fu << 18;   // Center_View .. Mouse_Aiming held
+    struct requestcase {
+        const char* what;
+        uint8_t perpacket;
+        std::vector<inputrec> samples;
+        std::vector<uint32_t> stored;   // buttons of tics 0..
+    };
+    const requestcase cases[] = {
+        {"load, then keys held", 2, {rec(0, 0, 0), rec(0, 0, LOAD3), rec(0, 0, KEYS | 1)},
+         {0, 0, LOAD3 | (1u << 23) | 1}},
+        {"keys held, then a save", 2, {rec(0, 0, 0), rec(0, 0, KEYS | 4), rec(0, 0, SAVE5)},
+         {0, 0, SAVE5 | (1u << 23) | 4}},
+        {"a load among four samples", 4, {rec(0, 0, 0), rec(0, 0, 1u << 19), rec(0, 0, LOAD3), rec(0, 0, 1u << 22), rec(0, 0, 0)},
+         {0, 0, 0, 0, LOAD3}},
+        {"keys repeat over the packet", 2, {rec(0, 0, KEYS), rec(0, 0, 0)}, {KEYS, KEYS}},
+        {"a request is not repeated", 2, {rec(0, 0, LOAD3), rec(0, 0, 0)}, {LOAD3, 0}},
+    };
+    for (const requestcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        ticsperpacket = c.perpacket;
+        nextsample = 0;
+        samples = c.samples;
+        for (size_t k = 0; k < c.stored.size(); k++) {
+            one_tic_due();
+            pacing_sample_and_send_input();
+        }
+        ASSERT_EQ(inputringend[0], (int32_t)c.stored.size());
+        for (size_t t = 0; t < c.stored.size(); t++)
+            EXPECT_EQ((uint32_t)inputring[t][0].buttons, c.stored[t]) << "tic " << t;
+    }
+}
+
 TEST_F(Pacing, OneSamplePerTicOfClockTimeAndNoneWhileSamplingIsOff) {
     start();
     timerclock = 40;   // ten tics due

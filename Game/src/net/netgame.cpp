@@ -326,7 +326,7 @@ bool net_store_received_record(int16_t p, const inputrec& rec) {
     for (int i = 1; i < copies; i++) {
         inputrec& c = inputring[inputringend[p] & (INPUTRINGSIZE - 1)][p];
         c = rec;
-        c.buttons &= ~BUTTON_NETSAVEBITS;   // a copy asks for no second save or load
+        c.buttons = repeated_buttons(c.buttons);
         inputringend[p]++;
     }
     return true;

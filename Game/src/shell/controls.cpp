@@ -59,6 +59,7 @@ int32_t mapfollowoff = 0;
 
 namespace {
 constexpr int32_t MOUSEBUTTONS = 7, JOYHATS = 6, JOYAXES = 6, JOYBUTTONS = 32;
+constexpr uint32_t WHEELBITS = 0x18;   // the driver's wheel up and wheel down button bits
 static_assert(JOYHATS <= JOYHATPRESSES, "the driver keeps hat presses for every hat read");
 constexpr int32_t TURNUNIT = 64, LOOKUNIT = 186;
 constexpr int32_t QUOTE_MOUSEAIM_OFF = 44;   // 45: on
@@ -71,6 +72,11 @@ uint32_t prevjoybuttons = 0;
 uint8_t prevhats[JOYHATS] = {};
 int32_t prevmouseaimkey = 0;
 
+playerrec& local_player() {
+    int p = myconnectindex >= 0 && myconnectindex < MAXPLAYERS ? myconnectindex : 0;
+    return playertab[p];
+}
+
 void default_read_mouse(int32_t* dx, int32_t* dy, uint32_t* buttons) {
     if (!mouseready) {
         *dx = *dy = 0;
@@ -81,7 +87,14 @@ void default_read_mouse(int32_t* dx, int32_t* dy, uint32_t* buttons) {
     *dy = int16_t(mousedy * 4);
     *buttons = mousebuttons | take_mouse_button_taps();   // a click between two reads counts once
     mousedx = mousedy = 0;
-    mousebuttons &= uint16_t(~0x18u);   // a wheel step counts once
+    // A wheel step counts once. While a menu is shown it is the menu's (one
+    // notch, one row): it stays for the menu's own read of the buttons, which
+    // comes later in the frame than the tic sampler's and demo playback's
+    // reads, and no game function acts on it as well.
+    if (local_player().modebits & MODE_MENU)
+        *buttons &= ~WHEELBITS;
+    else
+        mousebuttons &= uint16_t(~WHEELBITS);
 }
 
 void default_read_joystick(joystickstate* s) {
@@ -109,10 +122,6 @@ int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < -INT32_MAX 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 
-playerrec& local_player() {
-    int p = myconnectindex >= 0 && myconnectindex < MAXPLAYERS ? myconnectindex : 0;
-    return playertab[p];
-}
 
 int32_t sine(int32_t angle) { return sinelookup[angle & 2047]; }
 

@@ -44,6 +44,11 @@ uint8_t quickexit = 0;
 
 namespace {
 control_reader_fn controlreader = nullptr;
+// A save or load request sampled within the current packet. Its slot and kind
+// share bits 18..22 with buttons, so it is kept apart from `accbuttons`: OR-ed
+// with a held Center_View it would turn a load into a save, with Holster and
+// the rest change the slot, on every machine.
+uint32_t accrequest = 0;
 
 void read_controls() {
     if (controlreader)
@@ -86,6 +91,7 @@ void pacing_clear_rings() {
     inputringplay = 0;
     accxvel = accyvel = accturn = acchorizchange = 0;
     accbuttons = 0;
+    accrequest = 0;
     peermaxlag = 0;
     clockcorrection = 0;
     localinput = inputrec{};
@@ -133,28 +139,34 @@ void pacing_sample_and_send_input() {
     accyvel += localinput.yvel;
     accturn += localinput.turn;
     acchorizchange += localinput.horizchange;
-    accbuttons |= localinput.buttons;
+    if (localinput.buttons & BUTTON_NETSAVE) {
+        if (!accrequest) accrequest = localinput.buttons & BUTTON_NETSAVEBITS;
+        accbuttons |= localinput.buttons & ~BUTTON_NETSAVEBITS;
+    } else {
+        accbuttons |= localinput.buttons;
+    }
     // 6. one record per ticsperpacket tics; the tics between repeat it
     const int32_t perpacket = packet_tics();
     int32_t e = inputringend[me];
     inputrec& rec = inputring[e & (INPUTRINGSIZE - 1)][me];
     if (e % perpacket != 0) {
         rec = inputring[(e - 1) & (INPUTRINGSIZE - 1)][me];
-        // A repeated record must not ask for the save, load or quit again.
-        rec.buttons &= ~BUTTON_NETSAVEBITS;
+        rec.buttons = repeated_buttons(rec.buttons);
         inputringend[me] = e + 1;
         // Computer players on this machine get a record for every local tic,
         // else they fall behind and the game stops for good.
         if (netplayercount < 2) store_computer_players_records();
         return;
     }
-    rec.buttons = accbuttons;
+    // the request's field is its own: the other buttons of the packet keep the rest
+    rec.buttons = accrequest ? (accbuttons & ~BUTTON_NETSAVEBITS) | accrequest : accbuttons;
     rec.xvel = (int16_t)(accxvel / perpacket);
     rec.yvel = (int16_t)(accyvel / perpacket);
     rec.turn = (int8_t)(accturn / perpacket);
     rec.horizchange = (int8_t)(acchorizchange / perpacket);
     accxvel = accyvel = accturn = acchorizchange = 0;
     accbuttons = 0;
+    accrequest = 0;
     e += 1;
     inputringend[me] = e;
     // 7. one machine: computer players, if any

@@ -43,7 +43,13 @@ inline constexpr int32_t NOLAG = 2147483647;          // `peerminlag` before any
 inline constexpr uint32_t BUTTON_NETSAVE = 1u << 17;  // network save/load request
 inline constexpr uint32_t BUTTON_NETSAVEISSAVE = 1u << 18;
 inline constexpr int BUTTON_NETSAVESLOTSHIFT = 19;    // bits 19..22: slot
-inline constexpr uint32_t BUTTON_NETSAVEBITS = 0x7Fu << 17;
+inline constexpr uint32_t BUTTON_NETSAVEBITS = 0x3Fu << 17;   // the request, its kind and slot
+// The buttons of a record repeated over the later tics of its packet: a save or
+// load request is not asked again; any other record repeats whole (bits 18..22
+// are then Center_View, Holster, Inventory_Left, Pause and Quick_Kick).
+inline constexpr uint32_t repeated_buttons(uint32_t b) {
+    return (b & BUTTON_NETSAVE) ? b & ~BUTTON_NETSAVEBITS : b;
+}
 inline constexpr uint32_t BUTTON_QUIT = 1u << 26;
 
 // Scan codes of the quick-exit chord (keyboard layer codes).
