@@ -578,8 +578,8 @@ void stick_update() {
 
 TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();   // the event queue
-    enum device { KEY, MOUSE, STICK, HAT };
-    const char* const devicenames[] = {"key", "mouse button", "joystick button", "joystick hat"};
+    enum device { KEY, MOUSE, WHEEL, STICK, HAT };
+    const char* const devicenames[] = {"key", "mouse button", "wheel notch", "joystick button", "joystick hat"};
     // Steps: P press, R release, . a frame (the pump, with the stick's update),
     // T a tic (read_local_controls), x another reader's poll (the menus, the
     // local keys in demo playback), k the local keys taking the function.
@@ -594,6 +594,7 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
         {"tapped between a tic's pump and its poll", "PTR.T.T"},
         {"tapped between two tics", ".TP.R..T.T"},
         {"pressed and released within one frame", ".PR.T.T"},
+        {"two tics in one frame", ".PTT.R.TT.T"},
         {"two presses", ".P.T.TR.T.P.TR.T.T"},
         {"another reader polls between the tics", ".PTx.xTR.x.T.T"},
         {"released before another reader polls", "PTRx.T.T"},
@@ -604,7 +605,7 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
     init_keyboard_tables();
     build_keysym_scancodes();
     for (int32_t function : {GF_JUMP, GF_HIDE_WEAPON}) {
-        for (device d : {KEY, MOUSE, STICK, HAT}) {
+        for (device d : {KEY, MOUSE, WHEEL, STICK, HAT}) {
             for (const auto& t : timelines) {
                 SCOPED_TRACE(std::string(devicenames[d]) + ", " + gamefuncnames[function] + ": " + t.what);
                 SetUp();
@@ -624,6 +625,7 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
                                       }});
                 if (d == KEY) bind(function, 0x24);   // J
                 if (d == MOUSE) mousebuttonfuncs[0] = function;
+                if (d == WHEEL) mousebuttonfuncs[4] = function;   // wheel down
                 if (d == STICK) joybuttonfuncs[STICKBUTTON] = function;
                 if (d == HAT) joyhatfuncs[STICKHAT][2] = function;   // down
                 auto change = [d](bool down) {
@@ -631,9 +633,9 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
                     if (d == KEY) {
                         e.type = e.key.type = uint8_t(down ? SDL_KEYDOWN : SDL_KEYUP);
                         e.key.keysym.sym = SDLK_j;
-                    } else if (d == MOUSE) {
+                    } else if (d == MOUSE || d == WHEEL) {
                         e.type = e.button.type = uint8_t(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP);
-                        e.button.button = 1;
+                        e.button.button = d == MOUSE ? SDL_BUTTON_LEFT : SDL_BUTTON_WHEELDOWN;
                     } else {
                         stickwaiting.push_back({d == HAT, down});
                         return;
