@@ -585,22 +585,25 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
     // local keys in demo playback), k the local keys taking the function.
     // Actions: rising edges of the function in the tics' records, toggles the
     // tic makes itself (Hide_Weapon), and what k takes. Each P is one action.
+    // The stick's Jump is also counted in tics: a press lasts from the first
+    // poll that saw it to the first that saw it up, however it was seen.
     const struct {
         const char* what;
         const char* steps;
+        int stickticson;   // tics whose record holds the stick's Jump
     } timelines[] = {
-        {"held over three tics", ".P.T.T.T.R.T.T"},
-        {"pressed between a tic's pump and its poll", "PT.T.TR.T.T"},
-        {"tapped between a tic's pump and its poll", "PTR.T.T"},
-        {"tapped between two tics", ".TP.R..T.T"},
-        {"pressed and released within one frame", ".PR.T.T"},
-        {"two tics in one frame", ".PTT.R.TT.T"},
-        {"two presses", ".P.T.TR.T.P.TR.T.T"},
-        {"another reader polls between the tics", ".PTx.xTR.x.T.T"},
-        {"released before another reader polls", "PTRx.T.T"},
-        {"demo playback: held", ".P.k.k.k.R.k.k"},
-        {"demo playback: two presses", ".P.k.kR.k.k.P.kR.k.k"},
-        {"demo playback: tapped within one frame", ".PR.k.k.P.R.k"},
+        {"held over three tics", ".P.T.T.T.R.T.T", 3},
+        {"pressed between a tic's pump and its poll", "PT.T.TR.T.T", 3},
+        {"tapped between a tic's pump and its poll", "PTR.T.T", 1},
+        {"tapped between two tics", ".TP.R..T.T", 1},
+        {"pressed and released within one frame", ".PR.T.T", 1},
+        {"two tics in one frame", ".PTT.R.TT.T", 2},
+        {"two presses", ".P.T.TR.T.P.TR.T.T", 3},
+        {"another reader polls between the tics", ".PTx.xTR.x.T.T", 2},
+        {"released before another reader polls", "PTRx.T.T", 1},
+        {"demo playback: held", ".P.k.k.k.R.k.k", 0},
+        {"demo playback: two presses", ".P.k.kR.k.k.P.kR.k.k", 0},
+        {"demo playback: tapped within one frame", ".PR.k.k.P.R.k", 0},
     };
     init_keyboard_tables();
     build_keysym_scancodes();
@@ -642,7 +645,7 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
                     }
                     ASSERT_EQ(SDL_PushEvent(&e), 0);
                 };
-                int presses = 0, actions = 0;
+                int presses = 0, actions = 0, ticson = 0;
                 bool wason = false;
                 for (const char* s = t.steps; *s; s++) {
                     switch (*s) {
@@ -657,6 +660,7 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
                         tic();
                         const bool on = (field(localinput.buttons) & BIT_JUMP) != 0;
                         actions += (on && !wason) + (gameoptions.hideweapon != hidden);
+                        ticson += on;
                         wason = on;
                         break;
                     }
@@ -674,6 +678,9 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
                     }
                 }
                 EXPECT_EQ(actions, presses);
+                if ((d == STICK || d == HAT) && function == GF_JUMP) {
+                    EXPECT_EQ(ticson, t.stickticson);
+                }
             }
         }
     }

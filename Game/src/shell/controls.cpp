@@ -227,6 +227,11 @@ void input_read_controls(controlrec* c) {
         joystickstate js{};
         devices.read_joystick(&js);
         if (js.present) {
+            // SDL's update in the poll posts an event for each change it
+            // found. Handled now, those presses go with this poll's state;
+            // left for a later pump, they would come back to the next poll as
+            // presses made since, and hold a tap for a second tic.
+            pump_sdl_events_in_frame();
             // A press released since the last poll counts once, and this poll
             // takes it, whoever reads: a later read sees only the stick.
             js.buttons |= joybuttonpresses;
