@@ -213,6 +213,28 @@ TEST_F(Shots, BulletsOntoWallsCeilingsAndSprites) {
     }
 }
 
+// Each bullet that strikes a wall leaves a puff whose script ends it; a long
+// match (sixteen players, some ten thousand tics) filled the sprite table
+// with the puffs when the demo data's script left them alone.
+TEST_F(Shots, ImpactPuffsGoAwayInTheDemoData) {
+    auto puffs = [] {
+        int n = 0;
+        for (int i = 0; i < MAXSPRITES; i++) n += sprite_in_use(i) && spritetab[i].tile == 2329;
+        return n;
+    };
+    playertab[0].horizon = 100;
+    int most = 0;
+    for (int t = 0; t < 150; t++) {
+        if (t % 3 == 0) fire_weapon_shot(me(), 2595);
+        sim_run(1);
+        most = std::max(most, puffs());
+    }
+    EXPECT_GT(most, 0) << "the bullets struck the wall";
+    EXPECT_LE(most, 10) << "fifty shots, a puff each";
+    sim_run(30);
+    EXPECT_EQ(puffs(), 0);
+}
+
 TEST_F(Shots, BulletHolesKeepTheirDistance) {
     playertab[0].horizon = 100;
     for (int n = 0; n < 40; n++) fire_weapon_shot(me(), 2595);
