@@ -30,6 +30,7 @@ namespace {
 std::jmp_buf refused;
 std::vector<uint8_t> mapimage;
 std::vector<saveitem> base;
+std::vector<std::vector<uint8_t>> basecoded;   // each base item coded alone: most inputs edit a few
 std::string savepath;
 
 [[noreturn]] void back_fatal(int, const char*) { std::longjmp(refused, 1); }
@@ -72,6 +73,12 @@ void prepare() {
     for (int c; f && (c = fgetc(f)) != EOF;) bytes.push_back((uint8_t)c);
     if (f) fclose(f);
     if (split_save_file(bytes, &base) != 0) abort();
+    std::vector<uint8_t> joined;
+    for (const saveitem& it : base) {
+        basecoded.push_back(join_save_items({it}));
+        joined.insert(joined.end(), basecoded.back().begin(), basecoded.back().end());
+    }
+    if (joined != join_save_items(base)) abort();   // items are coded independently
 }
 }  // namespace
 
@@ -92,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.assign(data + 1, data + size);
     } else {
         std::vector<saveitem> items = base;
+        std::vector<bool> edited(items.size());
         size_t i = 1;
         while (i + 4 <= size) {
             const size_t item = data[i] % items.size();
@@ -100,12 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             std::vector<uint8_t>& b = items[item].bytes;
+            edited[item] = true;
             size_t at = (size_t)(data[i + 1] | data[i + 2] << 8) * 4 % b.size();
             size_t n = data[i + 3] % 16;
             i += 4;
             for (size_t k = 0; k < n && i < size; k++, i++) b[(at + k) % b.size()] = data[i];
         }
-        file = join_save_items(items);
+        for (size_t k = 0; k < items.size(); k++) {
+            const std::vector<uint8_t> coded = edited[k] ? join_save_items({items[k]}) : basecoded[k];
+            file.insert(file.end(), coded.begin(), coded.end());
+        }
     }
     FILE* f = fopen(savepath.c_str(), "wb");
     if (!f) abort();

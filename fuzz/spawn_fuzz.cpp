@@ -31,6 +31,7 @@
 #include "shell/gameoptions.h"
 #include "shell/levelentry_shell.h"
 #include "shell/pacing.h"
+#include "shell/program.h"
 #include "sim/levelentry.h"
 #include "sim/newgame.h"
 #include "sim/ticrunner.h"
@@ -64,6 +65,10 @@ void choose_options(uint8_t a, uint8_t b) {
     gameoptions.showcinematics = 0;
     gameoptions.computerplayers = 0;
     gameoptions.menulevel = gameoptions.menuvolume = 0;
+    // a new game from the menu: no scores screen of the last input's network
+    // game, with its real-time waits
+    gameoptions.levelentered = -1;
+    levelentered = -1;
     usermapname[0] = 0;
     net_reset_single_player();
     memset(playertab, 0, sizeof playertab);

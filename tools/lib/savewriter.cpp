@@ -159,6 +159,17 @@ bool write_save_demo_seeds(const std::string& dir) {
         for (size_t k = 0; k < d.records.size(); k++) d.records[k] = (uint8_t)(k * 7 % 23);
         if (!write_seed(demos + "/v119_" + std::to_string(players), build_demo_file(d))) return false;
     }
+    // raw records the demo target codes itself: one walking, firing player;
+    // four players turning and switching weapons
+    for (int players : {1, 4}) {
+        std::vector<uint8_t> raw = {0xFF, (uint8_t)(players - 1), 0};
+        for (int k = 0; k < 60 * players; k++) {
+            const uint8_t rec[10] = {(uint8_t)(k % 7), 0, 0x00, 0x08, 0x80, 0x00,
+                                     (uint8_t)(k & 4), (uint8_t)(k / 8 % 10 + 1), 0, 0};
+            raw.insert(raw.end(), rec, rec + 10);
+        }
+        if (!write_seed(demos + "/raw_" + std::to_string(players), raw)) return false;
+    }
     demospec old;
     old.version = 117;
     old.records.assign(10 * 50, 1);
