@@ -111,6 +111,29 @@ INSTANTIATE_TEST_SUITE_P(BothDemoLevels, SavedGameRoundTrip,
                              return "level" + std::to_string(info.param.level) + "_tic" + std::to_string(info.param.k);
                          });
 
+// A height animation that ended leaves its old target in the slot past the
+// count (the game never reads it); the file carries it and the load must put
+// it back, or the loaded world differs from the saved one.
+TEST(SavedGameHeightAnimations, AnEndedOneLeavesTheLoadedWorldWhole) {
+    gamefolder dir;
+    simsetup s;
+    ASSERT_EQ(sim_start(s), 0) << simerror;
+    sim_set_inputs(nullptr);
+    ASSERT_GE(sectorcount, 2);
+    const int base = movercount;
+    const int32_t near = sectortab[0].floorheight, far = sectortab[1].floorheight;
+    ASSERT_GE(start_floor_ceiling_animation(0, floorz_ref(0), near + 512, 256), 0);
+    ASSERT_GE(start_floor_ceiling_animation(1, floorz_ref(1), far + 8192, 256), 0);
+    for (int t = 0; t < 200 && movercount == base + 2; t++) sim_run(1);
+    ASSERT_EQ(movercount, base + 1) << "the short animation ended, the long one runs on";
+    ASSERT_NE(moverpointer[movercount], 0u) << "the ended one's slot keeps a target";
+    const uint64_t before = sim_game_state_hash();
+    ASSERT_EQ(save_game(0), 0) << savemessage;
+    sim_run(3);
+    ASSERT_EQ(load_saved_game(0), 0) << savemessage;
+    EXPECT_EQ(sim_game_state_hash(), before);
+}
+
 // ---- a load in a fresh process ----
 // The child: started by the test below with VASK_SAVE_CHILD naming the
 // folder. It starts a different level, loads the slot, runs on and writes

@@ -126,6 +126,25 @@ TEST(ListPasses, FallingGroupsKeepTheirStrengthAgainstOtherHitsAndShatter) {
     EXPECT_EQ(check_sprite_lists(), 0);
 }
 
+// A falling object that lands on a floor at the top of the coordinate range
+// (a map may put one there) shatters into pieces above it with wrapped sums,
+// never an overflow.
+TEST(ListPasses, AFallingObjectShattersAtTheTopOfTheRange) {
+    start_room();
+    const int32_t floorz = sectortab[0].floorheight;
+    sectortab[0].floorheight = INT32_MIN + 1000;
+    int16_t a = add(1250, STAT_FALLING, 1000, 1000, INT32_MIN + 900);
+    actortab[a].counter = 1;   // released
+    tick_falling_objects();
+    EXPECT_EQ(spritetab[a].status, MAXSTATUS);
+    size_t pieces = 0;
+    for (int j : sim_status_sprites(STAT_EFFECT))
+        if (spritetab[j].tile >= 2390 && spritetab[j].tile <= 2405) pieces++;
+    EXPECT_GE(pieces, 1u);
+    EXPECT_EQ(check_sprite_lists(), 0);
+    sectortab[0].floorheight = floorz;
+}
+
 TEST(ListPasses, ShortLivedEffectsEnd) {
     struct row { int16_t tile; int tics; };
     for (row r : {row{1647, 1}, row{1625, 2}}) {

@@ -209,6 +209,7 @@ int sim_start(const simsetup& setup) {
 }
 
 std::function<void()> simaftertic;
+std::function<uint64_t()> simtichash;
 
 void sim_set_inputs(sim_input_fn fn) { inputsource = std::move(fn); }
 
@@ -252,7 +253,7 @@ uint64_t sim_run(int tics) {
         if (simaftertic) simaftertic();
         ticsrun++;
         simsyncbytes.push_back(world_sync_byte());
-        simhashes.push_back(sim_world_hash());
+        simhashes.push_back(simtichash ? simtichash() : sim_world_hash());
     }
     return simhashes.empty() ? 0 : simhashes.back();
 }
@@ -270,7 +271,7 @@ uint64_t sim_run_queued_tic() {
     if (simaftertic) simaftertic();
     ticsrun++;
     simsyncbytes.push_back(world_sync_byte());
-    simhashes.push_back(sim_world_hash());
+    simhashes.push_back(simtichash ? simtichash() : sim_world_hash());
     return simhashes.back();
 }
 

@@ -74,6 +74,9 @@ int sim_tic();   // tics run since sim_start
 // Called after every game tic, before its hash: a scenario's stand-in for a
 // pass the tic runner does not run yet. sim_start clears it.
 extern std::function<void()> simaftertic;
+// When set, the hash simhashes gets after each tic instead of the world hash
+// (a soak's own); sim_start leaves it as it is.
+extern std::function<uint64_t()> simtichash;
 
 // Hash of everything a tic can change (see sim_hash.cpp for the list).
 uint64_t sim_world_hash();

@@ -384,6 +384,24 @@ TEST_F(Adjust, AScriptFrameOutsideTheTilesHidesTheCopy) {
     }
 }
 
+// The frames chosen by the direction from the camera (view kinds 5 and 7)
+// take the wrapped difference of the map's positions: a copy more than 2^31
+// units from the camera is no overflow.
+TEST_F(Adjust, FramesByDirectionFromAFarCameraDoNotOverflow) {
+    for (int32_t viewkind : {5, 7}) {
+        SCOPED_TRACE(viewkind);
+        SetUp();
+        const int32_t action = script_actor(2000, 0, viewkind);
+        int i = sprite(2000, INT32_MAX - 1000, 4096, 0, 1);
+        actortab[i].actionpointer = action;
+        copy({i});
+        adjust_drawn_sprites(-2000, 4096, 0, 65536);
+        EXPECT_FALSE(hidden(drawnsprites[0]));
+        EXPECT_GE(drawnsprites[0].tile, 2000);
+        EXPECT_LE(drawnsprites[0].tile, 2006);
+    }
+}
+
 TEST_F(Adjust, ACopyThatFollowsItsParentsPictureWantsARealTile) {
     int parent = sprite(2000, 6000, 4096, 0, 1);
     int follower = sprite(3999, 6000, 4096, 0, 5);

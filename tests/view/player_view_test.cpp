@@ -319,7 +319,9 @@ TEST_F(ViewTest, AMirrorWallOfNoLengthIsSkipped) {
 struct LinkedRooms {
     int upper, hole, lower;
 };
-LinkedRooms build_linked_rooms(bool twoopeners) {
+// `shift` moves both anchors by the same amount (their rooms stay put): the
+// view below is the same wherever the pair lies.
+LinkedRooms build_linked_rooms(bool twoopeners, int64_t shift = 0) {
     mapbuilder b;
     LinkedRooms r;
     std::vector<mappoint> outer = {{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}};
@@ -339,10 +341,10 @@ LinkedRooms build_linked_rooms(bool twoopeners) {
     b.sprite(link).lotag = 44;
     b.sprite(link).hitag = 7;
     b.sprite(link).angle = 512;
-    int j = b.add_sprite(r.upper, 2048, 2048, 0, 1, 3);
+    int j = b.add_sprite(r.upper, (int32_t)(2048 + shift), 2048, 0, 1, 3);
     b.sprite(j).lotag = 40;
     b.sprite(j).hitag = 7;
-    int k = b.add_sprite(r.lower, 22048, 2048, 0, 1, 3);
+    int k = b.add_sprite(r.lower, (int32_t)(22048 + shift), 2048, 0, 1, 3);
     b.sprite(k).lotag = 41;
     b.sprite(k).hitag = 7;
     for (int n = 0; n < (twoopeners ? 2 : 1); n++) {
@@ -382,6 +384,20 @@ TEST_F(ViewTest, AHoleInTheFloorShowsTheRoomBelowAndTheWorldIsLeftAsItWas) {
         EXPECT_EQ(fr.count(255), 0);
         EXPECT_EQ(sector_table_crc(), before) << "heights and tiles restored, two openers: " << twoopeners;
     }
+}
+
+// Anchors are map positions: with the near one at the far end of the range
+// the way from it to the camera is wider than 32 bits, and the room below is
+// still seen from the same place.
+TEST_F(ViewTest, AnchorsAtTheEndsOfTheMapShowTheSameRoomBelow) {
+    LinkedRooms r = build_linked_rooms(false, (int64_t)INT32_MIN + 100 - 2048);
+    place_player(500, 2048, -8192, 0, (int16_t)r.upper);
+    playertab[0].horizon = playertab[0].prevhorizon = -50;
+    draw_player_view(0, 65536);
+    fr.fill(255);
+    draw_player_view(0, 65536);
+    EXPECT_GT(fr.count(90), 500);
+    EXPECT_EQ(fr.count(255), 0);
 }
 
 TEST_F(ViewTest, OnlyLinksInThePlayersSectorFacingTheRightWayOpenAView) {

@@ -404,6 +404,11 @@ enda
 actor 2448 12
   killit
 enda
+// the puff where a bullet struck: gone half a second on, or a long match
+// fills the sprite table with them
+actor 2329 0
+  ifcount 16 killit
+enda
 // rockets (the blast falls off with distance) and the frost shot
 actor 2605 140
 enda

@@ -242,9 +242,9 @@ void falling_object(int i) {
             int16_t velx = (int16_t)((r2 & 63) | 64);
             int16_t ang = (int16_t)(r3 & 2047);
             int16_t tile = (int16_t)(2390 + (r4 & 15));
-            int32_t z = s.locz - (r5 & 8191) - 2048;
-            int32_t y = s.locy + (r6 & 255) - 128;
-            int32_t x = s.locx + (r7 & 255) - 128;
+            int32_t z = wsub(wsub(s.locz, r5 & 8191), 2048);
+            int32_t y = wsub(wadd(s.locy, r6 & 255), 128);
+            int32_t x = wsub(wadd(s.locx, r7 & 255), 128);
             if (sector_in_map(s.sector))
                 insert_actor_sprite(s.sector, x, y, z, tile, -8, 48, 48, ang, velx, velz, (int16_t)i, STAT_EFFECT);
         }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "actors/actor.h"
+#include "fixmath.h"
 #include "hud/hud_hooks.h"
 #include "hud/hud_layers.h"
 #include "hud/hud_messages.h"
@@ -108,12 +109,12 @@ void draw_overhead(const playerrec& p, int32_t vp, int32_t ratio) {
         ang = p.prevangle;
     } else if (vp == hud_local_player() && gameoptions.gameplayercount > 1 && gameoptions.demomode != 2 &&
                predx != 0) {
-        cx = predoldx + (int32_t)(((int64_t)(predx - predoldx) * ratio) >> 16);
-        cy = predoldy + (int32_t)(((int64_t)(predy - predoldy) * ratio) >> 16);
+        cx = wadd(predoldx, (int32_t)(((int64_t)wsub(predx, predoldx) * ratio) >> 16));
+        cy = wadd(predoldy, (int32_t)(((int64_t)wsub(predy, predoldy) * ratio) >> 16));
         ang = (int16_t)(predoldang + (((((predang - predoldang - 1024) & 2047) - 1024) * ratio) >> 16));
     } else {
-        cx = p.prevx + (int32_t)(((int64_t)(p.locx - p.prevx) * ratio) >> 16);
-        cy = p.prevy + (int32_t)(((int64_t)(p.locy - p.prevy) * ratio) >> 16);
+        cx = wadd(p.prevx, (int32_t)(((int64_t)wsub(p.locx, p.prevx) * ratio) >> 16));
+        cy = wadd(p.prevy, (int32_t)(((int64_t)wsub(p.locy, p.prevy) * ratio) >> 16));
         ang = (int16_t)(p.prevangle + (((((p.angle - p.prevangle - 1024) & 2047) - 1024) * ratio) >> 16));
     }
     if (gameoptions.mapmode == 2) {

@@ -698,7 +698,10 @@ int read_world(itemreader& r, savedworld& s) {
     }
     for (int i = 0; i < MAXMOVERS; i++) {
         if (i >= s.movercount) {
-            s.moverpointer[i] = 0;
+            // A slot past the count is never read; the saver wrote what the
+            // game held there (an ended animation's target), so the loaded
+            // world is the saved one to the byte.
+            s.moverpointer[i] = (worldref)pointers[i];
             continue;
         }
         const int32_t off = pointers[i];

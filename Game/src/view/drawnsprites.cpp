@@ -187,7 +187,7 @@ void floor_palette(spriterec& c) {
 // direction from the camera to the copy).
 int32_t eight_view(int32_t spriteangle, int32_t reference) { return ((spriteangle - reference + 3200) & 2047) >> 8; }
 int32_t angle_from_camera(const spriterec& c, int32_t camx, int32_t camy) {
-    return vector_angle(c.locx - camx, c.locy - camy);
+    return vector_angle(wsub(c.locx, camx), wsub(c.locy, camy));
 }
 // Five pictures cover eight views: the views beyond 4 are the mirrored 3..1.
 int32_t mirror_5_of_8(spriterec& c, int32_t k) {

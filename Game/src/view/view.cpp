@@ -226,7 +226,7 @@ void draw_linked_view(int32_t link, int32_t x, int32_t y, int32_t z, int16_t ang
     }
     const spriterec& near = spritetab[j];
     const spriterec& far = spritetab[k];
-    render_picture(x - near.locx + far.locx, y - near.locy + far.locy, z, angle, horizon, far.sector, x, y,
+    render_picture(wadd(wsub(x, near.locx), far.locx), wadd(wsub(y, near.locy), far.locy), z, angle, horizon, far.sector, x, y,
                    smoothratio);
     for (int32_t i = count - 1; i >= 0; i--) {
         sectorrec& sec = sectortab[opened[i].sector];
@@ -318,7 +318,7 @@ void place_chase_camera(playerrec* player, int32_t* x, int32_t* y, int32_t* z, i
             if (hitwall >= 0 && hitwall < wallcount) {
                 const wallrec& w = walltab[hitwall];
                 const int32_t next = w.nextpoint >= 0 && w.nextpoint < wallcount ? w.nextpoint : hitwall;
-                const int32_t wa = vector_angle(walltab[next].locx - w.locx, walltab[next].locy - w.locy);
+                const int32_t wa = vector_angle(wsub(walltab[next].locx, w.locx), wsub(walltab[next].locy, w.locy));
                 const int64_t k = (int64_t)sine(wa) * vx + (int64_t)sine(wa - 512) * vy;
                 if (alongx)
                     hx -= (int32_t)((k * vx) >> 28);

@@ -26,9 +26,9 @@ void debris_around(int16_t i, int32_t count, int32_t tilebase) {
     const spriterec& s = spritetab[i];
     if (!sector_in_map(s.sector)) return;
     for (int32_t k = 0; k < count; k++) {
-        int32_t x = s.locx - 128 + (rnd() & 255);
-        int32_t y = s.locy - 128 + (rnd() & 255);
-        int32_t z = s.locz - 2048 - (rnd() & 8191);
+        int32_t x = wadd(wsub(s.locx, 128), rnd() & 255);
+        int32_t y = wadd(wsub(s.locy, 128), rnd() & 255);
+        int32_t z = wsub(wsub(s.locz, 2048), rnd() & 8191);
         int32_t tile = tilebase + (rnd() & 15);
         int32_t angle = rnd() & 2047;
         int32_t velx = 64 + (rnd() & 63);
@@ -139,7 +139,7 @@ void handle_wall_hit(int16_t s, int16_t w, int32_t x, int32_t y, int32_t z, int1
                 spark.cstat |= 0x92;
                 int16_t n = wal.nextpoint;
                 if (wall_in_map(n))
-                    spark.angle = (int16_t)((vector_angle(wal.locx - walltab[n].locx, wal.locy - walltab[n].locy) - 512) & 2047);
+                    spark.angle = (int16_t)((vector_angle(wsub(wal.locx, walltab[n].locx), wsub(wal.locy, walltab[n].locy)) - 512) & 2047);
                 sound_at(35, k);
             }
             return;
@@ -264,7 +264,7 @@ void record_hit(int16_t i, int16_t j) {
         if (!tile_in(t.tile, {1880, 1920, 2360, 2370, 2371, 2372, 2373, 2374, 2375, 2376, 2377}) && hitter.tile != 1641 &&
             !hastype && sector_in_map(hitter.sector)) {
             int32_t turn = 32 - (rnd() & 63);
-            int16_t b = insert_actor_sprite(hitter.sector, hitter.locx, hitter.locy, hitter.locz + 1024, 2286, 0, 24, 24,
+            int16_t b = insert_actor_sprite(hitter.sector, hitter.locx, hitter.locy, wadd(hitter.locz, 1024), 2286, 0, 24, 24,
                                             (int16_t)((hitter.angle + turn) & 2047), 16, 0, j, STAT_EFFECT);
             if (hitter.palette == 6) spritetab[b].palette = 6;
         }
@@ -376,7 +376,7 @@ void handle_sprite_hit(int16_t i, int16_t j) {
                 int32_t angle = rnd() & 2047;
                 int32_t velx = 64 + (rnd() & 63);
                 int32_t velz = -(t.velz >> 2) - (rnd() & 4095);
-                insert_actor_sprite(t.sector, t.locx, t.locy, t.locz - 2048, (int16_t)(2400 + dt), -8, 48, 48,
+                insert_actor_sprite(t.sector, t.locx, t.locy, wsub(t.locz, 2048), (int16_t)(2400 + dt), -8, 48, 48,
                                     (int16_t)angle, (int16_t)velx, (int16_t)velz, i, STAT_EFFECT);
             }
         sound_at(20, i);
@@ -402,7 +402,7 @@ void handle_sprite_hit(int16_t i, int16_t j) {
         if (hitter.tile == 901 || hitter.tile == 902) {
             hitter.velx = (int16_t)((t.velx >> 1) + (t.velx >> 2));
             hitter.angle = (int16_t)((hitter.angle - (2 * t.angle + 1024)) & 2047);
-            t.angle = (int16_t)((vector_angle(t.locx - hitter.locx, t.locy - hitter.locy) - 512) & 2047);
+            t.angle = (int16_t)((vector_angle(wsub(t.locx, hitter.locx), wsub(t.locy, hitter.locy)) - 512) & 2047);
             if (sound_voice_count(8) < 2) sound_at(8, i);
         } else if ((rnd() & 3) != 0) {
             t.velx = 164;
@@ -424,7 +424,7 @@ void handle_sprite_hit(int16_t i, int16_t j) {
         if (sector_in_map(t.sector))
             for (int32_t k = 0; k < 64; k++) {
                 int32_t dt = rnd() & 3;
-                int32_t z = t.locz - rnd() % 12288;
+                int32_t z = wsub(t.locz, rnd() % 12288);
                 int32_t angle = rnd() & 2047;
                 int32_t velx = 64 + (rnd() & 63);
                 int32_t velz = -(t.velz >> 2) - (rnd() & 4095);
@@ -558,5 +558,5 @@ void handle_player_wall_contact(int16_t player, int32_t hit) {
     } else {
         return;
     }
-    handle_wall_hit(ps, (int16_t)w, p.locx + (cosine(p.angle) >> 9), p.locy + (sine(p.angle) >> 9), p.locz, -1);
+    handle_wall_hit(ps, (int16_t)w, wadd(p.locx, cosine(p.angle) >> 9), wadd(p.locy, sine(p.angle) >> 9), p.locz, -1);
 }

@@ -30,12 +30,6 @@ constexpr int32_t HIT_SECTOR = 16384, HIT_WALL = 32768, HIT_SPRITE = 49152;
 
 bool is_mirror_wall(int16_t w) { return walltab[w].tile == 560 || walltab[w].overtile == 560; }
 
-int32_t wall_vector_angle(int16_t w) {
-    const wallrec& wal = walltab[w];
-    int16_t n = wall_in_map(wal.nextpoint) ? wal.nextpoint : w;
-    return vector_angle(walltab[n].locx - wal.locx, walltab[n].locy - wal.locy);
-}
-
 void freezer_dies(int16_t i) {
     int16_t k = spawn_sprite(i, 1630);
     spritetab[k].palette = 1;
@@ -138,8 +132,8 @@ void fly(int16_t i) {
     }
     if (s.tile == 1625) {
         for (int32_t k = -3; k <= 1; k++) {
-            int16_t t = insert_actor_sprite(s.sector, s.locx + ((k * cosine(s.angle)) >> 9),
-                                            s.locy + ((k * sine(s.angle)) >> 9), s.locz + k * (s.velz / 24), 1625,
+            int16_t t = insert_actor_sprite(s.sector, wadd(s.locx, (k * cosine(s.angle)) >> 9),
+                                            wadd(s.locy, (k * sine(s.angle)) >> 9), wadd(s.locz, k * (s.velz / 24)), 1625,
                                             (int8_t)((k - 10) * 4), s.xscale, s.yscale, s.angle, 0, 0, s.parent,
                                             STAT_EFFECT);
             spritetab[t].cstat = 128;
@@ -185,7 +179,7 @@ void fly(int16_t i) {
         }
         if (!tile_in(s.tile, {1636, 1641, 2605}) && is_mirror_wall(w)) {
             s.parent = i;
-            s.angle = (int16_t)((2 * wall_vector_angle(w) - s.angle) & 2047);
+            s.angle = (int16_t)((2 * wall_angle(w) - s.angle) & 2047);
             spawn_sprite(i, 1630);
             return;
         }
@@ -196,7 +190,7 @@ void fly(int16_t i) {
                 s.extravalue = (int16_t)(s.extravalue >> 1);
                 s.vely = (int16_t)(s.vely - 1);
             }
-            s.angle = (int16_t)((2 * wall_vector_angle(w) - s.angle) & 2047);
+            s.angle = (int16_t)((2 * wall_angle(w) - s.angle) & 2047);
             return;
         }
     } else {
@@ -240,12 +234,12 @@ void beam(int16_t i) {
     s.angle = spritetab[par].angle;
     s.locx = spritetab[par].locx;
     s.locy = spritetab[par].locy;
-    if (spritetab[par].tile == 1405) s.locz = spritetab[par].locz - 8704;
+    if (spritetab[par].tile == 1405) s.locz = wsub(spritetab[par].locz, 8704);
     int32_t made = 0;
     if (sine(oldf) > 511) {
         for (int32_t k = 0; k < n; k++) {
-            int16_t t = insert_actor_sprite(s.sector, s.locx + ((k * cosine(s.angle)) >> 9),
-                                            s.locy + ((k * sine(s.angle)) >> 9), s.locz + k * (s.velz / 12), 1647,
+            int16_t t = insert_actor_sprite(s.sector, wadd(s.locx, (k * cosine(s.angle)) >> 9),
+                                            wadd(s.locy, (k * sine(s.angle)) >> 9), wadd(s.locz, k * (s.velz / 12)), 1647,
                                             (int8_t)(2 * k - 40), 8, 8, 0, 0, 0, i, STAT_EFFECT);
             spritetab[t].cstat = 128;
             spritetab[t].palette = 8;
@@ -253,8 +247,8 @@ void beam(int16_t i) {
         made = n > 0 ? n : 0;
     }
     int32_t f = a.movepointer;
-    int16_t head = insert_actor_sprite(s.sector, s.locx + ((made * cosine(s.angle)) >> 9),
-                                       s.locy + ((made * sine(s.angle)) >> 9), s.locz + made * (s.velz / 12),
+    int16_t head = insert_actor_sprite(s.sector, wadd(s.locx, (made * cosine(s.angle)) >> 9),
+                                       wadd(s.locy, (made * sine(s.angle)) >> 9), wadd(s.locz, made * (s.velz / 12)),
                                        (int16_t)(f > 512 && f < 1024 ? 1861 : 1860), -40, 32, 32, 0, 0, 0, i,
                                        STAT_EFFECT);
     spritetab[head].cstat = 128;
@@ -316,7 +310,7 @@ void reflect_off_slope(int16_t i) {
     int64_t vz = s.velz;
     int16_t w = sec.firstwall;
     if (!wall_in_map(w)) return;
-    int32_t m = wall_vector_angle(w);
+    int32_t m = wall_angle(w);
     const actorrec& a = actortab[i];
     int32_t hslope = (int64_t)s.locz >= (((int64_t)a.floorheight + a.ceilheight) >> 1) ? sec.floorslope : sec.ceilslope;
     int64_t nx = ((int64_t)sine(m) * hslope) >> 14, ny = ((int64_t)sine(m - 512) * hslope) >> 14;

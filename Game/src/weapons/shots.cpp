@@ -70,12 +70,6 @@ int16_t lower_part_wall(int16_t w, int32_t z) {
     return w;
 }
 
-int32_t wall_angle(int16_t w) {
-    const wallrec& wal = walltab[w];
-    int16_t n = wall_in_map(wal.nextpoint) ? wal.nextpoint : w;
-    return vector_angle(walltab[n].locx - wal.locx, walltab[n].locy - wal.locy);
-}
-
 bool switch_wall_tile(int32_t tile) { return tile_in(tile, {162, 163, 164, 165, 168, 169, 1111, 1112}); }
 
 bool effector13_in(int16_t sector) {
@@ -219,7 +213,7 @@ void fire_bullet(int16_t shooter, int16_t tile, origin o) {
         if (target >= 0) {
             const spriterec& ts = spritetab[target];
             vz = div32(((int64_t)ts.locz - o.z) * 256, sprite_distance_2d(target, shooter));
-            angle = vector_angle(ts.locx - o.x, ts.locy - o.y);
+            angle = vector_angle(wsub(ts.locx, o.x), wsub(ts.locy, o.y));
         } else if (tile == 2595) {
             vz = (104 - p.horizonshift - p.horizon) * 32 - (rnd() & 255);
         } else {
@@ -229,12 +223,12 @@ void fire_bullet(int16_t shooter, int16_t tile, origin o) {
     } else {
         int32_t dist;
         int16_t pl = nearest_player(shooter, &dist);
-        o.z -= 1024;
+        o.z = wsub(o.z, 1024);
         int32_t eye = pl >= 0 ? playertab[pl].locz : o.z;
         vz = div32(((int64_t)eye - o.z) * 256, dist);
         vz += 128 - (rnd() & 255);
         if (spritetab[shooter].tile == 2630 && pl >= 0)
-            angle = vector_angle(playertab[pl].locx - o.x, playertab[pl].locy - o.y) - (rnd() & 127) + 64;
+            angle = vector_angle(wsub(playertab[pl].locx, o.x), wsub(playertab[pl].locy, o.y)) - (rnd() & 127) + 64;
         else
             angle += 32 - (rnd() & 63);
     }
@@ -248,7 +242,7 @@ void fire_kick(int16_t shooter, origin o) {
     if (o.player >= 0) {
         angle += 15;
         vz = horizon_aim(playertab[o.player]) * 32;
-        o.z += 1536;
+        o.z = wadd(o.z, 1536);
     } else {
         int32_t dist;
         int16_t pl = nearest_player(shooter, &dist);
@@ -338,7 +332,7 @@ void fire_spark(int16_t shooter, origin o) {
         if (target >= 0) {
             const spriterec& ts = spritetab[target];
             vz = div32(((int64_t)ts.locz - o.z) * 256, sprite_distance_2d(target, shooter));
-            angle = vector_angle(ts.locx - o.x, ts.locy - o.y);
+            angle = vector_angle(wsub(ts.locx, o.x), wsub(ts.locy, o.y));
         } else {
             vz = (104 - p.horizonshift - p.horizon) * 32 - (rnd() & 255);
             angle += 16 - (rnd() & 31);
@@ -346,7 +340,7 @@ void fire_spark(int16_t shooter, origin o) {
     } else {
         int32_t dist;
         int16_t pl = nearest_player(shooter, &dist);
-        o.z -= 1024;
+        o.z = wsub(o.z, 1024);
         int32_t eye = pl >= 0 ? playertab[pl].locz : o.z;
         vz = div32(((int64_t)eye - o.z) * 256, dist);
         vz += 128 - (rnd() & 255);
@@ -373,7 +367,7 @@ void place_trip_mine(int16_t shooter, origin o) {
     int32_t vz = 0;
     if (o.player >= 0) {
         vz = horizon_aim(playertab[o.player]) * 32;
-        o.z -= playertab[o.player].bobheight;
+        o.z = wsub(o.z, playertab[o.player].bobheight);
     }
     trace t = run_trace(shooter, o, o.angle & 2047, vz, false);
     if (t.sector < 0 || t.wall < 0 || t.sprite >= 0) return;
@@ -407,7 +401,7 @@ void fire_shrinker(int16_t shooter, const origin& o) {
             const spriterec& ts = spritetab[target];
             vz = div32(((int64_t)ts.locz - sprite_tile_height(ts) - o.z - 1024) * 768,
                        sprite_distance_2d(target, shooter));
-            angle = vector_angle(ts.locx - o.x, ts.locy - o.y);
+            angle = vector_angle(wsub(ts.locx, o.x), wsub(ts.locy, o.y));
         } else {
             vz = horizon_aim(p) * 98;
         }
@@ -419,7 +413,7 @@ void fire_shrinker(int16_t shooter, const origin& o) {
         vz = pl >= 0 ? div32(((int64_t)playertab[pl].prevz - o.z) * 512, dist) : 0;
     }
     angle &= 2047;
-    int16_t k = insert_actor_sprite(o.sector, wadd(o.x, cosine(angle) / 4096), wadd(o.y, sine(angle) / 4096), o.z + 512, 1646,
+    int16_t k = insert_actor_sprite(o.sector, wadd(o.x, cosine(angle) / 4096), wadd(o.y, sine(angle) / 4096), wadd(o.z, 512), 1646,
                                     -16, 28, 28, (int16_t)angle, 768, s16(vz), shooter, STAT_PROJECTILE);
     spritetab[k].cstat = 128;
     spritetab[k].clipdist = 32;
@@ -436,20 +430,20 @@ void fire_rocket(int16_t shooter, int16_t tile, origin o) {
             const spriterec& ts = spritetab[target];
             vz = div32(((int64_t)ts.locz - sprite_tile_height(ts) - o.z - 2048) * 644,
                        sprite_distance_2d(target, shooter));
-            if (ts.tile != 1960) angle = vector_angle(ts.locx - o.x, ts.locy - o.y);
+            if (ts.tile != 1960) angle = vector_angle(wsub(ts.locx, o.x), wsub(ts.locy, o.y));
         } else {
             vz = horizon_aim(p) * 81;
         }
         if (tile == 2605) sound_at(7, shooter);
     } else {
         if (stile == 2710) speed = 772;
-        if (stile == 2760) o.z -= 8192;
-        if (stile == 2710) o.z += 6144;
+        if (stile == 2760) o.z = wsub(o.z, 8192);
+        if (stile == 2710) o.z = wadd(o.z, 6144);
         int32_t dist;
         int16_t pl = nearest_player(shooter, &dist);
         if (pl >= 0) {
             vz = div32(((int64_t)playertab[pl].prevz - o.z) * speed, dist);
-            angle = vector_angle(playertab[pl].locx - o.x, playertab[pl].locy - o.y);
+            angle = vector_angle(wsub(playertab[pl].locx, o.x), wsub(playertab[pl].locy, o.y));
         } else {
             vz = 0;
         }
@@ -458,8 +452,8 @@ void fire_rocket(int16_t shooter, int16_t tile, origin o) {
     angle &= 2047;
     // The sprite goes in first, along the aimed angle and with its damage
     // drawn; the shooter's turns and spreads follow, each with its own draws.
-    const int32_t x = o.x + sine(angle + 860) / 448, y = o.y + sine(angle + 348) / 448;
-    const int32_t z = o.z - 256 + (tile == 1641 ? 768 : 0);
+    const int32_t x = wadd(o.x, sine(angle + 860) / 448), y = wadd(o.y, sine(angle + 348) / 448);
+    const int32_t z = wadd(wsub(o.z, 256), tile == 1641 ? 768 : 0);
     int16_t k = insert_actor_sprite(o.sector, x, y, z, tile, 0, 14, 14, (int16_t)angle, (int16_t)speed, s16(vz),
                                     shooter, STAT_PROJECTILE);
     spriterec& s = spritetab[k];
@@ -511,8 +505,8 @@ void fire_enemy_projectile(int16_t shooter, int16_t tile, origin o) {
     int32_t stile = spritetab[shooter].tile;
     int32_t speed = tile == 1636 ? 292 : tile == 1625 ? 840 : 348;
     if (stile == 2710) speed = 644;
-    if (tile == 1625 || tile == 1360) o.z -= 512;
-    if (tile == 1636) o.z -= 2560;
+    if (tile == 1625 || tile == 1360) o.z = wsub(o.z, 512);
+    if (tile == 1636) o.z = wsub(o.z, 2560);
     if (o.player >= 0) {
         const playerrec& p = playertab[o.player];
         int16_t target = find_autoaim_target(shooter, p.autoaimreach == 2);
@@ -520,7 +514,7 @@ void fire_enemy_projectile(int16_t shooter, int16_t tile, origin o) {
             const spriterec& ts = spritetab[target];
             vz = div32(((int64_t)ts.locz + (1536 - tile_height(ts.tile) * ts.yscale) * 2 - o.z) * speed,
                        sprite_distance_2d(target, shooter));
-            angle = vector_angle(ts.locx - o.x, ts.locy - o.y);
+            angle = vector_angle(wsub(ts.locx, o.x), wsub(ts.locy, o.y));
         } else {
             vz = horizon_aim(p) * 98;
         }
@@ -553,8 +547,8 @@ void fire_lobbed(int16_t shooter, int16_t tile, const origin& o) {
     int32_t speed = dist / 16, vz = -(dist / 2);
     if (vz < -4096) vz = -2048;
     const spriterec& sh = spritetab[shooter];
-    insert_actor_sprite(o.sector, sh.locx + (sine(sh.angle + 1024) >> 8), sh.locy + (sine(sh.angle + 512) >> 8),
-                        sh.locz + 1536, tile, -64, 32, 32, sh.angle, s16(speed), s16(vz), shooter, STAT_ACTOR);
+    insert_actor_sprite(o.sector, wadd(sh.locx, sine(sh.angle + 1024) >> 8), wadd(sh.locy, sine(sh.angle + 512) >> 8),
+                        wadd(sh.locz, 1536), tile, -64, 32, 32, sh.angle, s16(speed), s16(vz), shooter, STAT_ACTOR);
 }
 
 }  // namespace
@@ -589,11 +583,11 @@ void fire_weapon_shot(int16_t shooter, int16_t tile) {
         o.x = sh.locx;
         o.y = sh.locy;
         o.z = wsub(sh.locz, sprite_tile_height(sh));
-        o.z += sh.tile == 2360 ? 1024 : -768;
+        o.z = wadd(o.z, sh.tile == 2360 ? 1024 : -768);
         o.angle = sh.angle;
         if (sprite_is_enemy(sh) && sh.tile != 1920) {
-            o.x += sine(sh.angle - 928) / 128;
-            o.y += sine(sh.angle + 608) / 128;
+            o.x = wadd(o.x, sine(sh.angle - 928) / 128);
+            o.y = wadd(o.y, sine(sh.angle + 608) / 128);
         }
     }
     bool projectile = tile_in(tile, {2556, 2605, 1641, 1360, 1625, 1636, 940, 1650});
@@ -652,8 +646,8 @@ int16_t find_autoaim_target(int16_t shooter, int32_t allowed) {
                     int64_t v = 10 * dz / d - (p.horizon + p.horizonshift - 100);
                     if (v <= -100 || v >= 100) continue;
                 }
-                int32_t cz = c.locz - ((c.tile == 2420 || c.tile == 2360) ? 0 : 8192);
-                if (!line_of_sight(c.locx, c.locy, cz, c.sector, sh.locx, sh.locy, sh.locz - 8192, sh.sector)) continue;
+                int32_t cz = wsub(c.locz, (c.tile == 2420 || c.tile == 2360) ? 0 : 8192);
+                if (!line_of_sight(c.locx, c.locy, cz, c.sector, sh.locx, sh.locy, wsub(sh.locz, 8192), sh.sector)) continue;
             }
             best = (int16_t)i;
             bestd = d;
@@ -681,7 +675,7 @@ int32_t probe_from(int16_t sprite, int32_t z, uint32_t clipmask, int16_t* hitwal
 int32_t probe_sprite_hit_distance(int16_t sprite) {
     if (!sprite_in_use(sprite) || !sector_in_map(spritetab[sprite].sector)) return 0;
     const spriterec& s = spritetab[sprite];
-    return probe_from(sprite, s.locz - (s.tile == 1405 ? 10240 : 0), CLIPMASK_SHOT, nullptr, nullptr);
+    return probe_from(sprite, wsub(s.locz, s.tile == 1405 ? 10240 : 0), CLIPMASK_SHOT, nullptr, nullptr);
 }
 
 int32_t probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite) {
@@ -691,7 +685,7 @@ int32_t probe_sprite_hit_target(int16_t sprite, int16_t* hitsprite) {
     bool enemy = sprite_is_enemy(s);
     int32_t raise = enemy ? 10752 : s.tile == 1405 ? 9984 : 0;
     int16_t w = -1, hs = -1;
-    int32_t d = probe_from(sprite, s.locz - raise, CLIPMASK_SHOT, &w, &hs);
+    int32_t d = probe_from(sprite, wsub(s.locz, raise), CLIPMASK_SHOT, &w, &hs);
     if (hitsprite) *hitsprite = hs;
     if (enemy && wall_in_map(w) && (walltab[w].cstat & WALL_MASKED)) return 0x40000000;
     return d;

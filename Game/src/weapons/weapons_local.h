@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "actors/actor_hooks.h"
+#include "fixmath.h"
 #include "geometry.h"
 #include "player/player.h"
 #include "script/script_compiler.h"
@@ -25,6 +26,14 @@ inline int player_of_sprite(int32_t s) {
     if (!sprite_slot(s) || spritetab[s].tile != 1405) return -1;
     int p = spritetab[s].vely;
     return p >= 0 && p < MAXPLAYERS ? p : -1;
+}
+
+// The direction of wall w (toward its next point); a wall of no next point
+// counts as a point. Coordinates are the map's: the difference wraps.
+inline int32_t wall_angle(int16_t w) {
+    const wallrec& wal = walltab[w];
+    const int16_t n = wall_in_map(wal.nextpoint) ? wal.nextpoint : w;
+    return vector_angle(wsub(walltab[n].locx, wal.locx), wsub(walltab[n].locy, wal.locy));
 }
 
 inline int32_t sine(int32_t a) { return sinelookup[a & 2047]; }

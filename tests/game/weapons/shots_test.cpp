@@ -3,6 +3,8 @@
 // player or an enemy and the projectile and transporter passes run tic by tic.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "actors/actor.h"
 #include "actors/spawn.h"
 #include "fixmath.h"
@@ -211,6 +213,28 @@ TEST_F(Shots, BulletsOntoWallsCeilingsAndSprites) {
     }
 }
 
+// Each bullet that strikes a wall leaves a puff whose script ends it; a long
+// match (sixteen players, some ten thousand tics) filled the sprite table
+// with the puffs when the demo data's script left them alone.
+TEST_F(Shots, ImpactPuffsGoAwayInTheDemoData) {
+    auto puffs = [] {
+        int n = 0;
+        for (int i = 0; i < MAXSPRITES; i++) n += sprite_in_use(i) && spritetab[i].tile == 2329;
+        return n;
+    };
+    playertab[0].horizon = 100;
+    int most = 0;
+    for (int t = 0; t < 150; t++) {
+        if (t % 3 == 0) fire_weapon_shot(me(), 2595);
+        sim_run(1);
+        most = std::max(most, puffs());
+    }
+    EXPECT_GT(most, 0) << "the bullets struck the wall";
+    EXPECT_LE(most, 10) << "fifty shots, a puff each";
+    sim_run(30);
+    EXPECT_EQ(puffs(), 0);
+}
+
 TEST_F(Shots, BulletHolesKeepTheirDistance) {
     playertab[0].horizon = 100;
     for (int n = 0; n < 40; n++) fire_weapon_shot(me(), 2595);
@@ -259,6 +283,68 @@ TEST_F(Shots, RocketFliesExplodesAndDamageFallsWithDistance) {
     EXPECT_GE(count_tile(STAT_EFFECT, 1890) + count_tile(STAT_ACTOR, 1890) + count_tile(STAT_PLAIN, 1890), 1);
     EXPECT_GT(actortab[nearer].pendingdamage, actortab[farther].pendingdamage);
     EXPECT_GE(actortab[farther].pendingdamage, 0);
+}
+
+// Positions are the map's: an enemy more than 2^31 units from the player it
+// aims at (a bullet of the aiming kind, a rocket) takes the wrapped difference
+// of the two positions, never an overflow.
+TEST_F(Shots, EnemiesAtTheFarEndOfTheMapAimWithoutOverflow) {
+    for (int16_t tile : {int16_t{2595}, int16_t{2605}}) {
+        SCOPED_TRACE(tile);
+        int16_t e = insert_actor_sprite((int16_t)hall, INT32_MIN + 1000, 2048, -4096, 2630, 0, 40, 40, 0, 0, 0, -1,
+                                        STAT_ACTOR);
+        ASSERT_GE(e, 0);
+        fire_weapon_shot(e, tile);
+        EXPECT_TRUE(sprite_in_use(e));
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
+}
+
+// Sprites at the ends of the coordinate range (a map may place them there):
+// shots, their trails, the debris of a hit and the aim's checks take wrapped
+// sums and differences, never an overflow.
+TEST_F(Shots, ShotsAndDebrisAtTheEndsOfTheRangeKeepTheirNumbersDefined) {
+    constexpr int32_t LOW = INT32_MIN + 100, HIGH = INT32_MAX - 100;
+    struct row {
+        const char* what;
+        std::function<void()> run;
+    };
+    const row rows[] = {
+        {"an enemy's trailing projectile, flying",
+         [] {
+             int16_t e = insert_actor_sprite((int16_t)hall, HIGH, HIGH, LOW, 1680, 0, 40, 40, 0, 0, 0, -1, STAT_ACTOR);
+             fire_weapon_shot(e, 1625);
+             for (int t = 0; t < 8; t++) tick_projectiles();
+         }},
+        {"an enemy's lobbed shot",
+         [] {
+             int16_t e = insert_actor_sprite((int16_t)hall, HIGH, HIGH, HIGH, 1680, 0, 40, 40, 0, 0, 0, -1, STAT_ACTOR);
+             fire_weapon_shot(e, 940);
+         }},
+        {"the player's aim at an enemy at the top of the range",
+         [] {
+             int16_t e = enemy(4096, 2048, LOW);
+             (void)e;
+             fire_weapon_shot(me(), 2595);
+         }},
+        {"debris of a hit object at the top of the range",
+         [] {
+             int16_t t = insert_actor_sprite((int16_t)hall, LOW, LOW, LOW, 407, 0, 32, 32, 0, 0, 0, -1, STAT_PLAIN);
+             int16_t h = insert_actor_sprite((int16_t)hall, 2048, 2048, 0, 2595, 0, 8, 8, 0, 0, 0, me(), STAT_PROJECTILE);
+             handle_sprite_hit(t, h);
+         }},
+        {"the distance a sprite at the top of the range sees ahead",
+         [] {
+             int16_t e = insert_actor_sprite((int16_t)hall, 2048, 2048, LOW, 1680, 0, 40, 40, 0, 0, 0, -1, STAT_ACTOR);
+             probe_sprite_hit_distance(e);
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        r.run();
+        EXPECT_EQ(check_sprite_lists(), 0);
+    }
 }
 
 // Weapon 7's rocket: the sprite is inserted first (its damage draw), then the
