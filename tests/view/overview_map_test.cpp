@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "mapbuild.h"
 #include "shell/controls.h"
@@ -111,6 +112,20 @@ TEST_F(OverviewMap, BlockingSpritesByKind) {
     EXPECT_EQ(near(800 + 256, 800, MAPCOLOUR_HITSCAN), MAPCOLOUR_HITSCAN) << "shots only: its own colour";
     EXPECT_EQ(near(150 + 256, 650, MAPCOLOUR_BLOCKING), 0);
     EXPECT_EQ(near(150 + 256, 650, MAPCOLOUR_HITSCAN), 0);
+}
+
+// Blocking sprites at the ends of the coordinate range (a map may place them
+// there): their outlines take wrapped sums, which the sanitizer build checks;
+// the map around the player still draws.
+TEST_F(OverviewMap, BlockingSpritesAtTheEndsOfTheRangeDrawWithoutOverflow) {
+    for (int32_t x : {INT32_MAX, INT32_MIN}) {
+        for (int16_t angle : {0, 512, 1024, 1536}) {
+            add_sprite(x, x, FLOORSPRITETILE, SPRITE_FLOOR | SPRITE_BLOCK, angle);
+            add_sprite(x, -x - 1, MAPTILE_WALLSPRITE, SPRITE_WALL | SPRITE_BLOCK, angle);
+        }
+    }
+    draw_overview_map(512, 512, ZOOM, 0);
+    EXPECT_EQ(near(512, 0, MAPCOLOUR_WALL), MAPCOLOUR_WALL);
 }
 
 TEST_F(OverviewMap, PlayersByMode) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "fixmath.h"
 #include "hud/hud_hooks.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -61,8 +62,10 @@ void draw_wall_sprite(const mapprojection& m, const spriterec& sp, uint8_t colou
     const int64_t ux = sine(sp.angle), uy = -sine(sp.angle + 512);
     const int64_t back = (int64_t)(w / 2 + xoff) * sp.xscale / 4;
     const int64_t ahead = (int64_t)(w / 2 - xoff) * sp.xscale / 4;
-    const int32_t x1 = sp.locx - (int32_t)((ux * back) >> 14), y1 = sp.locy - (int32_t)((uy * back) >> 14);
-    const int32_t x2 = sp.locx + (int32_t)((ux * ahead) >> 14), y2 = sp.locy + (int32_t)((uy * ahead) >> 14);
+    // wrapped, as the map's other position sums: a sprite at the end of the
+    // coordinate range must not overflow
+    const int32_t x1 = wsub(sp.locx, (int32_t)((ux * back) >> 14)), y1 = wsub(sp.locy, (int32_t)((uy * back) >> 14));
+    const int32_t x2 = wadd(sp.locx, (int32_t)((ux * ahead) >> 14)), y2 = wadd(sp.locy, (int32_t)((uy * ahead) >> 14));
     line(m, x1, y1, x2, y2, colour);
 }
 
@@ -76,13 +79,13 @@ void draw_floor_sprite(const mapprojection& m, const spriterec& sp, uint8_t colo
     const int64_t a = (int64_t)sp.xscale * (ox + w / 2), b = (int64_t)sp.yscale * (oy + h / 2);
     const int64_t W = (int64_t)w * sp.xscale, H = (int64_t)h * sp.yscale;
     int32_t cx[4], cy[4];
-    cx[0] = sp.locx + (int32_t)((cs * b) >> 16) + (int32_t)((sn * a) >> 16);
-    cy[0] = sp.locy + (int32_t)((sn * b) >> 16) - (int32_t)((cs * a) >> 16);
-    const int32_t ex = -(int32_t)((sn * W) >> 16), ey = (int32_t)((cs * W) >> 16);
-    const int32_t fx = -(int32_t)((cs * H) >> 16), fy = -(int32_t)((sn * H) >> 16);
-    cx[1] = cx[0] + ex, cy[1] = cy[0] + ey;
-    cx[2] = cx[1] + fx, cy[2] = cy[1] + fy;
-    cx[3] = cx[0] + fx, cy[3] = cy[0] + fy;
+    cx[0] = wadd(wadd(sp.locx, (int32_t)((cs * b) >> 16)), (int32_t)((sn * a) >> 16));
+    cy[0] = wsub(wadd(sp.locy, (int32_t)((sn * b) >> 16)), (int32_t)((cs * a) >> 16));
+    const int32_t ex = wsub(0, (int32_t)((sn * W) >> 16)), ey = (int32_t)((cs * W) >> 16);
+    const int32_t fx = wsub(0, (int32_t)((cs * H) >> 16)), fy = wsub(0, (int32_t)((sn * H) >> 16));
+    cx[1] = wadd(cx[0], ex), cy[1] = wadd(cy[0], ey);
+    cx[2] = wadd(cx[1], fx), cy[2] = wadd(cy[1], fy);
+    cx[3] = wadd(cx[0], fx), cy[3] = wadd(cy[0], fy);
     for (int i = 0; i < 4; i++) line(m, cx[i], cy[i], cx[(i + 1) & 3], cy[(i + 1) & 3], colour);
 }
 
