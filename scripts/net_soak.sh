@@ -12,9 +12,10 @@ count=${2:-2000}
 [ -x "$build/net_peer" ] && [ -x "$build/udp_relay" ] || { echo "build net_peer and udp_relay first"; exit 2; }
 . tests/net/net_mesh.sh
 work=$(mktemp -d /tmp/vask_netsoak.XXXXXX)
-trap 'rm -rf "$work"' EXIT
 status=0
+# a failed soak keeps its peers' logs
+trap '[ $status = 0 ] && rm -rf "$work"' EXIT
 net_mesh "$build" "$work/udp" udp 16 30600 "$count" "--drop 3 --dup 2 --delay 5 --corrupt 1 --seed 5" 600 || status=1
 net_mesh "$build" "$work/enet" enet 16 30800 "$count" "--drop 3 --dup 2 --delay 5 --seed 6" 600 || status=1
-[ $status = 0 ] && echo "net_soak: every packet arrived over both transports" || echo "net_soak: FAILED"
+[ $status = 0 ] && echo "net_soak: every packet arrived over both transports" || echo "net_soak: FAILED (logs in $work)"
 exit $status

@@ -56,7 +56,7 @@ net_mesh() {
     fi
     player=$(sed -n 's/^PEER player=\([0-9]*\) of .*/\1/p' "$log")
     echo "$id $player $((base + i))" >>"$orderfile"
-    grep -q "^RESULT ok" "$log" || { echo "peer $i:"; grep -E "^RESULT|expected|bad sender|done from|ERROR" "$log" | head -5; failed=1; }
+    grep -q "^RESULT ok" "$log" || { echo "peer $i:"; grep -E "^RESULT|expected|bad sender|done from|ERROR|connection to player" "$log" | head -8; failed=1; }
   done
   local sortflag="-n"; [ "$mode" = enet ] && sortflag="-nr"
   local want got
