@@ -417,7 +417,12 @@ TEST(SavedGameNames, SingleAndNetworkNames) {
     ASSERT_TRUE(save_file_name(4, path, sizeof path));
     EXPECT_EQ(asked_by_0, path);
     EXPECT_EQ(asked_by_0, "gameE_02.sav");
+    // the player who picks a slot from the menu outside a level loads with no
+    // request under way: the same file as the machines its packet reaches
     netsavestate = 0;
+    ASSERT_TRUE(save_file_name(4, path, sizeof path));
+    EXPECT_EQ(asked_by_0, path);
+    netplayercount = 1;
     ASSERT_TRUE(save_file_name(4, path, sizeof path));
     EXPECT_STREQ(path, "game4.sav");
     EXPECT_FALSE(save_file_name(10, path, sizeof path));
@@ -473,6 +478,22 @@ TEST(SavedGameTitles, TitlesAndHeaderOfSlots) {
     EXPECT_STREQ(saveheadertitle, "THE VESTIBULE");
     EXPECT_EQ(read_save_header(6), 1);
     EXPECT_EQ(read_save_header(2), -1);
+
+    // A network game lists this machine's network saves, the files its loads
+    // open, and not the single-player saves beside them.
+    ASSERT_EQ(rename(dir.file("game1.sav").c_str(), dir.file("gameD_01.sav").c_str()), 0);
+    const int16_t oldcount = netplayercount, oldme = myconnectindex;
+    netplayercount = 2;
+    myconnectindex = 1;
+    for (auto& t : savetitles) t[0] = 0;
+    read_save_slot_titles();
+    const int headernetwork = read_save_header(3), headersingle = read_save_header(5);
+    netplayercount = oldcount;
+    myconnectindex = oldme;
+    EXPECT_STREQ(savetitles[3], "THE VESTIBULE");
+    EXPECT_STREQ(savetitles[5], "");
+    EXPECT_EQ(headernetwork, 0);
+    EXPECT_EQ(headersingle, -1);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 //     from the start of the sector table.
 #include "saves/savegame.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -837,11 +838,13 @@ void network_save_name(int32_t slot, int32_t player, int32_t playercount, char o
 }
 
 void current_save_name(int32_t slot, char out[16]) {
-    // A network save or load carried out for a request uses the network name
-    // on every machine, numbered by the machine's own player: the same file is
-    // found whoever asked for the save and whoever asks for the load.
-    if (netsavestate == 2 && netplayercount > 1)
-        network_save_name(slot, myconnectindex, gameoptions.gameplayercount, out);
+    // Every save and load of a network game uses the network name on every
+    // machine, numbered by the machine's own player: the same file is found
+    // whoever asked for the save and whoever asks for the load, the player who
+    // picks a slot from the menu outside a level included, and the menus list
+    // the saves that a load of the slot opens.
+    if (netplayercount > 1)
+        network_save_name(slot, myconnectindex, std::max<int32_t>(gameoptions.gameplayercount, netplayercount), out);
     else
         single_save_name(slot, out);
 }
@@ -1064,7 +1067,7 @@ int load_saved_game(int32_t slot) {
 int read_save_header(int32_t slot) {
     if (slot < 0 || slot >= SAVESLOTS) return -1;
     char bare[16];
-    single_save_name(slot, bare);
+    current_save_name(slot, bare);
     int fileslot = open_game_file(bare, 0);
     if (fileslot < 0) return -1;
     tilelock[THUMBNAILSLOTTILE] = 255;
@@ -1101,10 +1104,8 @@ int read_save_header(int32_t slot) {
 
 void read_save_slot_titles() {
     for (int slot = 0; slot < SAVESLOTS; slot++) {
-        char bare[16], path[300];
-        single_save_name(slot, bare);
-        int n = gamedir[0] ? snprintf(path, sizeof path, "%s/%s", gamedir, bare) : snprintf(path, sizeof path, "%s", bare);
-        if (n < 0 || (size_t)n >= sizeof path) continue;
+        char path[300];
+        if (!save_file_name(slot, path, sizeof path)) continue;
         FILE* f = fopen(path, "rb");
         if (!f) continue;
         int32_t version = 0, players = 0;

@@ -42,8 +42,7 @@ void read_save_slot_titles();
 int write_thumbnail_temp(const uint8_t* pixels);
 
 // The file name of a slot as this machine uses it now: "game<slot>.sav", or
-// in a network save or load carried out for another player "gameA_NN.sav"
-// style. Joined to the game folder when one is set. Returns false for a
+// in a network game "gameA_NN.sav" style (NN this machine's player). Joined to the game folder when one is set. Returns false for a
 // slot outside 0..9 or a name that does not fit.
 bool save_file_name(int32_t slot, char* out, size_t size);
 // The bare name a save or load uses now (no folder).

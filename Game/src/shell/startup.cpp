@@ -197,13 +197,14 @@ void init_game_subsystems() {
     start_timer_clock();
     console_log("Loading art header.\n");
     if (load_art_files() < 0) fatal_error_exit(1, "%s\n", arterror[0] ? arterror : "No art files found");
-    call_read_save_slot_titles();
 
     tilewidth[TILE_MIRROR] = tileheight[TILE_MIRROR] = 0;
     reset_local_prediction();
 
     call_start_network_transport();
     if (netplayercount > 1) console_log("Multiplayer initialized.\n");
+    // after the transport: a network game's slots are this machine's network saves
+    call_read_save_slot_titles();
 
     local_player().palptr = PALPTR_BASE;
     if (nettopology == 255) nettopology = 1;
