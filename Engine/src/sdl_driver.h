@@ -151,7 +151,7 @@ extern uint16_t mousebuttonstapped;
 // The mouse buttons tapped since the last call, cleared: the input layer's
 // read of the mouse takes them (a button down now counts as seen).
 uint16_t take_mouse_button_taps();
-extern uint32_t joybuttonpresses;   // joystick buttons 0..31 pressed since the sampler's last poll
+extern uint32_t joybuttonpresses;   // joystick buttons 0..31 pressed since the input layer's last poll
 inline constexpr int32_t JOYHATPRESSES = 6;   // the hats the input layer reads
 extern uint8_t joyhatpresses[JOYHATPRESSES];   // hat direction bits pressed since then
 struct keynamerec {

@@ -690,6 +690,42 @@ TEST_F(Controls, OnePressIsOneActionWhateverTheOrderOfEventsAndPolls) {
     SDL_Quit();
 }
 
+// A mouse direction bound to a function is a button: one stroke is one
+// action, also for a function the game takes (Hide_Weapon), which must not act
+// again every tic the mouse keeps moving.
+TEST_F(Controls, OneMouseStrokeIsOneAction) {
+    const struct {
+        const char* what;
+        int axis, direction;            // digitalaxisfuncs[axis][direction]
+        std::vector<int32_t> motion;    // the mouse's motion along the axis, one a tic
+        int actions;
+    } cases[] = {
+        {"left over three tics", 0, 0, {-3, -3, -3, 0, 0}, 1},
+        {"two strokes left", 0, 0, {-3, -2, 0, -4, 0}, 2},
+        {"down over three tics", 1, 1, {2, 5, 1, 0}, 1},
+        {"the other way", 0, 1, {-3, -3, 0}, 0},
+        {"still", 0, 0, {0, 0, 0}, 0},
+    };
+    for (int32_t function : {GF_JUMP, GF_HIDE_WEAPON}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(gamefuncnames[function]) + ": " + c.what);
+            SetUp();
+            digitalaxisfuncs[c.axis][c.direction] = function;
+            int actions = 0;
+            bool wason = false;
+            for (int32_t m : c.motion) {
+                (c.axis == 0 ? mousex : mousey) = m;
+                const int32_t hidden = gameoptions.hideweapon;
+                tic();
+                const bool on = (field(localinput.buttons) & BIT_JUMP) != 0;
+                actions += (on && !wason) + (gameoptions.hideweapon != hidden);
+                wason = on;
+            }
+            EXPECT_EQ(actions, c.actions);
+        }
+    }
+}
+
 TEST_F(Controls, LookKeysAreWrittenForThePlayerTicEveryRead) {
     bind(GF_LOOK_LEFT, 0x4B);
     bind(GF_LOOK_RIGHT, 0x4D);

@@ -69,6 +69,7 @@ constexpr int32_t QUOTE_AUTOAIM = 103;
 // Previous device states, for presses and releases.
 uint32_t prevmousebuttons = 0;
 uint32_t prevjoybuttons = 0;
+uint32_t prevmousedirections = 0;   // bit 0 left, 1 right, 2 up, 3 down
 uint8_t prevhats[JOYHATS] = {};
 int32_t prevmouseaimkey = 0;
 
@@ -120,8 +121,6 @@ uint64_t function_bit(int32_t f) { return f >= 0 && f < NUMGAMEFUNCTIONS ? uint6
 int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < -INT32_MAX ? -INT32_MAX : int32_t(v); }
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-
 
 int32_t sine(int32_t angle) { return sinelookup[angle & 2047]; }
 
@@ -216,12 +215,19 @@ void input_read_controls(controlrec* c) {
     }
     prevmousebuttons = buttons;
 
-    for (int32_t a = 0; a < 2; a++)
-        for (int32_t d = 0; d < 2; d++) mousedirectionmask &= ~function_bit(digitalaxisfuncs[a][d]);
-    if (dx < 0) mousedirectionmask |= function_bit(digitalaxisfuncs[0][0]);
-    if (dx > 0) mousedirectionmask |= function_bit(digitalaxisfuncs[0][1]);
-    if (dy < 0) mousedirectionmask |= function_bit(digitalaxisfuncs[1][0]);
-    if (dy > 0) mousedirectionmask |= function_bit(digitalaxisfuncs[1][1]);
+    // The four directions (left, right, up, down) act as buttons: one goes
+    // down when the mouse starts moving that way and up when it stops, so a
+    // function the game took (input_clear_function) waits for the next start
+    // instead of acting again every tic the mouse keeps moving. Releases
+    // first: a turn from right to left keeps a function bound to both.
+    const uint32_t directions = (dx < 0 ? 1u : 0u) | (dx > 0 ? 2u : 0u) | (dy < 0 ? 4u : 0u) | (dy > 0 ? 8u : 0u);
+    for (int32_t i = 0; i < 4; i++)
+        if ((prevmousedirections & ~directions) & (1u << i))
+            mousedirectionmask &= ~function_bit(digitalaxisfuncs[i / 2][i % 2]);
+    for (int32_t i = 0; i < 4; i++)
+        if ((directions & ~prevmousedirections) & (1u << i))
+            mousedirectionmask |= function_bit(digitalaxisfuncs[i / 2][i % 2]);
+    prevmousedirections = directions;
 
     if (joystickenabled) {
         joystickstate js{};
@@ -264,9 +270,7 @@ void input_read_controls(controlrec* c) {
             // Set on a press and cleared on a release, as the hats and the
             // mouse buttons: a function the game took (input_clear_function)
             // waits for the next press instead of acting again each tic the
-            // button stays down. The press that SDL's update in the poll posts
-            // as an event, handled after the poll, finds the button already
-            // down here and is not counted again.
+            // button stays down.
             for (int32_t b = 0; b < JOYBUTTONS; b++) {
                 uint32_t bit = 1u << b;
                 uint64_t fb = function_bit(joybuttonfuncs[b]);
@@ -288,7 +292,7 @@ void reset_local_controls() {
     lastsampleclock = timerclock;
     turnheldtime = 0;
     mousebuttonmask = mousedirectionmask = joybuttonmask = joyhatmask = 0;
-    prevmousebuttons = prevjoybuttons = 0;
+    prevmousebuttons = prevjoybuttons = prevmousedirections = 0;
     memset(prevhats, 0, sizeof prevhats);
     prevmouseaimkey = 0;
 }
