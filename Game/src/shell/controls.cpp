@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <span>
 
 #include "config/config.h"
 #include "engine_hooks.h"
@@ -61,6 +62,7 @@ namespace {
 constexpr int32_t MOUSEBUTTONS = 7, JOYHATS = 6, JOYAXES = 6, JOYBUTTONS = 32;
 constexpr uint32_t WHEELBITS = 0x18;   // the driver's wheel up and wheel down button bits
 static_assert(JOYHATS <= JOYHATPRESSES, "the driver keeps hat presses for every hat read");
+static_assert(MOUSEBUTTONS == NUMMOUSEBUTTONS && JOYBUTTONS == NUMJOYBUTTONS && JOYHATS == NUMJOYHATS);
 constexpr int32_t TURNUNIT = 64, LOOKUNIT = 186;
 constexpr int32_t QUOTE_MOUSEAIM_OFF = 44;   // 45: on
 constexpr int32_t QUOTE_AUTOAIM = 103;
@@ -121,6 +123,19 @@ uint64_t function_bit(int32_t f) { return f >= 0 && f < NUMGAMEFUNCTIONS ? uint6
 int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < -INT32_MAX ? -INT32_MAX : int32_t(v); }
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Device buttons act as the functions bound to them (funcs[i] for bit i): a
+// function goes down when its button is pressed and up when it is let go, so
+// a function the game took (input_clear_function) waits for the next press
+// instead of acting again every tic the button stays down. Releases go first:
+// a function bound to one button let go and another pressed in the same poll
+// stays down.
+void follow_buttons(uint64_t& mask, uint32_t now, uint32_t before, std::span<const int32_t> funcs) {
+    for (size_t i = 0; i < funcs.size(); i++)
+        if ((before & ~now) >> i & 1) mask &= ~function_bit(funcs[i]);
+    for (size_t i = 0; i < funcs.size(); i++)
+        if ((now & ~before) >> i & 1) mask |= function_bit(funcs[i]);
+}
 
 int32_t sine(int32_t angle) { return sinelookup[angle & 2047]; }
 
@@ -206,27 +221,16 @@ void input_read_controls(controlrec* c) {
             forward += v;
     }
 
-    for (int32_t b = 0; b < MOUSEBUTTONS; b++) {
-        int32_t f = mousebuttonfuncs[b];
-        if (f < 0 || f >= NUMGAMEFUNCTIONS) continue;
-        uint32_t bit = 1u << b;
-        if ((buttons & bit) && !(prevmousebuttons & bit)) mousebuttonmask |= function_bit(f);
-        if (!(buttons & bit) && (prevmousebuttons & bit)) mousebuttonmask &= ~function_bit(f);
-    }
+    follow_buttons(mousebuttonmask, buttons, prevmousebuttons, mousebuttonfuncs);
     prevmousebuttons = buttons;
 
     // The four directions (left, right, up, down) act as buttons: one goes
-    // down when the mouse starts moving that way and up when it stops, so a
-    // function the game took (input_clear_function) waits for the next start
-    // instead of acting again every tic the mouse keeps moving. Releases
-    // first: a turn from right to left keeps a function bound to both.
+    // down when the mouse starts moving that way and up when it stops (a turn
+    // from right to left keeps a function bound to both).
     const uint32_t directions = (dx < 0 ? 1u : 0u) | (dx > 0 ? 2u : 0u) | (dy < 0 ? 4u : 0u) | (dy > 0 ? 8u : 0u);
-    for (int32_t i = 0; i < 4; i++)
-        if ((prevmousedirections & ~directions) & (1u << i))
-            mousedirectionmask &= ~function_bit(digitalaxisfuncs[i / 2][i % 2]);
-    for (int32_t i = 0; i < 4; i++)
-        if ((directions & ~prevmousedirections) & (1u << i))
-            mousedirectionmask |= function_bit(digitalaxisfuncs[i / 2][i % 2]);
+    const int32_t directionfuncs[4] = {digitalaxisfuncs[0][0], digitalaxisfuncs[0][1], digitalaxisfuncs[1][0],
+                                       digitalaxisfuncs[1][1]};
+    follow_buttons(mousedirectionmask, directions, prevmousedirections, directionfuncs);
     prevmousedirections = directions;
 
     if (joystickenabled) {
@@ -247,12 +251,7 @@ void input_read_controls(controlrec* c) {
                 joyhatpresses[h] = 0;
             }
             for (int32_t h = 0; h < JOYHATS; h++) {
-                for (int32_t d = 0; d < 8; d++) {
-                    uint8_t bit = uint8_t(1u << d);
-                    uint64_t fb = function_bit(joyhatfuncs[h][d]);
-                    if ((js.hats[h] & bit) && !(prevhats[h] & bit)) joyhatmask |= fb;
-                    if (!(js.hats[h] & bit) && (prevhats[h] & bit)) joyhatmask &= ~fb;
-                }
+                follow_buttons(joyhatmask, js.hats[h], prevhats[h], joyhatfuncs[h]);
                 prevhats[h] = js.hats[h];
             }
             for (int32_t a = 0; a < JOYAXES; a++) {
@@ -267,16 +266,7 @@ void input_read_controls(controlrec* c) {
                 default: break;
                 }
             }
-            // Set on a press and cleared on a release, as the hats and the
-            // mouse buttons: a function the game took (input_clear_function)
-            // waits for the next press instead of acting again each tic the
-            // button stays down.
-            for (int32_t b = 0; b < JOYBUTTONS; b++) {
-                uint32_t bit = 1u << b;
-                uint64_t fb = function_bit(joybuttonfuncs[b]);
-                if ((js.buttons & bit) && !(prevjoybuttons & bit)) joybuttonmask |= fb;
-                if (!(js.buttons & bit) && (prevjoybuttons & bit)) joybuttonmask &= ~fb;
-            }
+            follow_buttons(joybuttonmask, js.buttons, prevjoybuttons, joybuttonfuncs);
             prevjoybuttons = js.buttons;
         }
     }
