@@ -31,6 +31,10 @@ inline bool wall_flips_inside(const wallrec& a, const wallrec& b, int32_t x, int
 void find_point_sector(int32_t x, int32_t y, int16_t* sector);
 // Angle 0..2047 of the vector (0 along +x, 512 along +y). Reads arctanlookup.
 int32_t vector_angle(int32_t dx, int32_t dy);
+// Angle of wall w toward its next point (wrapped coordinate differences); a
+// wall whose next point is outside the wall table counts as a point (angle 0).
+// w must be a wall of the map.
+int32_t wall_angle(int32_t w);
 // Rotates (x, y) about the pivot by angle (2048 a turn). Reads sinelookup.
 void rotate_around_pivot(int32_t pivotx, int32_t pivoty, int32_t x, int32_t y, int32_t angle, int32_t* outx,
                          int32_t* outy);

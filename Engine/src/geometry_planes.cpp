@@ -52,6 +52,12 @@ int32_t vector_angle(int32_t dx, int32_t dy) {
     return ((arctanlookup[640 - q] >> 6) - (dy < 0 ? 1024 : 0) + 512) & 2047;
 }
 
+int32_t wall_angle(int32_t w) {
+    const wallrec& a = walltab[w];
+    const int32_t n = a.nextpoint >= 0 && a.nextpoint < wallcount ? a.nextpoint : w;
+    return vector_angle(wsub(walltab[n].locx, a.locx), wsub(walltab[n].locy, a.locy));
+}
+
 void rotate_around_pivot(int32_t pivotx, int32_t pivoty, int32_t x, int32_t y, int32_t angle, int32_t* outx,
                          int32_t* outy) {
     const int64_t c = sinelookup[(angle + 512) & 2047], s = sinelookup[angle & 2047];

@@ -243,12 +243,9 @@ bool tick_roller(int16_t i) {
         if (hit != 0 && hit_kind(hit) == HIT_WALL) {
             int32_t w = hit_index(hit);
             if (w >= 0 && w < wallcount) {
-                int32_t n = walltab[w].nextpoint;
-                if (n >= 0 && n < wallcount) {
-                    int32_t wa = vector_angle(wsub(walltab[n].locx, walltab[w].locx),
-                                              wsub(walltab[n].locy, walltab[w].locy));
-                    s.angle = (int16_t)((2 * wa - s.angle) & 2047);
-                }
+                // a wall without a next point turns nothing
+                if (walltab[w].nextpoint >= 0 && walltab[w].nextpoint < wallcount)
+                    s.angle = (int16_t)((2 * wall_angle(w) - s.angle) & 2047);
             }
         } else if (hit != 0 && hit_kind(hit) == HIT_SPRITE) {
             handle_sprite_hit((int16_t)hit_index(hit), i);
@@ -434,12 +431,9 @@ void tick_explosive(int16_t i) {
             if (w >= 0 && w < wallcount) {
                 handle_wall_hit(i, (int16_t)w, s.locx, s.locy, s.locz, s.tile);
                 if (!sprite_in_use(i) || spritetab[i].status != STAT_ACTOR) return;
-                int32_t n = walltab[w].nextpoint;
-                if (n >= 0 && n < wallcount) {
-                    int32_t wa = vector_angle(wsub(walltab[n].locx, walltab[w].locx),
-                                              wsub(walltab[n].locy, walltab[w].locy));
-                    s.angle = (int16_t)((2 * wa - s.angle) & 2047);
-                }
+                // a wall without a next point turns nothing
+                if (walltab[w].nextpoint >= 0 && walltab[w].nextpoint < wallcount)
+                    s.angle = (int16_t)((2 * wall_angle(w) - s.angle) & 2047);
                 s.velx = (int16_t)(s.velx >> 1);
             }
         }

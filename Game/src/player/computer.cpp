@@ -311,11 +311,6 @@ void attack(making& m, int16_t p, int16_t ms, const playerrec& pl, int16_t prey)
 bool marked(int32_t s) { return seen_bit(cpusearchmark, s); }
 void mark(int32_t s) { set_seen_bit(cpusearchmark, s); }
 
-int32_t wall_angle(int32_t w) {
-    const wallrec& a = walltab[w];
-    const wallrec& b = walltab[a.nextpoint];
-    return vector_angle(wsub(b.locx, a.locx), wsub(b.locy, a.locy));
-}
 bool wall_whole(int32_t w) {
     return w >= 0 && w < wallcount && walltab[w].nextpoint >= 0 && walltab[w].nextpoint < wallcount;
 }

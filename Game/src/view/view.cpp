@@ -316,9 +316,7 @@ void place_chase_camera(playerrec* player, int32_t* x, int32_t* y, int32_t* z, i
             *sector = hitsector;
             const bool alongx = std::abs(vx) > std::abs(vy);
             if (hitwall >= 0 && hitwall < wallcount) {
-                const wallrec& w = walltab[hitwall];
-                const int32_t next = w.nextpoint >= 0 && w.nextpoint < wallcount ? w.nextpoint : hitwall;
-                const int32_t wa = vector_angle(wsub(walltab[next].locx, w.locx), wsub(walltab[next].locy, w.locy));
+                const int32_t wa = wall_angle(hitwall);
                 const int64_t k = (int64_t)sine(wa) * vx + (int64_t)sine(wa - 512) * vy;
                 if (alongx)
                     hx -= (int32_t)((k * vx) >> 28);

@@ -28,14 +28,6 @@ inline int player_of_sprite(int32_t s) {
     return p >= 0 && p < MAXPLAYERS ? p : -1;
 }
 
-// The direction of wall w (toward its next point); a wall of no next point
-// counts as a point. Coordinates are the map's: the difference wraps.
-inline int32_t wall_angle(int16_t w) {
-    const wallrec& wal = walltab[w];
-    const int16_t n = wall_in_map(wal.nextpoint) ? wal.nextpoint : w;
-    return vector_angle(wsub(walltab[n].locx, wal.locx), wsub(walltab[n].locy, wal.locy));
-}
-
 inline int32_t sine(int32_t a) { return sinelookup[a & 2047]; }
 inline int32_t cosine(int32_t a) { return sinelookup[(a + 512) & 2047]; }
 
