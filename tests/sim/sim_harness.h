@@ -21,7 +21,9 @@
 // Scripted runs (sim_load_script_file, sim_run_script) describe scenarios in
 // a text file so the same runs can be replayed by another build (simhash).
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,6 +79,30 @@ extern std::function<void()> simaftertic;
 // When set, the hash simhashes gets after each tic instead of the world hash
 // (a soak's own); sim_start leaves it as it is.
 extern std::function<uint64_t()> simtichash;
+
+// 64-bit FNV-1a over 8-byte little-endian words (a short tail byte by byte);
+// the stored records have no padding, so every byte is state. The world hash
+// and the soaks fold with it.
+struct simhasher {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void bytes(const void* data, size_t n) {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        while (n >= 8) {
+            uint64_t w;
+            memcpy(&w, p, 8);
+            h = (h ^ w) * 0x100000001b3ull;
+            h ^= h >> 29;
+            p += 8;
+            n -= 8;
+        }
+        while (n-- > 0) h = (h ^ *p++) * 0x100000001b3ull;
+    }
+    template <typename T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+static_assert(std::endian::native == std::endian::little, "words are read as they lie in memory");
 
 // Hash of everything a tic can change (see sim_hash.cpp for the list).
 uint64_t sim_world_hash();

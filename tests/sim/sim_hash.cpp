@@ -1,9 +1,6 @@
 // The world hash: everything a game tic can change, folded in a fixed order
 // with integer arithmetic only, so every build of every compiler computes
 // the same value from the same world. About 0.6 MB of tables per call.
-#include <bit>
-#include <cstring>
-
 #include "actors/actor.h"
 #include "geometry.h"
 #include "player/player.h"
@@ -14,35 +11,9 @@
 #include "sim_harness.h"
 #include "world.h"
 
-static_assert(std::endian::native == std::endian::little, "words are read as they lie in memory");
-
-namespace {
-// 64-bit FNV-1a over 8-byte little-endian words (a short tail byte by byte);
-// the stored records have no padding, so every byte is state.
-struct hasher {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void bytes(const void* data, size_t n) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        while (n >= 8) {
-            uint64_t w;
-            memcpy(&w, p, 8);
-            h = (h ^ w) * 0x100000001b3ull;
-            h ^= h >> 29;
-            p += 8;
-            n -= 8;
-        }
-        while (n-- > 0) h = (h ^ *p++) * 0x100000001b3ull;
-    }
-    template <typename T>
-    void value(const T& v) {
-        bytes(&v, sizeof v);
-    }
-};
-}  // namespace
-
 namespace {
 uint64_t hash_world(bool smoothing) {
-    hasher x;
+    simhasher x;
     // the world records and the sprite lists
     x.value(sectorcount);
     x.value(wallcount);

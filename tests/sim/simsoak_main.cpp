@@ -22,12 +22,6 @@
 #include "world.h"
 
 namespace {
-uint64_t fold(uint64_t h, const void* data, size_t n) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (n-- > 0) h = (h ^ *p++) * 0x100000001b3ull;
-    return h;
-}
-
 // The world a demo's playback must rebuild, tic for tic: the map, the sprites
 // in use and their actors, the random state and the players of the game. Left
 // out: what the harness's stand-in start sets apart from a level entry and no
@@ -35,23 +29,23 @@ uint64_t fold(uint64_t h, const void* data, size_t n) {
 // loop's mode bits, the level start's screen tint).
 int soakplayers = 1;
 uint64_t playback_hash() {
-    uint64_t h = 0xcbf29ce484222325ull;
-    h = fold(h, sectortab, sizeof(sectorrec) * (size_t)sectorcount);
-    h = fold(h, walltab, sizeof(wallrec) * (size_t)wallcount);
+    simhasher x;
+    x.bytes(sectortab, sizeof(sectorrec) * (size_t)sectorcount);
+    x.bytes(walltab, sizeof(wallrec) * (size_t)wallcount);
     for (int i = 0; i < MAXSPRITES; i++)
         if (sprite_in_use(i)) {
-            h = fold(h, &i, sizeof i);
-            h = fold(h, &spritetab[i], sizeof spritetab[i]);
-            h = fold(h, &actortab[i], sizeof actortab[i]);
+            x.value(i);
+            x.value(spritetab[i]);
+            x.value(actortab[i]);
         }
-    h = fold(h, &gamerandstate, sizeof gamerandstate);
+    x.value(gamerandstate);
     for (int p = 0; p < soakplayers; p++) {
         playerrec r = playertab[p];
         r.modebits = 0;
         r.tintred = r.tintgreen = r.tintblue = 0;
-        h = fold(h, &r, sizeof r);
+        x.value(r);
     }
-    return h;
+    return x.h;
 }
 
 std::vector<uint64_t> playbackhashes;
