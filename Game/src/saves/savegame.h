@@ -42,8 +42,9 @@ void read_save_slot_titles();
 int write_thumbnail_temp(const uint8_t* pixels);
 
 // The file name of a slot as this machine uses it now: "game<slot>.sav", or
-// in a network game "gameA_NN.sav" style (NN this machine's player). Joined to the game folder when one is set. Returns false for a
-// slot outside 0..9 or a name that does not fit.
+// in a network game "gameA_NN.sav" style (NN this machine's player). Joined
+// to the game folder when one is set. Returns false for a slot outside 0..9
+// or a name that does not fit.
 bool save_file_name(int32_t slot, char* out, size_t size);
 // The bare name a save or load uses now (no folder).
 void current_save_name(int32_t slot, char out[16]);
